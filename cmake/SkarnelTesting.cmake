@@ -1,0 +1,31 @@
+# skarnel_add_test(NAME <name> SOURCES <files...> LIBS <targets...> [GUI] [TIMEOUT <s>] [LABELS <l...>])
+#
+# One Qt Test executable per subject, registered with ctest. Every test runs
+# with a private HOME and XDG folders so that settings written by the code
+# under test never touch the developer's own, and GUI tests run offscreen.
+function(skarnel_add_test)
+    cmake_parse_arguments(T "GUI" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+    if(NOT T_TIMEOUT)
+        set(T_TIMEOUT 120)
+    endif()
+    add_executable(${T_NAME} ${T_SOURCES})
+    target_link_libraries(${T_NAME} PRIVATE Qt6::Test ${T_LIBS})
+    add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+    set(home "${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}.home")
+    set(env
+        "HOME=${home}"
+        "XDG_CONFIG_HOME=${home}/.config"
+        "XDG_DATA_HOME=${home}/.local/share"
+        "XDG_RUNTIME_DIR=${home}/run"
+        "LANG=C.UTF-8"
+        "LC_ALL=C.UTF-8"
+        "no_proxy=*"
+        "SKARNEL_BINARY_DIR=${CMAKE_BINARY_DIR}")
+    if(T_GUI)
+        list(APPEND env "QT_QPA_PLATFORM=offscreen")
+    endif()
+    set_tests_properties(${T_NAME} PROPERTIES
+        ENVIRONMENT "${env}"
+        TIMEOUT ${T_TIMEOUT}
+        LABELS "${T_LABELS}")
+endfunction()

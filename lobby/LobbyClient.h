@@ -1,0 +1,47 @@
+#pragma once
+
+#include "LobbyError.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <chrono>
+#include <memory>
+
+// Bounds on how long one request may block the caller.
+struct LobbyTimeouts
+{
+    std::chrono::milliseconds connect{10000};
+    // The longest gap between two arrivals of data once connected.
+    std::chrono::milliseconds read{10000};
+};
+
+// The program's one HTTP client for the lobby web service: blocking HTTP/1.0
+// GET requests with the exact headers the lobby expects, cookies kept in memory
+// for the life of the object, and a connection reused only while the lobby asks
+// for keep-alive. Not thread-safe; use it from one thread.
+class LobbyClient final
+{
+public:
+    static constexpr qsizetype MaxReplyBytes = 8 * 1024 * 1024;
+    static constexpr int MaxLineLength = 16384;
+
+    explicit LobbyClient(LobbyTimeouts timeouts = {});
+    ~LobbyClient();
+    LobbyClient(const LobbyClient &) = delete;
+    LobbyClient &operator=(const LobbyClient &) = delete;
+
+    // Sends one GET for a full lobby address and returns the reply body.
+    // Throws LobbyError with the message the user is to see.
+    QByteArray LobbyGet(const QString &url);
+
+    // Closes the connection if one is open.
+    void LobbyDisconnect();
+
+    // Whether a connection is being kept open for the next request.
+    bool isConnected() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};

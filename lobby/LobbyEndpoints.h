@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Every lobby request address, formed in one place. Values are sent as
+// UTF-8 and percent-encoded (RFC 3986 unreserved characters stay as they are),
+// so no value can add, drop or cut a query key.
+namespace LobbyEndpoints {
+
+QString publicAddress(const QString &baseUrl);  // ip.php
+QString version(const QString &baseUrl);        // version.php
+QString gameList(const QString &baseUrl);       // send_list.php
+QString addGame(const QString &baseUrl, const QString &address, const QString &description,
+                bool hasPassword);               // add_game.php
+QString refreshGame(const QString &baseUrl, const QString &gameId, const QString &token);
+QString removeHost(const QString &baseUrl, const QString &gameId, const QString &token);
+QString checkGame(const QString &baseUrl, const QString &gameId);
+QString stopPlaying(const QString &baseUrl, const QString &gameId);
+
+} // namespace LobbyEndpoints
+
+// How the lobby's plain-text replies are read.
+namespace LobbyReply {
+
+// Reply bytes as text. The lobby speaks UTF-8; malformed bytes never fail.
+QString text(const QByteArray &body);
+
+// A reply to add_game.php or check_game.php is a refusal exactly when it
+// contains "NOT_OK" anywhere (case-sensitive).
+bool isRefusal(const QString &reply);
+
+struct Registration
+{
+    QString gameId;
+    QString token;
+};
+// An accepted add_game.php reply: the id before the first space, the token
+// after it, unchanged. Without a space: empty id, the whole reply as token.
+Registration registration(const QString &reply);
+
+// The text shown for a refused check_game.php: everything after the first
+// "NOT_OK", unchanged (empty when nothing follows).
+QString refusalText(const QString &reply);
+
+} // namespace LobbyReply
