@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+
+#include <sys/types.h>
+
+// The record of the game started last. It owns the child process until the
+// child's end has been seen, and never ends the game itself: dropping or
+// overwriting a record whose game still runs leaves the game running and
+// only makes sure its exit is collected in the background when it comes, so
+// no zombie or descriptor is left behind however many games are started.
+//
+// The game runs in a session of its own, in its own folder, with our
+// environment and none of our descriptors but 0, 1 and 2, and it outlives
+// the client.
+class GameProcess final
+{
+public:
+    enum class WaitResult
+    {
+        Ended, // the game has ended (and keeps reporting so)
+        Running, // still running after the wait
+        Failed, // no game to wait on, or the wait itself failed
+    };
+
+    // An invalid record: no game.
+    GameProcess() noexcept = default;
+    ~GameProcess();
+    GameProcess(GameProcess &&other) noexcept;
+    GameProcess &operator=(GameProcess &&other) noexcept;
+    Q_DISABLE_COPY(GameProcess)
+
+    // Starts the file at `path` exactly as it stands, without a search of
+    // PATH: a bare name means a file in the current folder. Returns an
+    // invalid record when the game cannot be started (empty or missing path,
+    // a folder, not executable, not a program).
+    static GameProcess start(const QString &path, const QStringList &arguments);
+
+    bool isValid() const noexcept { return m_pid > 0; }
+    pid_t pid() const noexcept { return m_pid; }
+
+    // Waits up to `timeout` for the game to end. An invalid record gives
+    // Failed at once.
+    WaitResult waitForExit(std::chrono::milliseconds timeout);
+
+private:
+    GameProcess(pid_t pid, int pidfd) noexcept;
+    void release() noexcept;
+    void markEnded() noexcept;
+
+    pid_t m_pid = 0;
+    int m_pidfd = -1;
+    bool m_ended = false;
+};

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <chrono>
+
+// The periods of hosting and joining. The product always uses the defaults;
+// tests hand the window shorter ones so they need not wait half a minute.
+struct PlayIntervals
+{
+    // Keep-alive of a hosted game's registration with the lobby.
+    std::chrono::milliseconds keepAlive { 30000 };
+    // How often a started game is checked for its end.
+    std::chrono::milliseconds watchTick { 1000 };
+    // How long one check waits for the game to end.
+    std::chrono::milliseconds exitWait { 100 };
+};
