@@ -321,7 +321,8 @@ QByteArray LobbyClient::LobbyGet(const QString &url)
 
     // A body cut short of its announced length is returned as it came.
     const bool shortBody = code == CURLE_PARTIAL_FILE && x.headersComplete && x.failure.isEmpty();
-    if (code != CURLE_OK && !shortBody) {
+    const bool headersCutOff = !x.statusLine.isEmpty() && !x.headersComplete;
+    if ((code != CURLE_OK && !shortBody) || headersCutOff) {
         const QString message = d->failureOf(code, x);
         LobbyDisconnect();
         throw LobbyError(message);
