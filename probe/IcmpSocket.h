@@ -1,0 +1,96 @@
+#pragma once
+
+#include "Ping.h"
+
+#include <QtGlobal>
+
+#include <optional>
+
+// Owns one file descriptor and closes it on destruction.
+class UniqueFd final
+{
+public:
+    UniqueFd() = default;
+    explicit UniqueFd(int fd) noexcept
+        : m_fd(fd)
+    {
+    }
+    ~UniqueFd() { reset(); }
+    UniqueFd(UniqueFd &&other) noexcept
+        : m_fd(other.release())
+    {
+    }
+    UniqueFd &operator=(UniqueFd &&other) noexcept
+    {
+        if (this != &other)
+            reset(other.release());
+        return *this;
+    }
+    UniqueFd(const UniqueFd &) = delete;
+    UniqueFd &operator=(const UniqueFd &) = delete;
+
+    int get() const noexcept { return m_fd; }
+    bool isValid() const noexcept { return m_fd >= 0; }
+    int release() noexcept
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd;
+    }
+    void reset(int fd = -1) noexcept;
+
+private:
+    int m_fd = -1;
+};
+
+// A non-blocking IPv4 socket for ICMP echoes. The datagram kind needs no
+// privilege but is allowed only to groups in net.ipv4.ping_group_range; the
+// raw kind needs CAP_NET_RAW.
+class IcmpSocket final
+{
+public:
+    enum class Kind
+    {
+        Datagram,
+        Raw
+    };
+
+    // What one read from the socket brought.
+    struct Reply
+    {
+        enum class Status
+        {
+            Empty, // nothing more is waiting
+            Ignored, // a packet that is not an echo reply to this socket
+            Echo
+        };
+        Status status = Status::Empty;
+        Ipv4Address from{};
+        quint16 sequence = 0;
+    };
+
+    static std::optional<IcmpSocket> open(Kind kind) noexcept;
+    // The unprivileged datagram socket if allowed, else a raw socket.
+    static std::optional<IcmpSocket> openAny() noexcept;
+
+    IcmpSocket(IcmpSocket &&) noexcept = default;
+    IcmpSocket &operator=(IcmpSocket &&) noexcept = default;
+
+    Kind kind() const noexcept { return m_kind; }
+    int fd() const noexcept { return m_fd.get(); }
+
+    // Sends one echo request without payload. Returns 0 or the errno value.
+    int sendEcho(const Ipv4Address &to, quint16 sequence) noexcept;
+    Reply readReply() noexcept;
+
+private:
+    IcmpSocket(UniqueFd fd, Kind kind, quint16 identifier) noexcept;
+
+    UniqueFd m_fd;
+    Kind m_kind;
+    // Only the raw kind uses it; the kernel picks a datagram socket's own.
+    quint16 m_identifier;
+};
+
+// The batch probe over a given socket; PingAddresses opens its own.
+QStringList PingAddressesOver(IcmpSocket &socket, const QStringList &hosts);

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QLatin1String>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <chrono>
+#include <optional>
+
+// An IPv4 address as 4 bytes in network byte order. All zero stands for a
+// host text whose lookup failed.
+using Ipv4Address = std::array<quint8, 4>;
+
+// How long one echo waits for its reply before the host counts as not answering.
+inline constexpr std::chrono::milliseconds PingTimeout{1000};
+
+// The result for a host that gave no reply in time, or could not be looked up.
+inline constexpr QLatin1String PingFirewalledText{"Firewalled"};
+
+// What the PING column shows when this machine cannot send ICMP echoes at all
+// (no unprivileged ICMP socket and no raw socket).
+inline constexpr QLatin1String PingUnavailableText{"No ping"};
+
+// Looks the host text up (IPv4 only, first address). A dotted address is taken
+// as it is, without asking DNS. On any failure `out` is all zero. Never throws.
+void ResolveAddress(const QString &host, Ipv4Address &out) noexcept;
+
+// Sends one ICMP echo to the host and writes the round trip in milliseconds as
+// decimal digits, or exactly "Firewalled" when no reply came in time or the host
+// could not be looked up (then nothing is sent). When no ICMP socket can be
+// opened, `result` is left as it was. Never throws.
+void PingAddress(const QString &host, QString &result) noexcept;
+
+// Pings every host at once over one socket and returns one result per host, in
+// input order, by the same rules as PingAddress; duplicates get their own echo.
+// Takes about one time-out however many hosts there are (up to a few hundred).
+// std::nullopt when no ICMP socket can be opened. Never throws.
+std::optional<QStringList> PingAddresses(const QStringList &hosts) noexcept;
