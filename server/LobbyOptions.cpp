@@ -1,0 +1,125 @@
+#include "LobbyOptions.h"
+
+#include <cstdio>
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QStringList>
+
+namespace {
+
+bool readInt(const QString &text, int minimum, int &out)
+{
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    if (!ok || value < minimum)
+        return false;
+    out = value;
+    return true;
+}
+
+bool readDouble(const QString &text, double &out)
+{
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    if (!ok || value < 0)
+        return false;
+    out = value;
+    return true;
+}
+
+} // namespace
+
+std::optional<LobbySettings> parseLobbyOptions(int argc, char **argv, int &exitCode)
+{
+    LobbySettings settings;
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("SkarnelNet lobby service: keeps the list of open games."));
+    const QCommandLineOption help(QStringList{"h", "help"},
+                                  QStringLiteral("Show this help and exit."));
+    const auto option = [](const char *name, const char *description, const QString &value) {
+        return QCommandLineOption(QString::fromLatin1(name),
+                                  QString::fromLatin1(description) + QStringLiteral(" Default: ")
+                                      + value + QLatin1Char('.'),
+                                  QStringLiteral("value"), value);
+    };
+    const auto number = [](auto value) { return QString::number(value); };
+    const QCommandLineOption listen =
+        option("listen", "Address to listen on.", QString::fromStdString(settings.listenAddress));
+    const QCommandLineOption port =
+        option("port", "TCP port; 0 picks a free one.", number(settings.port));
+    const QCommandLineOption db = option("db", "SQLite database file; :memory: keeps nothing.",
+                                         QString::fromStdString(settings.databasePath));
+    const QCommandLineOption expiry = option(
+        "expiry", "Seconds after which a game not kept alive is dropped.",
+        number(settings.expiry.count()));
+    const QCommandLineOption title =
+        option("version-title", "Title of the newest client version.",
+               QString::fromStdString(settings.versionTitle));
+    const QCommandLineOption perAddress =
+        option("max-games-per-address", "Live games one caller address may register; 0: no limit.",
+               number(settings.maxGamesPerAddress));
+    const QCommandLineOption maxGames =
+        option("max-games", "Live games in all; 0: no limit.", number(settings.maxGames));
+    const QCommandLineOption rate =
+        option("rate", "Requests per second one caller address may make; 0: no limit.",
+               number(settings.requestsPerSecond));
+    const QCommandLineOption burst = option(
+        "burst", "Requests one caller address may make at once.", number(settings.requestBurst));
+    const QCommandLineOption queryLength =
+        option("max-query-length", "Longest query string in bytes; 0: no limit.",
+               number(settings.maxQueryLength));
+    const QCommandLineOption threads =
+        option("threads", "Worker threads (each serves one connection at a time).",
+               number(settings.threads));
+    parser.addOptions({help, listen, port, db, expiry, title, perAddress, maxGames, rate, burst,
+                       queryLength, threads});
+
+    if (!parser.parse(arguments)) {
+        std::fprintf(stderr, "%s\n", qPrintable(parser.errorText()));
+        exitCode = 2;
+        return std::nullopt;
+    }
+    if (parser.isSet(help)) {
+        // Without an application object Qt cannot name the executable itself.
+        QString text = parser.helpText();
+        text.replace(QStringLiteral("<executable_name>"), QStringLiteral("skarnel-lobby"));
+        std::fprintf(stdout, "%s", qPrintable(text));
+        exitCode = 0;
+        return std::nullopt;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        std::fprintf(stderr, "unexpected argument: %s\n",
+                     qPrintable(parser.positionalArguments().constFirst()));
+        exitCode = 2;
+        return std::nullopt;
+    }
+
+    int expirySeconds = 0;
+    int queryBytes = 0;
+    bool ok = readInt(parser.value(port), 0, settings.port) && settings.port <= 65535
+        && readInt(parser.value(expiry), 1, expirySeconds)
+        && readInt(parser.value(perAddress), 0, settings.maxGamesPerAddress)
+        && readInt(parser.value(maxGames), 0, settings.maxGames)
+        && readDouble(parser.value(rate), settings.requestsPerSecond)
+        && readDouble(parser.value(burst), settings.requestBurst)
+        && readInt(parser.value(queryLength), 0, queryBytes)
+        && readInt(parser.value(threads), 1, settings.threads);
+    if (!ok) {
+        std::fprintf(stderr, "invalid option value; see --help\n");
+        exitCode = 2;
+        return std::nullopt;
+    }
+    settings.expiry = std::chrono::seconds(expirySeconds);
+    settings.maxQueryLength = std::size_t(queryBytes);
+    settings.listenAddress = parser.value(listen).toStdString();
+    settings.databasePath = parser.value(db).toStdString();
+    settings.versionTitle = parser.value(title).toStdString();
+    exitCode = 0;
+    return settings;
+}

@@ -1,0 +1,85 @@
+#include "GameRegistry.h"
+#include "GameStore.h"
+#include "LobbyHttpServer.h"
+#include "LobbyOptions.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <exception>
+#include <mutex>
+#include <thread>
+
+#include <pthread.h>
+#include <signal.h>
+
+int main(int argc, char **argv)
+{
+    int exitCode = 0;
+    const auto settings = parseLobbyOptions(argc, argv, exitCode);
+    if (!settings)
+        return exitCode;
+
+    // Blocked before any thread starts, so every thread inherits the mask and
+    // only the waiter below ever sees these signals.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+
+    try {
+        GameStore store(settings->databasePath);
+        RegistryLimits limits;
+        limits.expiry = settings->expiry;
+        limits.maxGamesPerAddress = settings->maxGamesPerAddress;
+        limits.maxGames = settings->maxGames;
+        GameRegistry registry(store, limits);
+        LobbyHttpServer server(registry, *settings, stderr);
+
+        const int port = server.bind(settings->listenAddress, settings->port);
+        if (port < 0) {
+            std::fprintf(stderr, "cannot listen on %s:%d\n", settings->listenAddress.c_str(),
+                         settings->port);
+            return 1;
+        }
+        std::fprintf(stdout, "listening on %s:%d\n", settings->listenAddress.c_str(), port);
+        std::fflush(stdout);
+
+        std::mutex mutex;
+        std::condition_variable served;
+        bool done = false;
+        std::thread waiter([&] {
+            int signal = 0;
+            sigwait(&stopSignals, &signal);
+            // A signal may come before the server has begun to listen, when
+            // stop() would be a no-op: repeat until serving has ended.
+            std::unique_lock lock(mutex);
+            while (!done) {
+                server.stop();
+                served.wait_for(lock, std::chrono::milliseconds(20));
+            }
+        });
+
+        const bool ran = server.run();
+        {
+            const std::lock_guard lock(mutex);
+            done = true;
+        }
+        served.notify_all();
+        // Wakes the waiter when serving ended without a signal.
+        pthread_kill(waiter.native_handle(), SIGTERM);
+        waiter.join();
+        if (!ran) {
+            std::fprintf(stderr, "server failed\n");
+            return 1;
+        }
+        std::fprintf(stderr, "stopped\n");
+        return 0;
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "error: %s\n", e.what());
+        return 1;
+    }
+}
