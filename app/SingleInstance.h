@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QLockFile>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class QLocalServer;
+class QLocalSocket;
+
+// Lets one copy of the program run per executable file name and per user.
+//
+// The lock file decides who runs: it is created atomically, so of any number
+// of simultaneous starts exactly one gets it. The winner then listens on a local
+// socket named after the same key, through which later starts ask it to come to
+// the front. A lock left behind by a crashed copy is taken over because the
+// process recorded in it no longer runs.
+class SingleInstance final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(SingleInstance)
+
+public:
+    // Bound on each blocking step of sendActivate().
+    static constexpr int ActivateTimeoutMs = 2000;
+
+    // keyName: what makes two starts "the same program"; empty means
+    // defaultKeyName(). Nothing is locked until isFirstInstance() is called.
+    explicit SingleInstance(const QString &keyName = QString(), QObject *parent = nullptr);
+    ~SingleInstance() override;
+
+    // The running executable's file name, e.g. "skarnelnet".
+    static QString defaultKeyName();
+
+    // Takes the lock on first call and, if it was free, starts listening for
+    // later starts. The answer is fixed from then on. A lock that cannot be
+    // created at all (unwritable folder) counts as first: better two copies
+    // than none.
+    bool isFirstInstance();
+
+    // For a copy that is not first: asks the running copy to show its window.
+    // Blocks for at most a few seconds; false if the running copy could not be
+    // reached (for instance it is still starting up).
+    bool sendActivate();
+
+    QString keyName() const { return m_keyName; }
+    // Full paths, exposed for diagnostics and tests.
+    QString lockFilePath() const { return m_lockFile.fileName(); }
+    QString serverName() const { return m_serverName; }
+
+signals:
+    // In the first copy: a later start asked for the window to be shown.
+    void activationRequested();
+
+private:
+    void listen();
+    void acceptConnections();
+    void readMessage(QLocalSocket *socket);
+
+    QString m_keyName;
+    QString m_basePath;
+    QString m_serverName;
+    QLockFile m_lockFile;
+    // Declared after the lock so that it closes (and removes its socket file)
+    // before the lock is released.
+    std::unique_ptr<QLocalServer> m_server;
+    bool m_checked = false;
+    bool m_first = false;
+};
