@@ -239,20 +239,38 @@ void GameListTable::sort(Field field, bool caseInsensitive, bool descending)
             return byStoreOrder(a, b);
         });
     } else {
-        QCollator collator{QLocale::system()};
-        collator.setCaseSensitivity(caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive);
-        collator.setNumericMode(false);
-        // One key per row instead of a collation per comparison.
-        std::vector<QCollatorSortKey> keys;
-        keys.reserve(m_rows.size());
-        for (const Row &row : m_rows)
-            keys.push_back(collator.sortKey(row.texts[std::size_t(field)]));
-        std::sort(order.begin(), order.end(), [&](int a, int b) {
-            const int c = keys[std::size_t(a)].compare(keys[std::size_t(b)]);
-            if (c != 0)
-                return c < 0;
-            return byStoreOrder(a, b);
-        });
+        const std::size_t column = std::size_t(field);
+        const QLocale locale = QLocale::system();
+        if (locale.language() == QLocale::C) {
+            // The C locale's collator orders by code point but its sort keys
+            // ignore the case flag, so fold the texts here instead.
+            std::vector<QString> keys;
+            keys.reserve(m_rows.size());
+            for (const Row &row : m_rows)
+                keys.push_back(caseInsensitive ? row.texts[column].toCaseFolded()
+                                               : row.texts[column]);
+            std::sort(order.begin(), order.end(), [&](int a, int b) {
+                const int c = QString::compare(keys[std::size_t(a)], keys[std::size_t(b)]);
+                if (c != 0)
+                    return c < 0;
+                return byStoreOrder(a, b);
+            });
+        } else {
+            QCollator collator{locale};
+            collator.setCaseSensitivity(caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive);
+            collator.setNumericMode(false);
+            // One key per row instead of a collation per comparison.
+            std::vector<QCollatorSortKey> keys;
+            keys.reserve(m_rows.size());
+            for (const Row &row : m_rows)
+                keys.push_back(collator.sortKey(row.texts[column]));
+            std::sort(order.begin(), order.end(), [&](int a, int b) {
+                const int c = keys[std::size_t(a)].compare(keys[std::size_t(b)]);
+                if (c != 0)
+                    return c < 0;
+                return byStoreOrder(a, b);
+            });
+        }
     }
     if (descending)
         std::reverse(order.begin(), order.end());
