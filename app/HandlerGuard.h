@@ -1,0 +1,22 @@
+#pragma once
+
+#include "Failure.h"
+#include "UserDialogs.h"
+
+#include <exception>
+
+// Runs one event handler to its end. A failure that leaves it is shown in the
+// error box and goes no further: no exception may cross Qt's event loop.
+template<typename Handler>
+void runGuarded(UserDialogs &dialogs, Handler &&handler)
+{
+    try {
+        handler();
+    } catch (const Failure &failure) {
+        dialogs.failure(failure.message());
+    } catch (const std::exception &error) {
+        dialogs.failure(QString::fromLocal8Bit(error.what()));
+    } catch (...) {
+        dialogs.failure(QStringLiteral("Unexpected failure"));
+    }
+}

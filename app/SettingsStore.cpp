@@ -1,0 +1,55 @@
+#include "SettingsStore.h"
+
+#include "Failure.h"
+
+#include <QSettings>
+
+namespace {
+
+QSettings openStore()
+{
+    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("SkarnelNet"),
+                     QStringLiteral("SkarnelNet"));
+}
+
+QString named(const char *pattern, const char *valueName)
+{
+    return QString::fromLatin1(pattern).arg(QLatin1String(valueName));
+}
+
+} // namespace
+
+QString SettingsStore::filePath()
+{
+    return openStore().fileName();
+}
+
+QString SettingsStore::readGamePath() const
+{
+    const QSettings store = openStore();
+    if (store.status() != QSettings::NoError)
+        throw Failure(named("Failed to get data for '%1'", GamePathKey));
+    const QVariant value = store.value(QLatin1String(GamePathKey));
+    if (!value.isValid())
+        return QString();
+    // A plain INI line is text; anything QSettings reads as another type (a
+    // number stored by @Variant, a list, bytes) is not a path.
+    if (value.metaType().id() != QMetaType::QString)
+        throw Failure(named("Invalid data type for '%1'", GamePathKey));
+    return value.toString();
+}
+
+void SettingsStore::writeGamePath(const QString &path) const
+{
+    QSettings store = openStore();
+    store.setValue(QLatin1String(GamePathKey), path);
+    store.sync(); // QSettings writes through a temporary file and renames it
+    if (store.status() != QSettings::NoError)
+        throw Failure(named("Failed to set data for '%1'", GamePathKey));
+}
+
+QString SettingsStore::readLobbyBaseUrl() const
+{
+    const QVariant value = openStore().value(QLatin1String(LobbyBaseUrlKey));
+    return value.metaType().id() == QMetaType::QString ? value.toString() : QString();
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+// The user's settings: an INI file in the user's config folder
+// (~/.config/SkarnelNet/SkarnelNet.conf), written atomically.
+//
+//   GamePath      the game executable, as typed or chosen
+//   LobbyBaseUrl  the lobby's base address; empty means the default
+class SettingsStore final
+{
+public:
+    static constexpr char GamePathKey[] = "GamePath";
+    static constexpr char LobbyBaseUrlKey[] = "LobbyBaseUrl";
+
+    // Empty when the value is missing. Throws Failure "Invalid data type for
+    // 'GamePath'" when the stored value is not text, and "Failed to get data
+    // for 'GamePath'" when the store cannot be read.
+    QString readGamePath() const;
+
+    // Throws Failure "Failed to set data for 'GamePath'" when the store
+    // cannot be written.
+    void writeGamePath(const QString &path) const;
+
+    // Empty when missing or not text; never throws.
+    QString readLobbyBaseUrl() const;
+
+    // Where the settings live.
+    static QString filePath();
+};

@@ -1,0 +1,89 @@
+#include "UserDialogs.h"
+
+#include "ApplicationTitle.h"
+
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+
+namespace {
+
+std::unique_ptr<QMessageBox> makeBox(QWidget *parent, QMessageBox::Icon icon, const QString &text)
+{
+    auto box = std::make_unique<QMessageBox>(parent);
+    box->setWindowTitle(QString::fromLatin1(ApplicationTitle));
+    box->setIcon(icon);
+    box->setTextFormat(Qt::PlainText);
+    box->setText(text);
+    QPushButton *ok = box->addButton(QMessageBox::Ok);
+    box->setDefaultButton(ok);
+    box->setEscapeButton(ok);
+    box->setWindowModality(Qt::ApplicationModal);
+    return box;
+}
+
+} // namespace
+
+std::unique_ptr<QMessageBox> makeNoticeBox(QWidget *parent, const QString &text)
+{
+    auto box = makeBox(parent, QMessageBox::NoIcon, text);
+    // Long lobby texts wrap at half the screen's width.
+    if (auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))) {
+        label->setWordWrap(true);
+        if (const QScreen *screen = QGuiApplication::primaryScreen())
+            label->setMaximumWidth(screen->availableGeometry().width() / 2);
+    }
+    return box;
+}
+
+std::unique_ptr<QMessageBox> makeFailureBox(QWidget *parent, const QString &message)
+{
+    return makeBox(parent, QMessageBox::Critical, failureText(message));
+}
+
+QString failureText(const QString &message)
+{
+    if (!message.isEmpty() && message.back() > QLatin1Char('.'))
+        return message + QLatin1Char('.');
+    return message;
+}
+
+WidgetDialogs::WidgetDialogs(QWidget *window)
+    : m_window(window)
+{
+}
+
+WidgetDialogs::~WidgetDialogs() = default;
+
+void WidgetDialogs::notice(const QString &text)
+{
+    makeNoticeBox(m_window, text)->exec();
+}
+
+void WidgetDialogs::failure(const QString &message)
+{
+    makeFailureBox(m_window, message)->exec();
+}
+
+std::optional<QString> WidgetDialogs::chooseGameFile()
+{
+    if (!m_openDialog) {
+        m_openDialog = std::make_unique<QFileDialog>(m_window);
+        m_openDialog->setObjectName(QStringLiteral("OpenDialog1"));
+        // Any name may be typed, existing or not. Linux programs carry no
+        // ".exe", so "All files" is the entry selected at first.
+        m_openDialog->setFileMode(QFileDialog::AnyFile);
+        m_openDialog->setAcceptMode(QFileDialog::AcceptOpen);
+        m_openDialog->setNameFilters({ QStringLiteral("All files (*)"), QStringLiteral("Exe (*.exe)") });
+        m_openDialog->setSizeGripEnabled(true);
+    }
+    if (m_openDialog->exec() != QDialog::Accepted)
+        return std::nullopt;
+    const QStringList chosen = m_openDialog->selectedFiles();
+    if (chosen.isEmpty())
+        return std::nullopt;
+    return chosen.first();
+}

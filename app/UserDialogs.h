@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class QFileDialog;
+class QMessageBox;
+class QWidget;
+
+// The window's modal boxes and its file dialog, behind one small interface so
+// that tests can answer them without a person at the screen.
+class UserDialogs
+{
+public:
+    virtual ~UserDialogs() = default;
+
+    // A notice with one OK button; returns when it is closed.
+    virtual void notice(const QString &text) = 0;
+    // The error box for a failure that ended an event handler.
+    virtual void failure(const QString &text) = 0;
+    // The game-path browse; nullopt when the user cancels.
+    virtual std::optional<QString> chooseGameFile() = 0;
+};
+
+// The real boxes, owned by the main window.
+class WidgetDialogs final : public UserDialogs
+{
+public:
+    explicit WidgetDialogs(QWidget *window);
+    ~WidgetDialogs() override;
+
+    void notice(const QString &text) override;
+    void failure(const QString &text) override;
+    std::optional<QString> chooseGameFile() override;
+
+private:
+    QWidget *m_window;
+    // Kept for the whole run, so the browse reopens where it was last left.
+    std::unique_ptr<QFileDialog> m_openDialog;
+};
+
+// The boxes as built, for showing and for inspection. Outside text is always
+// shown as plain text.
+std::unique_ptr<QMessageBox> makeNoticeBox(QWidget *parent, const QString &text);
+std::unique_ptr<QMessageBox> makeFailureBox(QWidget *parent, const QString &message);
+
+// A failure's message as the error box shows it: a full stop is added when the
+// last character sorts after '.', so "...window" ends in "window." and
+// "...'GamePath'" stays as it is.
+QString failureText(const QString &message);
