@@ -48,8 +48,7 @@ IcmpSocket::IcmpSocket(UniqueFd fd, Kind kind, quint16 identifier) noexcept
     : m_fd(std::move(fd))
     , m_kind(kind)
     , m_identifier(identifier)
-{
-}
+{ }
 
 std::optional<IcmpSocket> IcmpSocket::open(Kind kind) noexcept
 {
@@ -65,7 +64,7 @@ std::optional<IcmpSocket> IcmpSocket::open(Kind kind) noexcept
     if (kind == Kind::Raw) {
         // A raw socket sees every ICMP packet of the host, our own outgoing
         // requests included; let the kernel drop all but echo replies.
-        icmp_filter filter{};
+        icmp_filter filter {};
         filter.data = ~(1U << ICMP_ECHOREPLY);
         ::setsockopt(fd.get(), SOL_RAW, ICMP_FILTER, &filter, sizeof filter);
     }
@@ -82,17 +81,17 @@ std::optional<IcmpSocket> IcmpSocket::openAny() noexcept
 
 int IcmpSocket::sendEcho(const Ipv4Address &to, quint16 sequence) noexcept
 {
-    icmphdr header{};
+    icmphdr header {};
     header.type = ICMP_ECHO;
     header.code = 0;
     // A datagram socket fills in its own identifier and the checksum.
     header.un.echo.id = htons(m_identifier);
     header.un.echo.sequence = htons(sequence);
     if (m_kind == Kind::Raw)
-        header.checksum = htons(checksum(reinterpret_cast<const unsigned char *>(&header),
-                                         sizeof header));
+        header.checksum
+            = htons(checksum(reinterpret_cast<const unsigned char *>(&header), sizeof header));
 
-    sockaddr_in address{};
+    sockaddr_in address {};
     address.sin_family = AF_INET;
     std::memcpy(&address.sin_addr.s_addr, to.data(), to.size());
     ssize_t sent = -1;
@@ -100,7 +99,7 @@ int IcmpSocket::sendEcho(const Ipv4Address &to, quint16 sequence) noexcept
     // which the kernel reports once and clears; only a second one is ours.
     for (int attempt = 0; attempt < 2 && sent < 0; ++attempt) {
         sent = ::sendto(m_fd.get(), &header, sizeof header, MSG_NOSIGNAL,
-                        reinterpret_cast<const sockaddr *>(&address), sizeof address);
+            reinterpret_cast<const sockaddr *>(&address), sizeof address);
         if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
             break;
     }
@@ -114,12 +113,12 @@ IcmpSocket::Reply IcmpSocket::readReply() noexcept
     // Room for the longest IP header and the ICMP header; the rest of a longer
     // packet is of no interest and is cut off.
     unsigned char buffer[60 + sizeof(icmphdr) + 64];
-    sockaddr_in source{};
+    sockaddr_in source {};
     socklen_t sourceLength = sizeof source;
     ssize_t length;
     do {
         length = ::recvfrom(m_fd.get(), buffer, sizeof buffer, 0,
-                            reinterpret_cast<sockaddr *>(&source), &sourceLength);
+            reinterpret_cast<sockaddr *>(&source), &sourceLength);
     } while (length < 0 && errno == EINTR);
 
     Reply reply;

@@ -13,13 +13,11 @@ public:
     UniqueFd() = default;
     explicit UniqueFd(int fd) noexcept
         : m_fd(fd)
-    {
-    }
+    { }
     ~UniqueFd() { reset(); }
     UniqueFd(UniqueFd &&other) noexcept
         : m_fd(other.release())
-    {
-    }
+    { }
     UniqueFd &operator=(UniqueFd &&other) noexcept
     {
         if (this != &other)
@@ -65,7 +63,7 @@ public:
             Echo
         };
         Status status = Status::Empty;
-        Ipv4Address from{};
+        Ipv4Address from {};
         quint16 sequence = 0;
     };
 

@@ -36,7 +36,7 @@ struct AddrInfoDeleter
 
 bool lookUp(const QByteArray &host, int flags, Ipv4Address &out)
 {
-    addrinfo hints{};
+    addrinfo hints {};
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_RAW;
     hints.ai_flags = flags;
@@ -53,7 +53,7 @@ bool lookUp(const QByteArray &host, int flags, Ipv4Address &out)
 
 bool isZero(const Ipv4Address &address)
 {
-    return address == Ipv4Address{};
+    return address == Ipv4Address {};
 }
 
 int pollTimeoutMs(Clock::duration remaining)
@@ -75,8 +75,7 @@ void ResolveAddress(const QString &host, Ipv4Address &out) noexcept
             return;
         if (lookUp(text, AI_NUMERICHOST, out) || lookUp(text, 0, out))
             return;
-    } catch (...) {
-    }
+    } catch (...) { }
     out = {};
 }
 
@@ -140,8 +139,8 @@ QStringList PingAddressesOver(IcmpSocket &socket, const QStringList &hosts)
                 if (sentAt - stalledSince < PingTimeout)
                     break;
             } else if (error == 0) {
-                inFlight.emplace(sequence, InFlight{next, sentAt});
-                sent.push_back(Sent{sequence, next, sentAt + PingTimeout});
+                inFlight.emplace(sequence, InFlight { next, sentAt });
+                sent.push_back(Sent { sequence, next, sentAt + PingTimeout });
                 ++sequence;
             }
             // A host we cannot send to keeps its "Firewalled".
@@ -163,7 +162,7 @@ QStringList PingAddressesOver(IcmpSocket &socket, const QStringList &hosts)
         if (inFlight.empty() && next >= count)
             break;
 
-        pollfd entry{socket.fd(), POLLIN, 0};
+        pollfd entry { socket.fd(), POLLIN, 0 };
         Clock::duration wait = PingTimeout;
         if (!sent.empty())
             wait = sent.front().deadline - now;
@@ -212,8 +211,7 @@ std::optional<QStringList> PingAddresses(const QStringList &hosts) noexcept
 void PingAddress(const QString &host, QString &result) noexcept
 {
     try {
-        if (auto results = PingAddresses(QStringList{host}))
+        if (auto results = PingAddresses(QStringList { host }))
             result = results->constFirst();
-    } catch (...) {
-    }
+    } catch (...) { }
 }

@@ -13,14 +13,14 @@
 using Ipv4Address = std::array<quint8, 4>;
 
 // How long one echo waits for its reply before the host counts as not answering.
-inline constexpr std::chrono::milliseconds PingTimeout{1000};
+inline constexpr std::chrono::milliseconds PingTimeout { 1000 };
 
 // The result for a host that gave no reply in time, or could not be looked up.
-inline constexpr QLatin1String PingFirewalledText{"Firewalled"};
+inline constexpr QLatin1String PingFirewalledText { "Firewalled" };
 
 // What the PING column shows when this machine cannot send ICMP echoes at all
 // (no unprivileged ICMP socket and no raw socket).
-inline constexpr QLatin1String PingUnavailableText{"No ping"};
+inline constexpr QLatin1String PingUnavailableText { "No ping" };
 
 // Looks the host text up (IPv4 only, first address). A dotted address is taken
 // as it is, without asking DNS. On any failure `out` is all zero. Never throws.

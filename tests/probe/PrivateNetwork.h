@@ -34,7 +34,8 @@ inline QString silentHost(int n)
 
 inline QString systemError(const char *what)
 {
-    return QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromLocal8Bit(std::strerror(errno)));
+    return QStringLiteral("%1: %2").arg(
+        QLatin1String(what), QString::fromLocal8Bit(std::strerror(errno)));
 }
 
 // Returns an empty text on success, else why the namespace could not be had.
@@ -50,7 +51,7 @@ inline QString enter()
     const UniqueFd control(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
     if (!control.isValid())
         return systemError("socket");
-    ifreq loopback{};
+    ifreq loopback {};
     std::strncpy(loopback.ifr_name, "lo", IFNAMSIZ - 1);
     if (::ioctl(control.get(), SIOCGIFFLAGS, &loopback) != 0)
         return systemError("SIOCGIFFLAGS lo");
@@ -60,9 +61,9 @@ inline QString enter()
 
     // Packets to a foreign address that come back in on lo are dropped, since
     // the namespace does not forward: the host simply never answers.
-    rtentry route{};
+    rtentry route {};
     auto setAddress = [](sockaddr &target, const char *text) {
-        sockaddr_in address{};
+        sockaddr_in address {};
         address.sin_family = AF_INET;
         ::inet_pton(AF_INET, text, &address.sin_addr);
         std::memcpy(&target, &address, sizeof address);
@@ -86,15 +87,14 @@ inline bool writeProcFile(const char *path, const QByteArray &value)
 // Whether unprivileged (datagram) ICMP sockets are allowed to every group.
 inline bool allowDatagramPing(bool allow)
 {
-    return writeProcFile("/proc/sys/net/ipv4/ping_group_range",
-                         allow ? "0 2147483647" : "1 0");
+    return writeProcFile("/proc/sys/net/ipv4/ping_group_range", allow ? "0 2147483647" : "1 0");
 }
 
 // Turns CAP_NET_RAW in the effective set off or back on; it stays permitted.
 inline bool setRawSocketsAllowed(bool allowed)
 {
-    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct data[2]{};
+    __user_cap_header_struct header { _LINUX_CAPABILITY_VERSION_3, 0 };
+    __user_cap_data_struct data[2] {};
     if (::syscall(SYS_capget, &header, data) != 0)
         return false;
     if (allowed)

@@ -66,13 +66,14 @@ void tst_Ping::resolveAddress_data()
     QTest::addColumn<QString>("host");
     QTest::addColumn<Ipv4Address>("expected");
 
-    QTest::newRow("dotted") << QStringLiteral("192.0.2.7") << Ipv4Address{192, 0, 2, 7};
-    QTest::newRow("name in /etc/hosts") << QStringLiteral("localhost") << Ipv4Address{127, 0, 0, 1};
-    QTest::newRow("unknown name") << UnknownName << Ipv4Address{};
-    QTest::newRow("garbage") << QStringLiteral("!! not a host !!") << Ipv4Address{};
-    QTest::newRow("empty") << QString() << Ipv4Address{};
+    QTest::newRow("dotted") << QStringLiteral("192.0.2.7") << Ipv4Address { 192, 0, 2, 7 };
+    QTest::newRow("name in /etc/hosts")
+        << QStringLiteral("localhost") << Ipv4Address { 127, 0, 0, 1 };
+    QTest::newRow("unknown name") << UnknownName << Ipv4Address {};
+    QTest::newRow("garbage") << QStringLiteral("!! not a host !!") << Ipv4Address {};
+    QTest::newRow("empty") << QString() << Ipv4Address {};
     QTest::newRow("embedded NUL") << QStringLiteral("127.0.0.1").append(QChar(0)).append(u"x")
-                                  << Ipv4Address{};
+                                  << Ipv4Address {};
 }
 
 void tst_Ping::resolveAddress()
@@ -80,7 +81,7 @@ void tst_Ping::resolveAddress()
     QFETCH(QString, host);
     QFETCH(Ipv4Address, expected);
 
-    Ipv4Address out{9, 9, 9, 9};
+    Ipv4Address out { 9, 9, 9, 9 };
     ResolveAddress(host, out);
     QCOMPARE(out, expected);
 }
@@ -106,7 +107,7 @@ void tst_Ping::noSocketLeavesResultAlone()
     QVERIFY(PrivateNetwork::setRawSocketsAllowed(false));
     QVERIFY(!IcmpSocket::open(IcmpSocket::Kind::Raw));
 
-    QCOMPARE(PingAddresses({QStringLiteral("127.0.0.1")}), std::nullopt);
+    QCOMPARE(PingAddresses({ QStringLiteral("127.0.0.1") }), std::nullopt);
     QString result = QStringLiteral("earlier");
     PingAddress(QStringLiteral("127.0.0.1"), result);
     QCOMPARE(result, QStringLiteral("earlier"));
@@ -148,15 +149,15 @@ void tst_Ping::mixedBatch()
 {
     QFETCH(IcmpSocket::Kind, kind);
 
-    const QList<std::pair<QString, bool>> cases{
-        {QStringLiteral("127.0.0.1"), true},
-        {silentHost(1), false},
-        {UnknownName, false},
-        {QStringLiteral("127.0.0.2"), true},
-        {QStringLiteral("127.0.0.1"), true},
-        {silentHost(1), false},
-        {QStringLiteral("localhost"), true},
-        {silentHost(2), false},
+    const QList<std::pair<QString, bool>> cases {
+        { QStringLiteral("127.0.0.1"), true },
+        { silentHost(1), false },
+        { UnknownName, false },
+        { QStringLiteral("127.0.0.2"), true },
+        { QStringLiteral("127.0.0.1"), true },
+        { silentHost(1), false },
+        { QStringLiteral("localhost"), true },
+        { silentHost(2), false },
     };
     QStringList hosts;
     for (const auto &[host, answers] : cases)
@@ -196,7 +197,7 @@ void tst_Ping::batchLargerThanInFlightBound()
         const bool answers = i % 50 != 7;
         const QString &result = results->at(i);
         QVERIFY2(answers ? isMilliseconds(result) : result == PingFirewalledText,
-                 qPrintable(QStringLiteral("%1 -> %2").arg(hosts[i], result)));
+            qPrintable(QStringLiteral("%1 -> %2").arg(hosts[i], result)));
     }
 }
 
@@ -204,7 +205,7 @@ void tst_Ping::unresolvableHostSendsNothing()
 {
     const qint64 before = PrivateNetwork::echoRequestsSent();
     QVERIFY(before >= 0);
-    const auto results = PingAddresses({UnknownName, QStringLiteral("0.0.0.0"), UnknownName});
+    const auto results = PingAddresses({ UnknownName, QStringLiteral("0.0.0.0"), UnknownName });
     QCOMPARE(results, QStringList(3, QString(PingFirewalledText)));
     QCOMPARE(PrivateNetwork::echoRequestsSent(), before);
 }
