@@ -103,6 +103,11 @@ LobbyHttpServer::LobbyHttpServer(GameRegistry &registry, const LobbySettings &se
     server.Get("/skarnel/send_list.php", status([this](const httplib::Request &, httplib::Response &response) {
         const std::shared_ptr<const std::string> list = m_registry.gameList();
         response.status = 200;
+        // The library never finishes a provider of length zero.
+        if (list->empty()) {
+            reply(response, std::string());
+            return;
+        }
         // Served straight from the shared list, which stays alive until sent.
         response.set_content_provider(
             list->size(), ContentType,
