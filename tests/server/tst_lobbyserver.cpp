@@ -254,6 +254,9 @@ private slots:
         QVERIFY(!game.gameId.isEmpty());
 
         const QByteArray body = m_client.LobbyGet(LobbyEndpoints::gameList(m_shared.baseUrl()));
+        // Withdrawn before any check, so a failing row leaves the next ones a clean list.
+        QCOMPARE(get(LobbyEndpoints::removeHost(m_shared.baseUrl(), game.gameId, game.token)),
+                 QStringLiteral("OK"));
         const QList<Record> records = parseList(body);
         QCOMPARE(records.size(), int(body.count("<BR>")));
         const auto record = findGame(records, game.gameId);
@@ -261,8 +264,6 @@ private slots:
         QCOMPARE(record->description, listed);
         QCOMPARE(record->address, QStringLiteral("10.0.0.7"));
         QCOMPARE(record->passFlag, QStringLiteral("0"));
-        QCOMPARE(get(LobbyEndpoints::removeHost(m_shared.baseUrl(), game.gameId, game.token)),
-                 QStringLiteral("OK"));
     }
 
     void expiry()
