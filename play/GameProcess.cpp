@@ -10,7 +10,7 @@
 #include <csignal>
 #include <poll.h>
 #include <spawn.h>
-#include <sys/pidfd.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -75,6 +75,12 @@ void reapInBackground(pid_t pid) noexcept
     }
 }
 
+// Through syscall(): glibc 2.36 declares pidfd_open() without C linkage.
+int openPidfd(pid_t pid) noexcept
+{
+    return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+}
+
 class SpawnActions final
 {
 public:
@@ -118,8 +124,7 @@ private:
 GameProcess::GameProcess(pid_t pid, int pidfd) noexcept
     : m_pid(pid)
     , m_pidfd(pidfd)
-{
-}
+{ }
 
 GameProcess::~GameProcess()
 {
@@ -130,8 +135,7 @@ GameProcess::GameProcess(GameProcess &&other) noexcept
     : m_pid(std::exchange(other.m_pid, 0))
     , m_pidfd(std::exchange(other.m_pidfd, -1))
     , m_ended(std::exchange(other.m_ended, false))
-{
-}
+{ }
 
 GameProcess &GameProcess::operator=(GameProcess &&other) noexcept
 {
@@ -208,22 +212,21 @@ GameProcess GameProcess::start(const QString &path, const QStringList &arguments
     if (posix_spawnattr_setsigmask(attributes.get(), &none) != 0
         || posix_spawnattr_setsigdefault(attributes.get(), &all) != 0
         || posix_spawnattr_setflags(attributes.get(),
-                                    POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK
-                                        | POSIX_SPAWN_SETSIGDEF)
+               POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF)
             != 0)
         return {};
 
     // posix_spawn, not posix_spawnp: no PATH search, and glibc reports a
     // failed exec (missing, folder, not executable) as its result.
     pid_t pid = 0;
-    if (posix_spawn(&pid, program.constData(), actions.get(), attributes.get(), argv.data(),
-                    environ)
+    if (posix_spawn(
+            &pid, program.constData(), actions.get(), attributes.get(), argv.data(), environ)
         != 0)
         return {};
 
     // The pidfd lets a wait time out without polling; without one (an old
     // kernel) the status is polled instead.
-    return GameProcess(pid, pidfd_open(pid, 0));
+    return GameProcess(pid, openPidfd(pid));
 }
 
 GameProcess::WaitResult GameProcess::waitForExit(milliseconds timeout)
