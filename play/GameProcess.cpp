@@ -170,7 +170,8 @@ void GameProcess::markEnded() noexcept
 GameProcess GameProcess::start(const QString &path, const QStringList &arguments)
 {
     reapFinishedOrphans();
-    if (path.isEmpty())
+    // A NUL would cut the path short and start some other file.
+    if (path.isEmpty() || path.contains(QChar(0)))
         return {};
 
     // The game starts in its own folder, so a relative path is resolved

@@ -260,6 +260,7 @@ void GameProcessTest::unstartablePathGivesInvalidRecord_data()
     QTest::newRow("not executable") << text.fileName();
     QTest::newRow("executable but no program") << garbage.fileName();
     QTest::newRow("bare name found only on PATH") << "sh";
+    QTest::newRow("game path cut by a NUL") << m_game + QChar(0) + "x";
 }
 
 void GameProcessTest::unstartablePathGivesInvalidRecord()
