@@ -84,6 +84,8 @@ protected:
 
 private:
     void buildLayout();
+    // The panels and the grid follow the window's size.
+    void placeAnchored(QSize client);
     void connectHandlers();
     template<typename Handler>
     void guarded(Handler &&handler);

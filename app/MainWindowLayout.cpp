@@ -137,6 +137,7 @@ void TForm1::buildLayout()
     JvDBGrid1 = place<GameGrid>(this, "JvDBGrid1", DesignGrid);
     JvDBGrid1->setGameListModel(m_gameList);
     JvDBGrid1->raise();
+    placeAnchored(size());
 
     // ComboBox1 follows Button3 in the tab chain although it sits higher up.
     QWidget *chain[] = { Button1, Edit7, Edit3, Edit4, Button2, Edit2, Edit6, Button3, ComboBox1, JvDBGrid1 };
@@ -154,7 +155,11 @@ void TForm1::buildLayout()
 void TForm1::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    const QSize client = event->size();
+    placeAnchored(event->size());
+}
+
+void TForm1::placeAnchored(QSize client)
+{
     Panel1->setGeometry(0, 0, LeftPanelWidth, client.height());
     Panel2->setGeometry(LeftPanelWidth, 0, client.width() - LeftPanelWidth, client.height());
     // Anchored to all four edges: the margins of the design stay as they are.

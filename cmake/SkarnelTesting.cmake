@@ -12,6 +12,8 @@ function(skarnel_add_test)
     target_link_libraries(${T_NAME} PRIVATE Qt6::Test ${T_LIBS})
     add_test(NAME ${T_NAME} COMMAND ${T_NAME})
     set(home "${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}.home")
+    file(MAKE_DIRECTORY "${home}/run")
+    file(CHMOD "${home}/run" DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
     set(env
         "HOME=${home}"
         "XDG_CONFIG_HOME=${home}/.config"
