@@ -151,7 +151,7 @@ void GameListTable::append()
 {
     requireOpen();
     post();
-    m_pending.emplace();
+    m_pending.emplace(Row{});
     m_current = int(m_rows.size());
 }
 

@@ -80,7 +80,7 @@ private:
     {
         std::array<QString, FieldCount> texts; // the Game_ID slot stays unused
         std::optional<qint32> gameId;
-        std::uint64_t storeOrder = 0;
+        std::uint64_t storeOrder; // set when the row is stored
     };
 
     Field requireField(QStringView name) const;
