@@ -78,6 +78,9 @@ LobbyHttpServer::LobbyHttpServer(GameRegistry &registry, const LobbySettings &se
     httplib::Server &server = *m_server;
     const auto threads = std::size_t(std::max(1, settings.threads));
     server.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+    // Headers and body leave in separate writes; without this, Nagle's
+    // algorithm holds the body back until the peer's delayed ACK.
+    server.set_tcp_nodelay(true);
     server.set_keep_alive_max_count(100);
     server.set_payload_max_length(4096);
 
