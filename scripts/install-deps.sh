@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages needed to build, run and test SkarnelNet.
+# Installs the Debian packages needed to build, run and test SkarnelNet
+# (Debian 12). Run as root, or as a user who may use sudo.
 # Quick when everything is present: apt is only called for what is missing.
 set -euo pipefail
 
@@ -8,12 +9,10 @@ packages=(
     qt6-base-dev qt6-base-dev-tools libgl-dev
     libcurl4-openssl-dev libcpp-httplib-dev libsqlite3-dev
     libbenchmark-dev
-    iproute2 procps util-linux
+    fonts-dejavu-core util-linux
 )
-if [ "${1:-}" = "--tests" ]; then
-    # Offscreen GUI tests, namespaces for network tests.
-    packages+=(xvfb xauth)
-fi
+# The tests need nothing more: GUI tests run on Qt's offscreen platform, and
+# network tests make their own namespaces with util-linux's unshare.
 
 missing=()
 for p in "${packages[@]}"; do
