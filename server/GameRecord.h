@@ -8,7 +8,7 @@
 struct GameRecord
 {
     std::int64_t id = 0;
-    std::string address;     // where the game runs, as given by the host
+    std::string address; // where the game runs, as given by the host
     std::string description; // already made safe for the list
     bool hasPassword = false;
     int players = 1; // the host counts

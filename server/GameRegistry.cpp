@@ -29,7 +29,7 @@ GameRegistry::GameRegistry(GameStore &store, RegistryLimits limits, WallClock cl
 }
 
 std::string GameRegistry::addGame(const std::string &caller, std::string_view address,
-                                  std::string_view description, std::string_view passFlag)
+    std::string_view description, std::string_view passFlag)
 {
     if (!LobbyText::isIPv4Literal(address))
         return LobbyReplies::InvalidAddress;
@@ -87,7 +87,7 @@ std::string GameRegistry::removeHost(std::string_view gameId, std::string_view t
     GameRecord *game = findOwned(gameId, token, refusal);
     if (!game)
         return refusal;
-    m_store.remove({game->id});
+    m_store.remove({ game->id });
     erase(m_games.find(game->id));
     return LobbyReplies::Ok;
 }
@@ -176,8 +176,8 @@ void GameRegistry::expire(std::int64_t now)
     m_nextExpiry = nextExpiry;
 }
 
-GameRecord *GameRegistry::findOwned(std::string_view gameId, std::string_view token,
-                                    std::string &refusal)
+GameRecord *GameRegistry::findOwned(
+    std::string_view gameId, std::string_view token, std::string &refusal)
 {
     const auto id = LobbyText::parseGameId(gameId);
     const auto it = id ? m_games.find(*id) : m_games.end();

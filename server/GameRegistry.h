@@ -30,9 +30,9 @@ inline constexpr char RequestTooLong[] = "NOT_OK Request too long.";
 
 struct RegistryLimits
 {
-    std::chrono::milliseconds expiry{std::chrono::seconds(90)};
+    std::chrono::milliseconds expiry { std::chrono::seconds(90) };
     int maxGamesPerAddress = 5; // 0: no limit
-    int maxGames = 10000;       // 0: no limit
+    int maxGames = 10000; // 0: no limit
 };
 
 // Wall-clock milliseconds since the epoch; replaceable so tests can move time.
@@ -51,7 +51,7 @@ public:
 
     // Each returns the reply body for the matching request.
     std::string addGame(const std::string &caller, std::string_view address,
-                        std::string_view description, std::string_view passFlag);
+        std::string_view description, std::string_view passFlag);
     std::string refreshGame(std::string_view gameId, std::string_view token);
     std::string removeHost(std::string_view gameId, std::string_view token);
     std::string checkGame(std::string_view gameId);

@@ -11,8 +11,7 @@ class StatementUse final
 public:
     explicit StatementUse(sqlite3_stmt *statement)
         : m_statement(statement)
-    {
-    }
+    { }
     ~StatementUse()
     {
         sqlite3_reset(m_statement);
@@ -83,9 +82,9 @@ GameStore::~GameStore()
 
 std::vector<GameRecord> GameStore::loadAll()
 {
-    const Statement select =
-        prepare("SELECT id, address, description, password, players, token, owner, created_ms,"
-                " last_seen_ms FROM games ORDER BY id");
+    const Statement select
+        = prepare("SELECT id, address, description, password, players, token, owner, created_ms,"
+                  " last_seen_ms FROM games ORDER BY id");
     std::vector<GameRecord> games;
     for (;;) {
         const int rc = sqlite3_step(select.get());

@@ -67,8 +67,8 @@ std::string loggedTarget(const httplib::Request &request)
 
 } // namespace
 
-LobbyHttpServer::LobbyHttpServer(GameRegistry &registry, const LobbySettings &settings,
-                                 std::FILE *log)
+LobbyHttpServer::LobbyHttpServer(
+    GameRegistry &registry, const LobbySettings &settings, std::FILE *log)
     : m_registry(registry)
     , m_settings(settings)
     , m_limiter(settings.requestsPerSecond, settings.requestBurst)
@@ -97,31 +97,32 @@ LobbyHttpServer::LobbyHttpServer(GameRegistry &registry, const LobbySettings &se
         };
     };
 
-    server.Get("/skarnel/ip.php", status([](const httplib::Request &request, httplib::Response &response) {
-        reply(response, LobbyText::callerAddress(request.remote_addr));
-    }));
-    server.Get("/skarnel/version.php", status([this](const httplib::Request &, httplib::Response &response) {
-        reply(response, m_settings.versionTitle);
-    }));
-    server.Get("/skarnel/send_list.php", status([this](const httplib::Request &, httplib::Response &response) {
-        const std::shared_ptr<const std::string> list = m_registry.gameList();
-        response.status = 200;
-        // The library never finishes a provider of length zero.
-        if (list->empty()) {
-            reply(response, std::string());
-            return;
-        }
-        // Served straight from the shared list, which stays alive until sent.
-        response.set_content_provider(
-            list->size(), ContentType,
-            [list](std::size_t offset, std::size_t length, httplib::DataSink &sink) {
-                return sink.write(list->data() + offset, length);
-            });
-    }));
+    server.Get(
+        "/skarnel/ip.php", status([](const httplib::Request &request, httplib::Response &response) {
+            reply(response, LobbyText::callerAddress(request.remote_addr));
+        }));
+    server.Get("/skarnel/version.php",
+        status([this](const httplib::Request &, httplib::Response &response) {
+            reply(response, m_settings.versionTitle);
+        }));
+    server.Get("/skarnel/send_list.php",
+        status([this](const httplib::Request &, httplib::Response &response) {
+            const std::shared_ptr<const std::string> list = m_registry.gameList();
+            response.status = 200;
+            // The library never finishes a provider of length zero.
+            if (list->empty()) {
+                reply(response, std::string());
+                return;
+            }
+            // Served straight from the shared list, which stays alive until sent.
+            response.set_content_provider(list->size(), ContentType,
+                [list](std::size_t offset, std::size_t length, httplib::DataSink &sink) {
+                    return sink.write(list->data() + offset, length);
+                });
+        }));
     server.Get("/skarnel/add_game.php", body([this](const httplib::Request &request) {
         return m_registry.addGame(LobbyText::callerAddress(request.remote_addr),
-                                  param(request, "ip_addr"), param(request, "desc"),
-                                  param(request, "pass"));
+            param(request, "ip_addr"), param(request, "desc"), param(request, "pass"));
     }));
     server.Get("/skarnel/refresh_game.php", body([this](const httplib::Request &request) {
         return m_registry.refreshGame(param(request, "game_id"), param(request, "md5sum"));
@@ -143,8 +144,7 @@ LobbyHttpServer::LobbyHttpServer(GameRegistry &registry, const LobbySettings &se
                 std::rethrow_exception(error);
             } catch (const std::exception &e) {
                 what = e.what();
-            } catch (...) {
-            }
+            } catch (...) { }
             {
                 const std::lock_guard lock(m_logMutex);
                 std::fprintf(m_log, "error: %s\n", what.c_str());
@@ -181,12 +181,12 @@ bool LobbyHttpServer::isRunning() const
     return m_server->is_running();
 }
 
-bool LobbyHttpServer::admit(const httplib::Request &request, httplib::Response &response,
-                            RefusalStyle style)
+bool LobbyHttpServer::admit(
+    const httplib::Request &request, httplib::Response &response, RefusalStyle style)
 {
     const std::size_t queryStart = request.target.find('?');
-    const std::size_t queryLength =
-        queryStart == std::string::npos ? 0 : request.target.size() - queryStart - 1;
+    const std::size_t queryLength
+        = queryStart == std::string::npos ? 0 : request.target.size() - queryStart - 1;
     if (m_settings.maxQueryLength > 0 && queryLength > m_settings.maxQueryLength) {
         if (style == RefusalStyle::Body) {
             reply(response, LobbyReplies::RequestTooLong);
@@ -208,12 +208,11 @@ bool LobbyHttpServer::admit(const httplib::Request &request, httplib::Response &
     return true;
 }
 
-void LobbyHttpServer::writeLog(const httplib::Request &request,
-                               const httplib::Response &response)
+void LobbyHttpServer::writeLog(const httplib::Request &request, const httplib::Response &response)
 {
     char when[32] = {};
     const std::time_t now = std::time(nullptr);
-    std::tm utc{};
+    std::tm utc {};
     gmtime_r(&now, &utc);
     std::strftime(when, sizeof when, "%Y-%m-%dT%H:%M:%SZ", &utc);
 
@@ -227,7 +226,8 @@ void LobbyHttpServer::writeLog(const httplib::Request &request,
     line += ' ';
     line += std::to_string(response.status);
     line += ' ';
-    line += std::to_string(response.content_length_ ? response.content_length_ : response.body.size());
+    line += std::to_string(
+        response.content_length_ ? response.content_length_ : response.body.size());
     line += '\n';
 
     const std::lock_guard lock(m_logMutex);

@@ -37,7 +37,7 @@ public:
 private:
     enum class RefusalStyle
     {
-        Body,   // the endpoint refuses with "NOT_OK" in a 200 reply
+        Body, // the endpoint refuses with "NOT_OK" in a 200 reply
         Status, // the endpoint has no refusal of its own: a 4xx status
     };
     bool admit(const httplib::Request &request, httplib::Response &response, RefusalStyle style);

@@ -40,45 +40,41 @@ std::optional<LobbySettings> parseLobbyOptions(int argc, char **argv, int &exitC
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("SkarnelNet lobby service: keeps the list of open games."));
-    const QCommandLineOption help(QStringList{"h", "help"},
-                                  QStringLiteral("Show this help and exit."));
+    const QCommandLineOption help(
+        QStringList { "h", "help" }, QStringLiteral("Show this help and exit."));
     const auto option = [](const char *name, const char *description, const QString &value) {
         return QCommandLineOption(QString::fromLatin1(name),
-                                  QString::fromLatin1(description) + QStringLiteral(" Default: ")
-                                      + value + QLatin1Char('.'),
-                                  QStringLiteral("value"), value);
+            QString::fromLatin1(description) + QStringLiteral(" Default: ") + value
+                + QLatin1Char('.'),
+            QStringLiteral("value"), value);
     };
     const auto number = [](auto value) { return QString::number(value); };
-    const QCommandLineOption listen =
-        option("listen", "Address to listen on.", QString::fromStdString(settings.listenAddress));
-    const QCommandLineOption port =
-        option("port", "TCP port; 0 picks a free one.", number(settings.port));
+    const QCommandLineOption listen
+        = option("listen", "Address to listen on.", QString::fromStdString(settings.listenAddress));
+    const QCommandLineOption port
+        = option("port", "TCP port; 0 picks a free one.", number(settings.port));
     const QCommandLineOption db = option("db", "SQLite database file; :memory: keeps nothing.",
-                                         QString::fromStdString(settings.databasePath));
-    const QCommandLineOption expiry = option(
-        "expiry", "Seconds after which a game not kept alive is dropped.",
-        number(settings.expiry.count()));
-    const QCommandLineOption title =
-        option("version-title", "Title of the newest client version.",
-               QString::fromStdString(settings.versionTitle));
-    const QCommandLineOption perAddress =
-        option("max-games-per-address", "Live games one caller address may register; 0: no limit.",
-               number(settings.maxGamesPerAddress));
-    const QCommandLineOption maxGames =
-        option("max-games", "Live games in all; 0: no limit.", number(settings.maxGames));
-    const QCommandLineOption rate =
-        option("rate", "Requests per second one caller address may make; 0: no limit.",
-               number(settings.requestsPerSecond));
+        QString::fromStdString(settings.databasePath));
+    const QCommandLineOption expiry = option("expiry",
+        "Seconds after which a game not kept alive is dropped.", number(settings.expiry.count()));
+    const QCommandLineOption title = option("version-title", "Title of the newest client version.",
+        QString::fromStdString(settings.versionTitle));
+    const QCommandLineOption perAddress = option("max-games-per-address",
+        "Live games one caller address may register; 0: no limit.",
+        number(settings.maxGamesPerAddress));
+    const QCommandLineOption maxGames
+        = option("max-games", "Live games in all; 0: no limit.", number(settings.maxGames));
+    const QCommandLineOption rate
+        = option("rate", "Requests per second one caller address may make; 0: no limit.",
+            number(settings.requestsPerSecond));
     const QCommandLineOption burst = option(
         "burst", "Requests one caller address may make at once.", number(settings.requestBurst));
-    const QCommandLineOption queryLength =
-        option("max-query-length", "Longest query string in bytes; 0: no limit.",
-               number(settings.maxQueryLength));
-    const QCommandLineOption threads =
-        option("threads", "Worker threads (each serves one connection at a time).",
-               number(settings.threads));
-    parser.addOptions({help, listen, port, db, expiry, title, perAddress, maxGames, rate, burst,
-                       queryLength, threads});
+    const QCommandLineOption queryLength = option("max-query-length",
+        "Longest query string in bytes; 0: no limit.", number(settings.maxQueryLength));
+    const QCommandLineOption threads = option("threads",
+        "Worker threads (each serves one connection at a time).", number(settings.threads));
+    parser.addOptions({ help, listen, port, db, expiry, title, perAddress, maxGames, rate, burst,
+        queryLength, threads });
 
     if (!parser.parse(arguments)) {
         std::fprintf(stderr, "%s\n", qPrintable(parser.errorText()));
@@ -95,7 +91,7 @@ std::optional<LobbySettings> parseLobbyOptions(int argc, char **argv, int &exitC
     }
     if (!parser.positionalArguments().isEmpty()) {
         std::fprintf(stderr, "unexpected argument: %s\n",
-                     qPrintable(parser.positionalArguments().constFirst()));
+            qPrintable(parser.positionalArguments().constFirst()));
         exitCode = 2;
         return std::nullopt;
     }

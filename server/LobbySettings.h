@@ -13,7 +13,7 @@ struct LobbySettings
     // ":memory:" keeps nothing across restarts.
     std::string databasePath = "skarnel-lobby.db";
     // A registration not refreshed for this long is dropped.
-    std::chrono::seconds expiry{90};
+    std::chrono::seconds expiry { 90 };
     // The title of the newest client; clients with another title are told to update.
     std::string versionTitle = "SkarnelNet v.1.3";
 

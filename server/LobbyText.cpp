@@ -48,10 +48,9 @@ std::string sanitizeDescription(std::string_view raw, std::size_t maxChars)
     QList<uint> codePoints = text.toUcs4();
     if (std::size_t(codePoints.size()) > maxChars)
         codePoints.resize(qsizetype(maxChars));
-    const QByteArray utf8 =
-        QString::fromUcs4(reinterpret_cast<const char32_t *>(codePoints.constData()),
-                          codePoints.size())
-            .toUtf8();
+    const QByteArray utf8 = QString::fromUcs4(
+        reinterpret_cast<const char32_t *>(codePoints.constData()), codePoints.size())
+                                .toUtf8();
     return std::string(utf8.constData(), std::size_t(utf8.size()));
 }
 
@@ -61,7 +60,7 @@ bool isIPv4Literal(std::string_view text)
     if (text.empty() || text.size() > 15)
         return false;
     const std::string copy(text);
-    in_addr parsed{};
+    in_addr parsed {};
     return inet_pton(AF_INET, copy.c_str(), &parsed) == 1;
 }
 

@@ -15,8 +15,7 @@ inline constexpr std::size_t TokenLength = 32;
 // U+FFFD, control characters and line separators go, every "<BR>" in any case
 // goes (repeatedly, so that a removal cannot form a new one), and the rest is
 // cut to maxChars code points.
-std::string sanitizeDescription(std::string_view raw,
-                                std::size_t maxChars = MaxDescriptionLength);
+std::string sanitizeDescription(std::string_view raw, std::size_t maxChars = MaxDescriptionLength);
 
 // A dotted-quad IPv4 literal and nothing else (no names, no IPv6, no padding).
 bool isIPv4Literal(std::string_view text);

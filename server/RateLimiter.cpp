@@ -13,8 +13,7 @@ RateLimiter::RateLimiter(double perSecond, double burst, SteadyClock clock)
     : m_perSecond(perSecond)
     , m_burst(std::max(burst, 1.0))
     , m_clock(std::move(clock))
-{
-}
+{ }
 
 bool RateLimiter::allow(const std::string &address)
 {
@@ -23,7 +22,7 @@ bool RateLimiter::allow(const std::string &address)
     const std::lock_guard lock(m_mutex);
     const std::int64_t now = m_clock();
     prune(now);
-    const auto [it, added] = m_buckets.try_emplace(address, Bucket{m_burst, now});
+    const auto [it, added] = m_buckets.try_emplace(address, Bucket { m_burst, now });
     Bucket &bucket = it->second;
     if (!added) {
         const double refill = double(now - bucket.updatedMs) / 1000.0 * m_perSecond;
@@ -49,6 +48,6 @@ void RateLimiter::prune(std::int64_t now)
     if (now - m_lastPruneMs < std::max<std::int64_t>(fullAfterMs, 1000))
         return;
     m_lastPruneMs = now;
-    std::erase_if(m_buckets,
-                  [&](const auto &entry) { return now - entry.second.updatedMs >= fullAfterMs; });
+    std::erase_if(
+        m_buckets, [&](const auto &entry) { return now - entry.second.updatedMs >= fullAfterMs; });
 }

@@ -42,7 +42,7 @@ int main(int argc, char **argv)
         const int port = server.bind(settings->listenAddress, settings->port);
         if (port < 0) {
             std::fprintf(stderr, "cannot listen on %s:%d\n", settings->listenAddress.c_str(),
-                         settings->port);
+                settings->port);
             return 1;
         }
         std::fprintf(stdout, "listening on %s:%d\n", settings->listenAddress.c_str(), port);

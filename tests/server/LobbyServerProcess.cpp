@@ -19,17 +19,19 @@ LobbyServerProcess::~LobbyServerProcess()
 bool LobbyServerProcess::start(const QStringList &options)
 {
     m_stdout.clear();
-    m_process.setStandardErrorFile(m_logDir.filePath(QStringLiteral("stderr.log")), QIODevice::Append);
+    m_process.setStandardErrorFile(
+        m_logDir.filePath(QStringLiteral("stderr.log")), QIODevice::Append);
     // Should the test itself die, the server goes with it.
     m_process.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
     m_process.start(QStringLiteral(SKARNEL_LOBBY_EXECUTABLE),
-                    QStringList{QStringLiteral("--port"), QStringLiteral("0")} + options);
+        QStringList { QStringLiteral("--port"), QStringLiteral("0") } + options);
     if (!m_process.waitForStarted(10000)) {
         m_error = m_process.errorString();
         return false;
     }
     static const QRegularExpression listening(
-        QStringLiteral("^listening on 127\\.0\\.0\\.1:(\\d+)$"), QRegularExpression::MultilineOption);
+        QStringLiteral("^listening on 127\\.0\\.0\\.1:(\\d+)$"),
+        QRegularExpression::MultilineOption);
     const QDeadlineTimer deadline(10000);
     while (!deadline.hasExpired()) {
         m_stdout += m_process.readAllStandardOutput();

@@ -16,7 +16,7 @@ constexpr std::int64_t Second = 1000;
 std::pair<std::string, std::string> split(const std::string &reply)
 {
     const auto space = reply.find(' ');
-    return {reply.substr(0, space), space == std::string::npos ? "" : reply.substr(space + 1)};
+    return { reply.substr(0, space), space == std::string::npos ? "" : reply.substr(space + 1) };
 }
 
 } // namespace
@@ -76,12 +76,15 @@ private slots:
         limits.expiry = std::chrono::seconds(90);
         limits.maxGamesPerAddress = 1;
         GameRegistry registry(store, limits, [&now] { return now; });
-        QVERIFY(registry.addGame("1.1.1.1", "10.0.0.1", "a", "0").find("NOT_OK") == std::string::npos);
+        QVERIFY(
+            registry.addGame("1.1.1.1", "10.0.0.1", "a", "0").find("NOT_OK") == std::string::npos);
         QCOMPARE(registry.addGame("1.1.1.1", "10.0.0.1", "b", "0"),
-                 std::string(LobbyReplies::TooManyFromAddress));
-        QVERIFY(registry.addGame("2.2.2.2", "10.0.0.1", "c", "0").find("NOT_OK") == std::string::npos);
+            std::string(LobbyReplies::TooManyFromAddress));
+        QVERIFY(
+            registry.addGame("2.2.2.2", "10.0.0.1", "c", "0").find("NOT_OK") == std::string::npos);
         now = 90 * Second;
-        QVERIFY(registry.addGame("1.1.1.1", "10.0.0.1", "d", "0").find("NOT_OK") == std::string::npos);
+        QVERIFY(
+            registry.addGame("1.1.1.1", "10.0.0.1", "d", "0").find("NOT_OK") == std::string::npos);
         QCOMPARE(registry.liveGames(), 1u);
     }
 
@@ -89,16 +92,16 @@ private slots:
     {
         std::int64_t now = 0;
         GameStore store(":memory:");
-        GameRegistry registry(store, RegistryLimits{}, [&now] { return now; });
+        GameRegistry registry(store, RegistryLimits {}, [&now] { return now; });
         QCOMPARE(*registry.gameList(), std::string());
         const auto [first, firstToken] = split(registry.addGame("h", "10.0.0.1", "one", "1"));
         now = 10 * Second;
         const auto [second, secondToken] = split(registry.addGame("h", "10.0.0.2", "two", "0"));
         QCOMPARE(*registry.gameList(),
-                 "10.0.0.1 " + first + " 1 1 one<BR>10.0.0.2 " + second + " 1 0 two<BR>");
+            "10.0.0.1 " + first + " 1 1 one<BR>10.0.0.2 " + second + " 1 0 two<BR>");
         registry.checkGame(second);
         QCOMPARE(*registry.gameList(),
-                 "10.0.0.1 " + first + " 1 1 one<BR>10.0.0.2 " + second + " 2 0 two<BR>");
+            "10.0.0.1 " + first + " 1 1 one<BR>10.0.0.2 " + second + " 2 0 two<BR>");
         now = 95 * Second; // the first lapses, the second not yet
         QCOMPARE(*registry.gameList(), "10.0.0.2 " + second + " 2 0 two<BR>");
     }

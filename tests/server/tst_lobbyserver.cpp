@@ -37,7 +37,7 @@ QList<Record> parseList(const QByteArray &body)
             qWarning() << "record with fewer than five fields:" << piece;
             return {};
         }
-        Record r{head[0], head[1], head[2], head[3], head.mid(4).join(QLatin1Char(' '))};
+        Record r { head[0], head[1], head[2], head[3], head.mid(4).join(QLatin1Char(' ')) };
         bool numeric = false;
         r.id.toLongLong(&numeric);
         if (!numeric || r.address.isEmpty() || r.players.isEmpty()) {
@@ -71,10 +71,10 @@ private:
         return parseList(m_client.LobbyGet(LobbyEndpoints::gameList(server.baseUrl())));
     }
     LobbyReply::Registration host(const LobbyServerProcess &server, const QString &description,
-                                  const QString &address = QStringLiteral("10.0.0.7"))
+        const QString &address = QStringLiteral("10.0.0.7"))
     {
-        const QString reply =
-            get(LobbyEndpoints::addGame(server.baseUrl(), address, description, false));
+        const QString reply
+            = get(LobbyEndpoints::addGame(server.baseUrl(), address, description, false));
         if (LobbyReply::isRefusal(reply) || !m_tokenReply.match(reply).hasMatch())
             qWarning() << "registration refused:" << reply;
         return LobbyReply::registration(reply);
@@ -82,13 +82,14 @@ private:
 
     LobbyClient m_client;
     LobbyServerProcess m_shared; // lenient limits, for tests that need no setting of their own
-    const QRegularExpression m_tokenReply{QStringLiteral("^[1-9][0-9]* [0-9a-f]{32}$")};
+    const QRegularExpression m_tokenReply { QStringLiteral("^[1-9][0-9]* [0-9a-f]{32}$") };
 
 private slots:
     void initTestCase()
     {
-        QVERIFY2(m_shared.start({"--db", ":memory:", "--rate", "0", "--max-games-per-address", "0"}),
-                 qPrintable(m_shared.error()));
+        QVERIFY2(
+            m_shared.start({ "--db", ":memory:", "--rate", "0", "--max-games-per-address", "0" }),
+            qPrintable(m_shared.error()));
     }
 
     void everyEndpoint()
@@ -97,8 +98,8 @@ private slots:
         QCOMPARE(get(LobbyEndpoints::publicAddress(base)), QStringLiteral("127.0.0.1"));
         QCOMPARE(get(LobbyEndpoints::version(base)), QStringLiteral("SkarnelNet v.1.3"));
 
-        const QString reply =
-            get(LobbyEndpoints::addGame(base, QStringLiteral("192.168.1.20"), "Capture the flag", true));
+        const QString reply = get(LobbyEndpoints::addGame(
+            base, QStringLiteral("192.168.1.20"), "Capture the flag", true));
         QVERIFY2(m_tokenReply.match(reply).hasMatch(), qPrintable(reply));
         const LobbyReply::Registration game = LobbyReply::registration(reply);
 
@@ -117,23 +118,27 @@ private slots:
             QCOMPARE(get(LobbyEndpoints::stopPlaying(base, game.gameId)), QStringLiteral("OK"));
         QCOMPARE(findGame(list(m_shared), game.gameId)->players, QStringLiteral("1"));
 
-        QCOMPARE(get(LobbyEndpoints::refreshGame(base, game.gameId, game.token)), QStringLiteral("OK"));
-        QCOMPARE(get(LobbyEndpoints::removeHost(base, game.gameId, game.token)), QStringLiteral("OK"));
+        QCOMPARE(
+            get(LobbyEndpoints::refreshGame(base, game.gameId, game.token)), QStringLiteral("OK"));
+        QCOMPARE(
+            get(LobbyEndpoints::removeHost(base, game.gameId, game.token)), QStringLiteral("OK"));
         QVERIFY(!findGame(list(m_shared), game.gameId));
         QVERIFY(LobbyReply::isRefusal(get(LobbyEndpoints::checkGame(base, game.gameId))));
 
         // The log shows the request but never the token that owns the game.
         const QByteArray log = m_shared.log();
-        QVERIFY(log.contains("/skarnel/refresh_game.php?game_id=" + game.gameId.toUtf8() + "&md5sum=***"));
+        QVERIFY(log.contains(
+            "/skarnel/refresh_game.php?game_id=" + game.gameId.toUtf8() + "&md5sum=***"));
         QVERIFY(!log.contains(game.token.toUtf8()));
     }
 
     void versionTitleIsASetting()
     {
         LobbyServerProcess server;
-        QVERIFY2(server.start({"--db", ":memory:", "--version-title", "SkarnelNet v.2.0 beta"}),
-                 qPrintable(server.error()));
-        QCOMPARE(get(LobbyEndpoints::version(server.baseUrl())), QStringLiteral("SkarnelNet v.2.0 beta"));
+        QVERIFY2(server.start({ "--db", ":memory:", "--version-title", "SkarnelNet v.2.0 beta" }),
+            qPrintable(server.error()));
+        QCOMPARE(get(LobbyEndpoints::version(server.baseUrl())),
+            QStringLiteral("SkarnelNet v.2.0 beta"));
     }
 
     void addGameRefusals_data()
@@ -146,7 +151,8 @@ private slots:
         QTest::newRow("octet above 255") << "ip_addr=10.0.0.256&desc=x&pass=0" << badAddress;
         QTest::newRow("host name") << "ip_addr=example.com&desc=x&pass=0" << badAddress;
         QTest::newRow("IPv6") << "ip_addr=%3A%3A1&desc=x&pass=0" << badAddress;
-        QTest::newRow("trailing line break") << "ip_addr=10.0.0.1%0D%0A&desc=x&pass=0" << badAddress;
+        QTest::newRow("trailing line break")
+            << "ip_addr=10.0.0.1%0D%0A&desc=x&pass=0" << badAddress;
         QTest::newRow("space inside") << "ip_addr=10.0.0.1%20x&desc=x&pass=0" << badAddress;
         QTest::newRow("missing address") << "desc=x&pass=0" << badAddress;
         const QString badFlag = QStringLiteral("NOT_OK Invalid password flag.");
@@ -193,8 +199,10 @@ private slots:
         QCOMPARE(get(LobbyEndpoints::refreshGame(base, game.gameId, wrongToken)), refusal);
         QVERIFY(findGame(list(m_shared), game.gameId));
         // The rightful owner still can.
-        QCOMPARE(get(LobbyEndpoints::removeHost(base, game.gameId, game.token)), QStringLiteral("OK"));
-        QCOMPARE(get(LobbyEndpoints::removeHost(base, other.gameId, other.token)), QStringLiteral("OK"));
+        QCOMPARE(
+            get(LobbyEndpoints::removeHost(base, game.gameId, game.token)), QStringLiteral("OK"));
+        QCOMPARE(
+            get(LobbyEndpoints::removeHost(base, other.gameId, other.token)), QStringLiteral("OK"));
     }
 
     void unknownGame_data()
@@ -214,9 +222,9 @@ private slots:
         const QString reply = get(LobbyEndpoints::checkGame(base, gameId));
         QVERIFY(LobbyReply::isRefusal(reply));
         QCOMPARE(LobbyReply::refusalText(reply), QStringLiteral(" Game not found."));
-        for (const QString &url : {LobbyEndpoints::stopPlaying(base, gameId),
-                                   LobbyEndpoints::refreshGame(base, gameId, QString(32, 'a')),
-                                   LobbyEndpoints::removeHost(base, gameId, QString(32, 'a'))})
+        for (const QString &url : { LobbyEndpoints::stopPlaying(base, gameId),
+                 LobbyEndpoints::refreshGame(base, gameId, QString(32, 'a')),
+                 LobbyEndpoints::removeHost(base, gameId, QString(32, 'a')) })
             QCOMPARE(get(url), QStringLiteral("NOT_OK Game not found."));
     }
 
@@ -225,26 +233,39 @@ private slots:
         QTest::addColumn<QString>("description");
         QTest::addColumn<QString>("listed");
         const QString fifty(50, QLatin1Char('x'));
-        QTest::newRow("record end") << "a<BR>b" << "ab";
-        QTest::newRow("record end, lower case") << "a<br>b" << "ab";
-        QTest::newRow("record end, mixed case") << "<bR>x<Br>" << "x";
-        QTest::newRow("record end formed by a removal") << "a<B<BR>R>b" << "ab";
-        QTest::newRow("record end split by a control") << "a<B\nR>b" << "ab";
-        QTest::newRow("only record ends") << "<BR><BR>" << "";
-        QTest::newRow("CR LF") << "line one\r\nline two" << "line oneline two";
-        QTest::newRow("tab, NUL and DEL") << QString("a\tb") + QChar(0) + "c" + QChar(0x7f) << "abc";
-        QTest::newRow("line separator") << QString("a") + QChar(0x2028) + "b" << "ab";
+        QTest::newRow("record end") << "a<BR>b"
+                                    << "ab";
+        QTest::newRow("record end, lower case") << "a<br>b"
+                                                << "ab";
+        QTest::newRow("record end, mixed case") << "<bR>x<Br>"
+                                                << "x";
+        QTest::newRow("record end formed by a removal") << "a<B<BR>R>b"
+                                                        << "ab";
+        QTest::newRow("record end split by a control") << "a<B\nR>b"
+                                                       << "ab";
+        QTest::newRow("only record ends") << "<BR><BR>"
+                                          << "";
+        QTest::newRow("CR LF") << "line one\r\nline two"
+                               << "line oneline two";
+        QTest::newRow("tab, NUL and DEL")
+            << QString("a\tb") + QChar(0) + "c" + QChar(0x7f) << "abc";
+        QTest::newRow("line separator") << QString("a") + QChar(0x2028) + "b"
+                                        << "ab";
         QTest::newRow("60 characters") << QString(60, QLatin1Char('x')) << fifty;
         QTest::newRow("cut after removal") << "<BR>" + QString(60, QLatin1Char('x')) << fifty;
-        QTest::newRow("60 letters outside ASCII") << QString(60, QChar(0xFC)) << QString(50, QChar(0xFC));
+        QTest::newRow("60 letters outside ASCII")
+            << QString(60, QChar(0xFC)) << QString(50, QChar(0xFC));
         const char32_t smile = 0x1F600;
         QString smiles;
         for (int i = 0; i < 51; ++i)
             smiles += QString::fromUcs4(&smile, 1);
         QTest::newRow("characters beyond the BMP") << smiles << smiles.left(100);
-        QTest::newRow("percent sequences") << "100%20%25%zz%" << "100%20%25%zz%";
-        QTest::newRow("query characters") << "a&pass=1&desc=#x+y" << "a&pass=1&desc=#x+y";
-        QTest::newRow("spaces kept") << " two  spaces " << " two  spaces ";
+        QTest::newRow("percent sequences") << "100%20%25%zz%"
+                                           << "100%20%25%zz%";
+        QTest::newRow("query characters") << "a&pass=1&desc=#x+y"
+                                          << "a&pass=1&desc=#x+y";
+        QTest::newRow("spaces kept") << " two  spaces "
+                                     << " two  spaces ";
     }
     void hostileDescriptions()
     {
@@ -256,7 +277,7 @@ private slots:
         const QByteArray body = m_client.LobbyGet(LobbyEndpoints::gameList(m_shared.baseUrl()));
         // Withdrawn before any check, so a failing row leaves the next ones a clean list.
         QCOMPARE(get(LobbyEndpoints::removeHost(m_shared.baseUrl(), game.gameId, game.token)),
-                 QStringLiteral("OK"));
+            QStringLiteral("OK"));
         const QList<Record> records = parseList(body);
         QCOMPARE(records.size(), int(body.count("<BR>")));
         const auto record = findGame(records, game.gameId);
@@ -269,37 +290,37 @@ private slots:
     void expiry()
     {
         LobbyServerProcess server;
-        QVERIFY2(server.start({"--db", ":memory:", "--expiry", "1"}), qPrintable(server.error()));
+        QVERIFY2(server.start({ "--db", ":memory:", "--expiry", "1" }), qPrintable(server.error()));
         const LobbyReply::Registration game = host(server, "short-lived");
         QVERIFY(!game.gameId.isEmpty());
         QTRY_VERIFY_WITH_TIMEOUT(list(server).isEmpty(), 10000);
         QCOMPARE(get(LobbyEndpoints::checkGame(server.baseUrl(), game.gameId)),
-                 QStringLiteral("NOT_OK Game not found."));
+            QStringLiteral("NOT_OK Game not found."));
         // A late keep-alive does not bring a lapsed game back.
         QCOMPARE(get(LobbyEndpoints::refreshGame(server.baseUrl(), game.gameId, game.token)),
-                 QStringLiteral("NOT_OK Game not found."));
+            QStringLiteral("NOT_OK Game not found."));
     }
 
     void registrationLimits_data()
     {
         QTest::addColumn<QStringList>("options");
         QTest::addColumn<QString>("refusal");
-        QTest::newRow("per caller address")
-            << QStringList{"--max-games-per-address", "2"}
-            << QStringLiteral("NOT_OK Too many games from your address.");
-        QTest::newRow("in all") << QStringList{"--max-games", "2", "--max-games-per-address", "0"}
-                                << QStringLiteral("NOT_OK The lobby is full.");
+        QTest::newRow("per caller address") << QStringList { "--max-games-per-address",
+            "2" } << QStringLiteral("NOT_OK Too many games from your address.");
+        QTest::newRow("in all") << QStringList { "--max-games", "2", "--max-games-per-address",
+            "0" } << QStringLiteral("NOT_OK The lobby is full.");
     }
     void registrationLimits()
     {
         QFETCH(QStringList, options);
         QFETCH(QString, refusal);
         LobbyServerProcess server;
-        QVERIFY2(server.start(QStringList{"--db", ":memory:", "--rate", "0"} + options),
-                 qPrintable(server.error()));
+        QVERIFY2(server.start(QStringList { "--db", ":memory:", "--rate", "0" } + options),
+            qPrintable(server.error()));
         const LobbyReply::Registration first = host(server, "one");
         QVERIFY(!host(server, "two").gameId.isEmpty());
-        const QString addUrl = LobbyEndpoints::addGame(server.baseUrl(), "10.0.0.7", "three", false);
+        const QString addUrl
+            = LobbyEndpoints::addGame(server.baseUrl(), "10.0.0.7", "three", false);
         QCOMPARE(get(addUrl), refusal);
         QCOMPARE(list(server).size(), 2);
         // A withdrawn game frees its place.
@@ -310,9 +331,9 @@ private slots:
     void requestRate()
     {
         LobbyServerProcess server;
-        QVERIFY2(server.start({"--db", ":memory:", "--rate", "0.5", "--burst", "3",
-                               "--max-games-per-address", "0"}),
-                 qPrintable(server.error()));
+        QVERIFY2(server.start({ "--db", ":memory:", "--rate", "0.5", "--burst", "3",
+                     "--max-games-per-address", "0" }),
+            qPrintable(server.error()));
         const QString addUrl = LobbyEndpoints::addGame(server.baseUrl(), "10.0.0.7", "x", false);
         for (int i = 0; i < 3; ++i)
             QVERIFY(m_tokenReply.match(get(addUrl)).hasMatch());
@@ -329,11 +350,11 @@ private slots:
     void queryLength()
     {
         LobbyServerProcess server;
-        QVERIFY2(server.start({"--db", ":memory:", "--max-query-length", "80"}),
-                 qPrintable(server.error()));
+        QVERIFY2(server.start({ "--db", ":memory:", "--max-query-length", "80" }),
+            qPrintable(server.error()));
         const QString longText(100, QLatin1Char('x'));
         QCOMPARE(get(LobbyEndpoints::addGame(server.baseUrl(), "10.0.0.7", longText, false)),
-                 QStringLiteral("NOT_OK Request too long."));
+            QStringLiteral("NOT_OK Request too long."));
         try {
             m_client.LobbyGet(server.baseUrl() + "ip.php?" + longText);
             QFAIL("an over-long query was served");
@@ -353,7 +374,7 @@ private slots:
     {
         QFETCH(bool, crash);
         QTemporaryDir dir;
-        const QStringList options{"--db", dir.filePath("lobby.db"), "--rate", "0"};
+        const QStringList options { "--db", dir.filePath("lobby.db"), "--rate", "0" };
         auto server = std::make_unique<LobbyServerProcess>();
         QVERIFY2(server->start(options), qPrintable(server->error()));
         const LobbyReply::Registration kept = host(*server, "kept game", "10.0.0.1");
@@ -373,9 +394,9 @@ private slots:
         QCOMPARE(m_client.LobbyGet(LobbyEndpoints::gameList(server->baseUrl())), before);
         QCOMPARE(parseList(before).size(), 2);
         QCOMPARE(get(LobbyEndpoints::refreshGame(server->baseUrl(), kept.gameId, kept.token)),
-                 QStringLiteral("OK"));
+            QStringLiteral("OK"));
         QCOMPARE(get(LobbyEndpoints::refreshGame(server->baseUrl(), kept.gameId, joined.token)),
-                 QStringLiteral("NOT_OK Wrong token."));
+            QStringLiteral("NOT_OK Wrong token."));
         // Ids are never handed out twice, not even the withdrawn newest one.
         const LobbyReply::Registration next = host(*server, "next");
         QVERIFY(next.gameId.toLongLong() > withdrawn.gameId.toLongLong());
