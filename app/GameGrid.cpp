@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr int FixedWidths[GameListTable::FieldCount] = {106, 54, 63, 0, 0, 394};
+constexpr int FixedWidths[GameListTable::FieldCount] = { 106, 54, 63, 0, 0, 394 };
 
 // Title row that reports a click itself: Qt's own section click is off
 // because it would select a whole column, and it would also miss the drop
@@ -75,8 +75,7 @@ private:
 
 bool askWithMessageBox(QWidget *parent, const QString &title, const QString &text)
 {
-    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No,
-                    parent);
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, parent);
     box.setDefaultButton(QMessageBox::Yes);
     return box.exec() == QMessageBox::Yes;
 }
@@ -174,8 +173,8 @@ void GameGrid::showTableCurrentRow()
         return;
     const int tableRow = m_model->table().currentRow();
     const int row = tableRow >= 0 ? tableRow : 0;
-    const int column = currentIndex().isValid() ? currentIndex().column()
-                                                : horizontalHeader()->logicalIndex(0);
+    const int column
+        = currentIndex().isValid() ? currentIndex().column() : horizontalHeader()->logicalIndex(0);
     const QModelIndex target = m_model->index(row, std::max(column, 0));
     if (!target.isValid())
         return;
@@ -229,7 +228,8 @@ void GameGrid::keyPressEvent(QKeyEvent *event)
         event->accept();
         if (!m_model || !m_model->table().isOpen() || m_model->table().rowCount() == 0)
             return;
-        if (m_question && m_question(this, QStringLiteral("Confirm"), QStringLiteral("Delete record?")))
+        if (m_question
+            && m_question(this, QStringLiteral("Confirm"), QStringLiteral("Delete record?")))
             m_model->change([](GameListTable &table) { table.deleteCurrentRow(); });
         return;
     }

@@ -25,7 +25,8 @@ public:
 
     // Asked before a row is deleted; true means yes. Replaceable so that the
     // modal box does not block tests.
-    using Question = std::function<bool(QWidget *parent, const QString &title, const QString &text)>;
+    using Question
+        = std::function<bool(QWidget *parent, const QString &title, const QString &text)>;
 
     explicit GameGrid(QWidget *parent = nullptr);
     ~GameGrid() override;

@@ -16,8 +16,7 @@ public:
     ForwardFinder(QStringView text, QStringView needle)
         : m_text(text)
         , m_needle(needle)
-    {
-    }
+    { }
 
     qsizetype from(qsizetype start)
     {
@@ -35,7 +34,7 @@ private:
 };
 
 void applyPings(GameListTable &table, const QStringList &hosts, const PingHosts &pingHosts,
-                const QString &unavailableText)
+    const QString &unavailableText)
 {
     if (hosts.isEmpty())
         return;
@@ -53,7 +52,7 @@ void applyPings(GameListTable &table, const QStringList &hosts, const PingHosts 
 } // namespace
 
 void loadGameList(GameListTable &table, const QString &reply, const PingHosts &pingHosts,
-                  const QString &unavailableText)
+    const QString &unavailableText)
 {
     using F = GameListTable::Field;
     static const QString mark = QStringLiteral("<BR>");
@@ -89,7 +88,8 @@ void loadGameList(GameListTable &table, const QString &reply, const PingHosts &p
             table.setFieldText(F::Players, partBeforeSpace());
             cutAfterSpace();
             const bool password = partBeforeSpace() == QLatin1String("1");
-            table.setFieldText(F::Password, password ? QStringLiteral("Yes") : QStringLiteral("No"));
+            table.setFieldText(
+                F::Password, password ? QStringLiteral("Yes") : QStringLiteral("No"));
             cutAfterSpace();
             const qsizetype end = marks.from(pos);
             if (end >= 0) {
@@ -118,7 +118,7 @@ void loadGameList(GameListTable &table, const QString &reply, const PingHosts &p
 }
 
 void loadGameList(GameListTable &table, const QByteArray &reply, const PingHosts &pingHosts,
-                  const QString &unavailableText)
+    const QString &unavailableText)
 {
     loadGameList(table, QString::fromLatin1(reply), pingHosts, unavailableText);
 }

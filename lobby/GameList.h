@@ -19,9 +19,9 @@ using PingHosts = std::function<std::optional<QStringList>(const QStringList &ho
 // no socket). A Game_ID that is no integer throws Failure; the rows read so
 // far, the half-filled pending one included, are pinged before it leaves.
 void loadGameList(GameListTable &table, const QString &reply, const PingHosts &pingHosts,
-                  const QString &unavailableText);
+    const QString &unavailableText);
 
 // The same for the raw reply body: one byte is one character (Latin-1), so
 // every byte the lobby sends survives into the table unchanged.
 void loadGameList(GameListTable &table, const QByteArray &reply, const PingHosts &pingHosts,
-                  const QString &unavailableText);
+    const QString &unavailableText);

@@ -6,15 +6,13 @@ GameListModel::GameListModel(QObject *parent)
     : QAbstractTableModel(parent)
     , m_ownTable(std::make_unique<GameListTable>())
     , m_table(m_ownTable.get())
-{
-}
+{ }
 
 GameListModel::GameListModel(GameListTable &table, QObject *parent)
     : QAbstractTableModel(parent)
     , m_table(&table)
     , m_shownCurrent(table.currentRow())
-{
-}
+{ }
 
 GameListModel::~GameListModel() = default;
 
@@ -42,8 +40,8 @@ void GameListModel::setCurrentRow(int row)
     m_shownCurrent = current;
     if (current == previous)
         return;
-    emit headerDataChanged(Qt::Vertical, std::max(0, std::min(previous, current)),
-                           std::max(previous, current));
+    emit headerDataChanged(
+        Qt::Vertical, std::max(0, std::min(previous, current)), std::max(previous, current));
     emit currentRowChanged(current);
 }
 
@@ -72,8 +70,7 @@ QVariant GameListModel::data(const QModelIndex &index, int role) const
         return m_table->text(index.row(), field);
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(
-                (field == GameListTable::Game_ID ? Qt::AlignRight : Qt::AlignLeft)
-                | Qt::AlignVCenter);
+            (field == GameListTable::Game_ID ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
     default:
         return {};
     }

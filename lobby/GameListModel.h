@@ -29,8 +29,7 @@ public:
 
     // Runs an operation on the table and refreshes every view afterwards,
     // also when the operation throws (a failed refresh leaves rows behind).
-    template<typename Operation>
-    decltype(auto) change(Operation &&operation)
+    template <typename Operation> decltype(auto) change(Operation &&operation)
     {
         const ResetGuard guard(*this);
         return std::forward<Operation>(operation)(*m_table);
@@ -46,8 +45,8 @@ public:
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(int section, Qt::Orientation orientation,
-                        int role = Qt::DisplayRole) const override;
+    QVariant headerData(
+        int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
 signals:

@@ -13,16 +13,16 @@ namespace {
 
 const std::array<QString, GameListTable::FieldCount> &fieldNames()
 {
-    static const std::array<QString, GameListTable::FieldCount> names{
-        QStringLiteral("IP"),      QStringLiteral("PING"),     QStringLiteral("Game_ID"),
-        QStringLiteral("Players"), QStringLiteral("Password"), QStringLiteral("Description")};
+    static const std::array<QString, GameListTable::FieldCount> names { QStringLiteral("IP"),
+        QStringLiteral("PING"), QStringLiteral("Game_ID"), QStringLiteral("Players"),
+        QStringLiteral("Password"), QStringLiteral("Description") };
     return names;
 }
 
 [[noreturn]] void throwFieldNotFound(QStringView name)
 {
     throw Failure(QStringLiteral("%1: Field '%2' not found")
-                          .arg(GameListTable::tableName(), name.toString()));
+                      .arg(GameListTable::tableName(), name.toString()));
 }
 
 int hexDigit(QChar c)
@@ -114,7 +114,7 @@ std::optional<qint32> GameListTable::toGameId(const QString &text)
     if (const auto value = parseInteger(text))
         return value;
     throw Failure(QStringLiteral("'%1' is not a valid integer value for field '%2'")
-                          .arg(text, fieldName(Game_ID)));
+                      .arg(text, fieldName(Game_ID)));
 }
 
 void GameListTable::close()
@@ -134,7 +134,7 @@ void GameListTable::requireOpen() const
 {
     if (!m_open)
         throw Failure(QStringLiteral("%1: Cannot perform this operation on a closed dataset")
-                              .arg(tableName()));
+                          .arg(tableName()));
 }
 
 GameListTable::Field GameListTable::requireField(QStringView name) const
@@ -151,7 +151,7 @@ void GameListTable::append()
 {
     requireOpen();
     post();
-    m_pending.emplace(Row{});
+    m_pending.emplace(Row {});
     m_current = int(m_rows.size());
 }
 
@@ -247,8 +247,8 @@ void GameListTable::sort(Field field, bool caseInsensitive, bool descending)
             std::vector<QString> keys;
             keys.reserve(m_rows.size());
             for (const Row &row : m_rows)
-                keys.push_back(caseInsensitive ? row.texts[column].toCaseFolded()
-                                               : row.texts[column]);
+                keys.push_back(
+                    caseInsensitive ? row.texts[column].toCaseFolded() : row.texts[column]);
             std::sort(order.begin(), order.end(), [&](int a, int b) {
                 const int c = QString::compare(keys[std::size_t(a)], keys[std::size_t(b)]);
                 if (c != 0)
@@ -256,7 +256,7 @@ void GameListTable::sort(Field field, bool caseInsensitive, bool descending)
                 return byStoreOrder(a, b);
             });
         } else {
-            QCollator collator{locale};
+            QCollator collator { locale };
             collator.setCaseSensitivity(caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive);
             collator.setNumericMode(false);
             // One key per row instead of a collation per comparison.

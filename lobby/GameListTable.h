@@ -15,7 +15,15 @@
 class GameListTable final
 {
 public:
-    enum Field : int { IP, PING, Game_ID, Players, Password, Description };
+    enum Field : int
+    {
+        IP,
+        PING,
+        Game_ID,
+        Players,
+        Password,
+        Description
+    };
     static constexpr int FieldCount = 6;
     // Every text field keeps at most this many characters; longer texts are cut.
     static constexpr int MaxTextLength = 20;

@@ -20,13 +20,13 @@ const QString &reply()
         QString s;
         for (int i = 0; i < Records; ++i)
             s += QStringLiteral("10.%1.%2.%3 %4 %5/8 %6 Game of host %7<BR>")
-                         .arg(i % 7)
-                         .arg((i * 37) % 256)
-                         .arg(i % 256)
-                         .arg((i * 7919) % 100000)
-                         .arg(i % 8)
-                         .arg(i % 2)
-                         .arg(i * 13 % 1000);
+                     .arg(i % 7)
+                     .arg((i * 37) % 256)
+                     .arg(i % 256)
+                     .arg((i * 7919) % 100000)
+                     .arg(i % 8)
+                     .arg(i % 2)
+                     .arg(i * 13 % 1000);
         return s;
     }();
     return text;
@@ -76,7 +76,9 @@ void BM_BareStableSort(benchmark::State &state)
         benchmark::DoNotOptimize(copy.data());
     }
 }
-BENCHMARK(BM_BareStableSort)->DenseRange(0, GameListTable::FieldCount - 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareStableSort)
+    ->DenseRange(0, GameListTable::FieldCount - 1)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_Sort(benchmark::State &state)
 {

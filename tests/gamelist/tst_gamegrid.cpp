@@ -22,11 +22,11 @@ void fillRows(GameListTable &table, int count)
     }
 }
 
-void sendMouse(QWidget *target, QEvent::Type type, QPoint pos, Qt::MouseButton button,
-               Qt::MouseButtons held)
+void sendMouse(
+    QWidget *target, QEvent::Type type, QPoint pos, Qt::MouseButton button, Qt::MouseButtons held)
 {
-    QMouseEvent event(type, QPointF(pos), target->mapToGlobal(QPointF(pos)), button, held,
-                      Qt::NoModifier);
+    QMouseEvent event(
+        type, QPointF(pos), target->mapToGlobal(QPointF(pos)), button, held, Qt::NoModifier);
     QApplication::sendEvent(target, &event);
 }
 
@@ -57,8 +57,8 @@ private:
     QPoint titleCenter(F column) const
     {
         QHeaderView *header = m_grid->horizontalHeader();
-        return {header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
-                header->height() / 2};
+        return { header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+            header->height() / 2 };
     }
 
     GameListModel *m_model = nullptr;
@@ -84,7 +84,7 @@ void tst_GameGrid::cleanup()
 
 void tst_GameGrid::columnWidths()
 {
-    const QList<int> closed{106, 54, 63, 64, 64, 394};
+    const QList<int> closed { 106, 54, 63, 64, 64, 394 };
     for (int column = 0; column < GameListTable::FieldCount; ++column)
         QCOMPARE(m_grid->columnWidth(column), closed.at(column));
     QCOMPARE(m_grid->rowHeight(0), 17);
@@ -92,11 +92,11 @@ void tst_GameGrid::columnWidths()
 
     m_model->change([](GameListTable &t) { t.open(); });
     const QFontMetrics metrics = m_grid->fontMetrics();
-    for (F column : {F::Players, F::Password}) {
+    for (F column : { F::Players, F::Password }) {
         const int digits = metrics.horizontalAdvance(QLatin1Char('0')) * 20 + 4;
         const int title = m_grid->horizontalHeader()->fontMetrics().horizontalAdvance(
-                                  GameListTable::fieldName(column))
-                          + 4;
+                              GameListTable::fieldName(column))
+            + 4;
         QCOMPARE(m_grid->columnWidth(column), std::max(digits, title));
     }
     QCOMPARE(m_grid->columnWidth(F::IP), 106);
@@ -149,7 +149,7 @@ void tst_GameGrid::titleDragIsNoClick()
     sendMouse(target, QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
     for (int step = 1; step <= 4; ++step)
         sendMouse(target, QEvent::MouseMove, start + (end - start) * step / 4, Qt::NoButton,
-                  Qt::LeftButton);
+            Qt::LeftButton);
     sendMouse(target, QEvent::MouseButtonRelease, end, Qt::LeftButton, Qt::NoButton);
 
     if (onBorder) {
@@ -174,8 +174,7 @@ void tst_GameGrid::cellClicks_data()
     QTest::newRow("right on a cell") << 3 << "cell" << int(Qt::RightButton) << 0 << 2;
     QTest::newRow("below the last row") << 3 << "below" << int(Qt::LeftButton) << 0 << 2;
     QTest::newRow("indicator column") << 3 << "indicator" << int(Qt::LeftButton) << 0 << 2;
-    QTest::newRow("empty row of a closed table") << -1 << "cell" << int(Qt::LeftButton) << 1
-                                                 << -1;
+    QTest::newRow("empty row of a closed table") << -1 << "cell" << int(Qt::LeftButton) << 1 << -1;
 }
 
 void tst_GameGrid::cellClicks()
@@ -208,15 +207,15 @@ void tst_GameGrid::keyboardMovesWithoutClick()
 {
     m_model->change([](GameListTable &t) { fillRows(t, 3); });
     QCOMPARE(m_grid->currentIndex().row(), 2); // the last game read
-    QTest::mouseClick(m_grid->horizontalHeader()->viewport(), Qt::LeftButton, {},
-                      titleCenter(F::IP));
+    QTest::mouseClick(
+        m_grid->horizontalHeader()->viewport(), Qt::LeftButton, {}, titleCenter(F::IP));
     QCOMPARE(m_grid->selectionModel()->selectedIndexes().size(), 1);
     QSignalSpy cells(m_grid, &GameGrid::cellClicked);
     QTest::keyClick(m_grid, Qt::Key_Up);
     QTest::keyClick(m_grid, Qt::Key_Up);
     QCOMPARE(m_model->table().currentRow(), 0);
     QCOMPARE(m_model->headerData(0, Qt::Vertical).toString(),
-             QString::fromUtf16(GameListModel::CurrentRowMark));
+        QString::fromUtf16(GameListModel::CurrentRowMark));
     QCOMPARE(cells.size(), 0);
 
     // A sort keeps the game and the grid follows it.
@@ -231,8 +230,8 @@ void tst_GameGrid::deleteWithConfirmation_data()
     QTest::addColumn<int>("asked");
     QTest::addColumn<QStringList>("remaining");
 
-    QTest::newRow("yes") << 3 << true << 1 << QStringList{"10.0.0.0", "10.0.0.2"};
-    QTest::newRow("no") << 3 << false << 1 << QStringList{"10.0.0.0", "10.0.0.1", "10.0.0.2"};
+    QTest::newRow("yes") << 3 << true << 1 << QStringList { "10.0.0.0", "10.0.0.2" };
+    QTest::newRow("no") << 3 << false << 1 << QStringList { "10.0.0.0", "10.0.0.1", "10.0.0.2" };
     QTest::newRow("empty list") << 0 << true << 0 << QStringList();
 }
 

@@ -17,11 +17,11 @@ struct RowSpec
 
 // Descriptions r0..r4 name each row's storing order.
 const RowSpec Rows[] = {
-        {"10.0.0.2", "25", "7", "b", "No", "r0"},
-        {"10.0.0.1", "100", "", "B", "Yes", "r1"},
-        {"10.0.0.2", "Firewalled", "-3", "a", "No", "r2"},
-        {"9.0.0.1", "25", "7", "A", "No", "r3"},
-        {"10.0.0.1", "3", "", "b", "No", "r4"},
+    { "10.0.0.2", "25", "7", "b", "No", "r0" },
+    { "10.0.0.1", "100", "", "B", "Yes", "r1" },
+    { "10.0.0.2", "Firewalled", "-3", "a", "No", "r2" },
+    { "9.0.0.1", "25", "7", "A", "No", "r3" },
+    { "10.0.0.1", "3", "", "b", "No", "r4" },
 };
 
 void appendRow(GameListTable &table, const RowSpec &r)
@@ -123,7 +123,7 @@ void tst_GameListTable::gameIdConversion()
     const QString failure = failureOf([&] { table.setFieldText(QStringLiteral("Game_ID"), text); });
     if (!valid) {
         QCOMPARE(failure,
-                 QStringLiteral("'%1' is not a valid integer value for field 'Game_ID'").arg(text));
+            QStringLiteral("'%1' is not a valid integer value for field 'Game_ID'").arg(text));
         return;
     }
     QCOMPARE(failure, QStringLiteral("(no failure)"));
@@ -136,15 +136,15 @@ void tst_GameListTable::fieldLookUp()
     QVERIFY(!table.isOpen());
     // A closed table has no fields, whatever is asked of it.
     QCOMPARE(failureOf([&] { table.fieldText(QStringLiteral("IP")); }),
-             QStringLiteral("JvMemoryData1: Field 'IP' not found"));
+        QStringLiteral("JvMemoryData1: Field 'IP' not found"));
     QCOMPARE(failureOf([&] { table.fieldText(F::Game_ID); }),
-             QStringLiteral("JvMemoryData1: Field 'Game_ID' not found"));
+        QStringLiteral("JvMemoryData1: Field 'Game_ID' not found"));
     QCOMPARE(failureOf([&] { table.sort(QStringLiteral("PING"), false, false); }),
-             QStringLiteral("JvMemoryData1: Field 'PING' not found"));
+        QStringLiteral("JvMemoryData1: Field 'PING' not found"));
 
     table.open();
     QCOMPARE(failureOf([&] { table.fieldText(QStringLiteral("Nope")); }),
-             QStringLiteral("JvMemoryData1: Field 'Nope' not found"));
+        QStringLiteral("JvMemoryData1: Field 'Nope' not found"));
     // An open table without rows reads every field as empty.
     for (int f = 0; f < GameListTable::FieldCount; ++f)
         QCOMPARE(table.fieldText(GameListTable::fieldName(F(f))), QString());
@@ -158,7 +158,8 @@ void tst_GameListTable::textsAreCut()
     table.setFieldText(QStringLiteral("Description"), QStringLiteral("abcdefghijklmnopqrstuvwxyz"));
     table.setFieldText(QStringLiteral("IP"), QStringLiteral("12345678901234567890"));
     table.post();
-    QCOMPARE(table.fieldText(QStringLiteral("Description")), QStringLiteral("abcdefghijklmnopqrst"));
+    QCOMPARE(
+        table.fieldText(QStringLiteral("Description")), QStringLiteral("abcdefghijklmnopqrst"));
     QCOMPARE(table.fieldText(QStringLiteral("IP")), QStringLiteral("12345678901234567890"));
 }
 
@@ -225,7 +226,7 @@ void tst_GameListTable::sortEdges()
 
     // A row left pending (a failed refresh) is stored by the sort and takes part.
     fill(table);
-    appendRow(table, {"1.1.1.1", "", "", "", "", "late"});
+    appendRow(table, { "1.1.1.1", "", "", "", "", "late" });
     QVERIFY(table.hasPendingRow());
     table.sort(F::IP, false, false);
     QVERIFY(!table.hasPendingRow());
@@ -247,10 +248,10 @@ void tst_GameListTable::currentRowAndDelete()
     QCOMPARE(table.fieldText(F::Description), QStringLiteral("r3"));
 
     // Deleting the pending row drops it; moving off it stores it.
-    appendRow(table, {"x", "", "", "", "", "pending"});
+    appendRow(table, { "x", "", "", "", "", "pending" });
     table.deleteCurrentRow();
     QCOMPARE(order(table), QStringLiteral("r0 r2 r3"));
-    appendRow(table, {"x", "", "", "", "", "kept"});
+    appendRow(table, { "x", "", "", "", "", "kept" });
     table.setCurrentRow(0);
     QVERIFY(!table.hasPendingRow());
     QCOMPARE(order(table), QStringLiteral("r0 r2 r3 kept"));
@@ -290,12 +291,13 @@ void tst_GameListTable::modelHeadersAndAlignment()
 {
     GameListModel model;
     model.change([](GameListTable &t) { fill(t); });
-    const QStringList titles{"IP", "PING", "Game_ID", "Players", "Password", "Description"};
+    const QStringList titles { "IP", "PING", "Game_ID", "Players", "Password", "Description" };
     for (int column = 0; column < GameListTable::FieldCount; ++column) {
         QCOMPARE(model.headerData(column, Qt::Horizontal).toString(), titles.at(column));
-        const auto alignment = model.index(0, column).data(Qt::TextAlignmentRole).value<Qt::Alignment>();
+        const auto alignment
+            = model.index(0, column).data(Qt::TextAlignmentRole).value<Qt::Alignment>();
         QCOMPARE(alignment & Qt::AlignHorizontal_Mask,
-                 column == F::Game_ID ? Qt::AlignRight : Qt::AlignLeft);
+            column == F::Game_ID ? Qt::AlignRight : Qt::AlignLeft);
     }
 
     QSignalSpy current(&model, &GameListModel::currentRowChanged);
