@@ -1,0 +1,534 @@
+// Hosting and joining through the real window: the scripted lobby answers,
+// the stand-in game is really started, and its end is really watched.
+#include "GameGrid.h"
+#include "SwitchTimer.h"
+#include "WindowHarness.h"
+
+#include <csignal>
+
+#include <sys/types.h>
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int EventTimeoutMs = 10000;
+
+// Quick enough that a test sees several keep-alives and watch ticks.
+const PlayIntervals FastIntervals { 200ms, 50ms, 20ms };
+
+// A game process counts as running until it is gone or a zombie.
+bool processRunning(pid_t pid)
+{
+    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (pid <= 0 || !file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = file.readAll();
+    // The state follows the name, which may itself hold ')'.
+    const QByteArray state = text.mid(text.lastIndexOf(')') + 2, 1);
+    return !state.isEmpty() && state != "Z" && state != "X";
+}
+
+// The stand-in game as the window starts it. Every game started while this
+// lives records its arguments to a private file and ends when told; the
+// destructor ends whichever game was started, so no test leaves one behind.
+class TestGame final
+{
+public:
+    TestGame()
+        : m_record(m_dir.filePath(QStringLiteral("record")))
+        , m_stopFile(m_dir.filePath(QStringLiteral("stop")))
+    {
+        qputenv("SKARNEL_TESTGAME_RECORD", QFile::encodeName(m_record));
+        qputenv("SKARNEL_TESTGAME_STOP_FILE", QFile::encodeName(m_stopFile));
+    }
+    ~TestGame()
+    {
+        stop();
+        const pid_t game = pid();
+        if (game > 0) {
+            ::kill(game, SIGTERM);
+            // Whoever holds the record collects it; give that a bounded chance.
+            for (int i = 0; i < 250 && processRunning(game); ++i)
+                QTest::qWait(20);
+        }
+        qunsetenv("SKARNEL_TESTGAME_RECORD");
+        qunsetenv("SKARNEL_TESTGAME_STOP_FILE");
+    }
+    Q_DISABLE_COPY_MOVE(TestGame)
+
+    static QString path() { return QStringLiteral(SKARNEL_TESTGAME_PATH); }
+    QString scratchFolder() const { return m_dir.path(); }
+
+    bool started() const { return QFile::exists(m_record); }
+    QStringList arguments() const { return facts(QStringLiteral("arg:")); }
+    QString folder() const { return facts(QStringLiteral("cwd:")).value(0); }
+    pid_t pid() const { return static_cast<pid_t>(facts(QStringLiteral("pid:")).value(0).toLongLong()); }
+
+    // The game notices the file and ends by itself, as if the player quit.
+    void stop() const
+    {
+        QFile file(m_stopFile);
+        file.open(QIODevice::WriteOnly);
+    }
+
+private:
+    QStringList facts(const QString &key) const
+    {
+        QFile file(m_record);
+        QStringList values;
+        if (!file.open(QIODevice::ReadOnly))
+            return values;
+        for (const QByteArray &line : file.readAll().split('\n')) {
+            const QString text = QString::fromLocal8Bit(line);
+            if (text.startsWith(key))
+                values << text.mid(key.size());
+        }
+        return values;
+    }
+
+    QTemporaryDir m_dir;
+    QString m_record;
+    QString m_stopFile;
+};
+
+ScriptedReply resetReply()
+{
+    ScriptedReply reply;
+    reply.reset = true;
+    return reply;
+}
+
+// The window shown (public address 127.0.0.1), the test game as its game
+// path, and the show sequence's requests forgotten.
+void openWindow(WindowHarness &harness)
+{
+    for (const char *endpoint : { "refresh_game.php", "remove_host.php", "stop_playing.php" })
+        harness.lobby.setRouteBody(QLatin1String(endpoint), "");
+    harness.window->showWindow();
+    harness.control<QLineEdit>("Edit7")->setText(TestGame::path());
+    harness.lobby.clearRecords();
+    harness.dialogs->notices.clear();
+    harness.dialogs->failures.clear();
+}
+
+void click(WindowHarness &harness, const char *button)
+{
+    QTest::mouseClick(harness.control<QPushButton>(button), Qt::LeftButton);
+}
+
+bool timerOn(WindowHarness &harness, const char *timer)
+{
+    return harness.control<SwitchTimer>(timer)->isEnabled();
+}
+
+QString gameFolder()
+{
+    return QFileInfo(TestGame::path()).canonicalPath();
+}
+
+} // namespace
+
+class TestHostJoin : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void hostAccepted_data();
+    void hostAccepted();
+    void hostRefused_data();
+    void hostRefused();
+    void joinAccepted_data();
+    void joinAccepted();
+    void joinRefused_data();
+    void joinRefused();
+    void gameCannotStart_data();
+    void gameCannotStart();
+    void missingInput_data();
+    void missingInput();
+    void gameOutlivesTheWindow();
+};
+
+void TestHostJoin::hostAccepted_data()
+{
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<bool>("keepAliveFails");
+    QTest::addColumn<QString>("registerQuery");
+    QTest::addColumn<QString>("gameId");
+    QTest::addColumn<QString>("token");
+    QTest::addColumn<QString>("ownerQuery");
+    QTest::addColumn<QStringList>("arguments");
+
+    QTest::newRow("no password, no description")
+            << "" << "" << QByteArray("42 9f8e") << false << "desc=&pass=0"
+            << "42" << "9f8e" << "game_id=42&md5sum=9f8e" << QStringList { "-host" };
+    QTest::newRow("blanks and an ampersand, password with a blank")
+            << "two  words & more" << "p w" << QByteArray("7 ab cd ") << false
+            << "desc=two%20%20words%20%26%20more&pass=1" << "7" << "ab cd "
+            << "game_id=7&md5sum=ab%20cd%20" << QStringList { "-host", "-password=p w" };
+    // A failing keep-alive is silent and the next one comes all the same.
+    QTest::newRow("blank password, reply without a blank, keep-alive fails")
+            << "x" << " " << QByteArray("abc") << true << "desc=x&pass=1"
+            << "" << "abc" << "game_id=&md5sum=abc" << QStringList { "-host", "-password= " };
+    QTest::newRow("empty reply") << "" << "secret" << QByteArray() << false << "desc=&pass=1"
+                                 << "" << "" << "game_id=&md5sum="
+                                 << QStringList { "-host", "-password=secret" };
+}
+
+void TestHostJoin::hostAccepted()
+{
+    QFETCH(QString, description);
+    QFETCH(QString, password);
+    QFETCH(QByteArray, reply);
+    QFETCH(bool, keepAliveFails);
+    QFETCH(QString, registerQuery);
+    QFETCH(QString, gameId);
+    QFETCH(QString, token);
+    QFETCH(QString, ownerQuery);
+    QFETCH(QStringList, arguments);
+
+    TestGame game;
+    WindowHarness h(FastIntervals);
+    openWindow(h);
+    h.control<QLineEdit>("Edit3")->setText(password);
+    h.control<QLineEdit>("Edit4")->setText(description);
+    h.lobby.setRouteBody("add_game.php", reply);
+    if (keepAliveFails)
+        h.lobby.setRoute("refresh_game.php", resetReply());
+
+    click(h, "Button2");
+
+    QCOMPARE(h.lobby.targets().mid(0, 2),
+             QStringList({ "/skarnel/add_game.php?ip_addr=127.0.0.1&" + registerQuery,
+                           "/skarnel/send_list.php" }));
+    QCOMPARE(h.window->state().HostedGameId, gameId);
+    QCOMPARE(h.window->state().HostMd5Sum, token);
+    QVERIFY(timerOn(h, "Timer1"));
+    QVERIFY(timerOn(h, "HostTimer"));
+
+    QTRY_VERIFY_WITH_TIMEOUT(game.started(), EventTimeoutMs);
+    QCOMPARE(game.arguments(), arguments);
+    QCOMPARE(game.folder(), gameFolder());
+
+    // A second keep-alive shows that each one schedules the next.
+    QTRY_VERIFY_WITH_TIMEOUT(h.lobby.endpoints().count("refresh_game.php") >= 2, EventTimeoutMs);
+    for (const QString &target : h.lobby.targets()) {
+        if (endpointOf(target) == "refresh_game.php")
+            QCOMPARE(target, "/skarnel/refresh_game.php?" + ownerQuery);
+    }
+    QVERIFY(timerOn(h, "Timer1"));
+
+    game.stop();
+    QTRY_VERIFY_WITH_TIMEOUT(!timerOn(h, "HostTimer"), EventTimeoutMs);
+    QVERIFY(!timerOn(h, "Timer1"));
+    QCOMPARE(h.lobby.targets().mid(h.lobby.targets().size() - 2),
+             QStringList({ "/skarnel/remove_host.php?" + ownerQuery, "/skarnel/send_list.php" }));
+    QCOMPARE(h.window->state().HostedGameId, QStringLiteral("0"));
+    QCOMPARE(h.window->state().HostMd5Sum, QString());
+    QCOMPARE(h.dialogs->notices, QStringList());
+    QCOMPARE(h.dialogs->failures, QStringList());
+}
+
+void TestHostJoin::hostRefused_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::newRow("bare refusal") << QByteArray("NOT_OK");
+    QTest::newRow("refusal inside the text") << QByteArray("Too many games NOT_OK, try later");
+    QTest::newRow("refusal with line breaks") << QByteArray("NOT_OK\r\nlimit reached\r\n");
+}
+
+void TestHostJoin::hostRefused()
+{
+    QFETCH(QByteArray, reply);
+    TestGame game;
+    WindowHarness h(FastIntervals);
+    openWindow(h);
+    // A refusal forgets an earlier registration too.
+    h.window->state().HostedGameId = "5";
+    h.window->state().HostMd5Sum = "old";
+    h.lobby.setRouteBody("add_game.php", reply);
+
+    click(h, "Button2");
+
+    QCOMPARE(h.dialogs->notices, QStringList("Error in creating game!\n\r" + QString::fromUtf8(reply)));
+    QCOMPARE(h.lobby.endpoints(), QStringList({ "add_game.php", "send_list.php" }));
+    QCOMPARE(h.window->state().HostedGameId, QStringLiteral("0"));
+    QCOMPARE(h.window->state().HostMd5Sum, QString());
+    QVERIFY(!h.window->state().GameProcess.isValid());
+    QVERIFY(!timerOn(h, "Timer1"));
+    QVERIFY(!timerOn(h, "HostTimer"));
+    QCOMPARE(h.dialogs->failures, QStringList());
+}
+
+void TestHostJoin::joinAccepted_data()
+{
+    QTest::addColumn<QByteArray>("list");
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<bool>("clearAddress");
+    QTest::addColumn<bool>("lobbyDownAtEnd");
+    QTest::addColumn<QStringList>("arguments");
+
+    QTest::newRow("open game") << QByteArray("127.0.0.1 9 2 0 Friday game<BR>") << QByteArray("OK")
+                               << false << false << QStringList { "-join=127.0.0.1" };
+    // The row click's prompt stands in the password edit and goes to the game.
+    QTest::newRow("password prompt left, empty reply")
+            << QByteArray("127.0.0.1 9 1 1 Locked<BR>") << QByteArray() << false << false
+            << QStringList { "-join=127.0.0.1", "-password=Give password!" };
+    QTest::newRow("address emptied, lobby gone at the end")
+            << QByteArray("127.0.0.1 9 3 0 x<BR>") << QByteArray("OK") << true << true
+            << QStringList { "-join=" };
+}
+
+void TestHostJoin::joinAccepted()
+{
+    QFETCH(QByteArray, list);
+    QFETCH(QByteArray, reply);
+    QFETCH(bool, clearAddress);
+    QFETCH(bool, lobbyDownAtEnd);
+    QFETCH(QStringList, arguments);
+
+    TestGame game;
+    WindowHarness h(FastIntervals);
+    h.lobby.setRouteBody("send_list.php", list);
+    h.lobby.setRouteBody("check_game.php", reply);
+    openWindow(h);
+    QVERIFY(QTest::qWaitForWindowActive(h.window.get()));
+
+    // Choose the game as a user does: refresh, then click its row.
+    click(h, "Button1");
+    auto *grid = h.control<GameGrid>("JvDBGrid1");
+    QCOMPARE(grid->model()->rowCount(), 1);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                      grid->visualRect(grid->model()->index(0, 0)).center());
+    QCOMPARE(h.control<QLineEdit>("Edit5")->text(), QStringLiteral("9"));
+    if (clearAddress)
+        h.control<QLineEdit>("Edit2")->clear();
+    if (lobbyDownAtEnd)
+        h.lobby.setRoute("stop_playing.php", resetReply());
+    h.lobby.clearRecords();
+
+    click(h, "Button3");
+
+    QCOMPARE(h.lobby.targets(),
+             QStringList({ "/skarnel/check_game.php?game_id=9", "/skarnel/send_list.php" }));
+    QCOMPARE(h.window->state().JoinedGameId, QStringLiteral("9"));
+    QVERIFY(timerOn(h, "ClientTimer"));
+    QVERIFY(!timerOn(h, "HostTimer"));
+    QTRY_VERIFY_WITH_TIMEOUT(game.started(), EventTimeoutMs);
+    QCOMPARE(game.arguments(), arguments);
+    QCOMPARE(game.folder(), gameFolder());
+
+    game.stop();
+    QTRY_VERIFY_WITH_TIMEOUT(!timerOn(h, "ClientTimer"), EventTimeoutMs);
+    // The lobby is told, and the list refreshed even when the telling fails.
+    QCOMPARE(h.lobby.targets().mid(2),
+             QStringList({ "/skarnel/stop_playing.php?game_id=9", "/skarnel/send_list.php" }));
+    QCOMPARE(h.window->state().JoinedGameId, QStringLiteral("0"));
+    QCOMPARE(h.dialogs->notices, QStringList());
+    QCOMPARE(h.dialogs->failures, QStringList());
+}
+
+void TestHostJoin::joinRefused_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("bare refusal") << QByteArray("NOT_OK") << "";
+    QTest::newRow("blank kept") << QByteArray("NOT_OK Game is full") << " Game is full";
+    QTest::newRow("text before, second mark kept")
+            << QByteArray("Sorry NOT_OK full NOT_OK again\r\n") << " full NOT_OK again\r\n";
+}
+
+void TestHostJoin::joinRefused()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(QString, shown);
+    TestGame game;
+    WindowHarness h(FastIntervals);
+    openWindow(h);
+    h.window->state().JoinedGameId = "3";
+    h.control<QLineEdit>("Edit5")->setText("9");
+    h.lobby.setRouteBody("check_game.php", reply);
+
+    click(h, "Button3");
+
+    QCOMPARE(h.dialogs->notices, QStringList(shown));
+    QCOMPARE(h.lobby.endpoints(), QStringList({ "check_game.php", "send_list.php" }));
+    QCOMPARE(h.window->state().JoinedGameId, QStringLiteral("3"));
+    QVERIFY(!h.window->state().GameProcess.isValid());
+    QVERIFY(!timerOn(h, "ClientTimer"));
+    QCOMPARE(h.dialogs->failures, QStringList());
+}
+
+void TestHostJoin::gameCannotStart_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("path"); // in a scratch folder
+    QTest::addColumn<bool>("lobbyFails");
+
+    QTest::newRow("host, missing file") << "Button2" << "missing" << false;
+    QTest::newRow("host, folder") << "Button2" << "folder" << false;
+    QTest::newRow("join, not executable") << "Button3" << "plain" << false;
+    QTest::newRow("join, executable text without interpreter") << "Button3" << "script" << false;
+    QTest::newRow("host, lobby fails to hear of it") << "Button2" << "missing" << true;
+    QTest::newRow("join, lobby fails to hear of it") << "Button3" << "missing" << true;
+}
+
+void TestHostJoin::gameCannotStart()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, path);
+    QFETCH(bool, lobbyFails);
+    const bool host = button == "Button2";
+
+    TestGame game;
+    const QDir scratch(game.scratchFolder());
+    scratch.mkdir("folder");
+    for (const char *name : { "plain", "script" }) {
+        QFile file(scratch.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("not a program\n");
+    }
+    QVERIFY(QFile::setPermissions(scratch.filePath("script"),
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QVERIFY(QFile::setPermissions(scratch.filePath("plain"), QFile::ReadOwner | QFile::WriteOwner));
+
+    WindowHarness h; // the product's intervals: no tick gets in the way
+    openWindow(h);
+    h.control<QLineEdit>("Edit7")->setText(scratch.filePath(path));
+    h.control<QLineEdit>("Edit5")->setText("9");
+    h.lobby.setRouteBody("add_game.php", "42 tok");
+    h.lobby.setRouteBody("check_game.php", "OK");
+    const char *tell = host ? "remove_host.php" : "stop_playing.php";
+    if (lobbyFails)
+        h.lobby.setRoute(tell, resetReply());
+
+    click(h, qPrintable(button));
+
+    QCOMPARE(h.dialogs->notices, QStringList("Check path!"));
+    QVERIFY(!h.window->state().GameProcess.isValid());
+    QVERIFY(!timerOn(h, host ? "HostTimer" : "ClientTimer"));
+    const QString told = host ? "/skarnel/remove_host.php?game_id=42&md5sum=tok"
+                              : "/skarnel/stop_playing.php?game_id=9";
+    const QString asked = host ? "/skarnel/add_game.php?ip_addr=127.0.0.1&desc=&pass=0"
+                               : "/skarnel/check_game.php?game_id=9";
+    if (lobbyFails) {
+        // The failed request ends the action: nothing reset, nothing refreshed.
+        QCOMPARE(h.lobby.targets(), QStringList({ asked, told }));
+        QCOMPARE(h.dialogs->failures.size(), 1);
+        QCOMPARE(h.window->state().HostedGameId, QString(host ? "42" : "0"));
+        QCOMPARE(h.window->state().HostMd5Sum, QString(host ? "tok" : ""));
+        QCOMPARE(h.window->state().JoinedGameId, QString(host ? "0" : "9"));
+        QCOMPARE(timerOn(h, "Timer1"), host);
+    } else {
+        QCOMPARE(h.lobby.targets(), QStringList({ asked, told, "/skarnel/send_list.php" }));
+        QCOMPARE(h.dialogs->failures, QStringList());
+        QCOMPARE(h.window->state().HostedGameId, QStringLiteral("0"));
+        QCOMPARE(h.window->state().HostMd5Sum, QString());
+        QCOMPARE(h.window->state().JoinedGameId, QStringLiteral("0"));
+        QVERIFY(!timerOn(h, "Timer1"));
+    }
+    QVERIFY(!game.started());
+}
+
+void TestHostJoin::missingInput_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("gamePath");
+    QTest::addColumn<QString>("gameId");
+    QTest::addColumn<QString>("notice");
+    QTest::addColumn<QStringList>("endpoints");
+    QTest::addColumn<bool>("browses");
+    QTest::addColumn<bool>("focusToAddress");
+
+    QTest::newRow("host without address") << "Button2" << "" << true << "" << "Give your IP addres!"
+                                          << QStringList() << false << true;
+    QTest::newRow("host without game path") << "Button2" << "127.0.0.1" << false << ""
+                                            << "Select game path!" << QStringList() << true << false;
+    QTest::newRow("join without game path") << "Button3" << "127.0.0.1" << false << "9"
+                                            << "Select game path!" << QStringList() << true << false;
+    QTest::newRow("join without a chosen game")
+            << "Button3" << "127.0.0.1" << true << "" << "Select game from: Available games list."
+            << QStringList { "send_list.php" } << false << false;
+}
+
+void TestHostJoin::missingInput()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, address);
+    QFETCH(bool, gamePath);
+    QFETCH(QString, gameId);
+    QFETCH(QString, notice);
+    QFETCH(QStringList, endpoints);
+    QFETCH(bool, browses);
+    QFETCH(bool, focusToAddress);
+
+    TestGame game;
+    WindowHarness h(FastIntervals);
+    openWindow(h);
+    QVERIFY(QTest::qWaitForWindowActive(h.window.get()));
+    auto *combo = h.control<QComboBox>("ComboBox1");
+    combo->setEditText(address);
+    auto *path = h.control<QLineEdit>("Edit7");
+    if (!gamePath)
+        path->clear();
+    h.control<QLineEdit>("Edit5")->setText(gameId);
+    // The browse picks a game, yet the action still waits for the next press.
+    h.dialogs->fileAnswers = { TestGame::path() };
+
+    click(h, qPrintable(button));
+
+    QCOMPARE(h.dialogs->notices, QStringList(notice));
+    QCOMPARE(h.dialogs->failures, QStringList());
+    QCOMPARE(h.lobby.endpoints(), endpoints);
+    QCOMPARE(h.dialogs->fileDialogsOpened, browses ? 1 : 0);
+    QCOMPARE(path->text(), QString(gamePath || browses ? TestGame::path() : QString()));
+    QVERIFY(!h.window->state().GameProcess.isValid());
+    QCOMPARE(h.window->state().HostedGameId, QStringLiteral("0"));
+    QCOMPARE(h.window->state().JoinedGameId, QStringLiteral("0"));
+    if (focusToAddress) {
+        QWidget *focus = QApplication::focusWidget();
+        // The combo box's own line edit stands for the combo box.
+        QVERIFY(focus == combo || (focus && focus->parentWidget() == combo));
+    }
+}
+
+void TestHostJoin::gameOutlivesTheWindow()
+{
+    TestGame game;
+    pid_t pid = 0;
+    {
+        WindowHarness h(FastIntervals);
+        openWindow(h);
+        h.lobby.setRouteBody("add_game.php", "42 tok");
+        click(h, "Button2");
+        QTRY_VERIFY_WITH_TIMEOUT(game.started(), EventTimeoutMs);
+        pid = game.pid();
+        QVERIFY(processRunning(pid));
+
+        QVERIFY(h.window->close());
+        QVERIFY(h.lobby.targets().contains("/skarnel/remove_host.php?game_id=42&md5sum=tok"));
+        h.window.reset();
+    }
+    QVERIFY(processRunning(pid));
+
+    // Once it ends by itself it is still collected, with no window to watch it.
+    game.stop();
+    QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(QStringLiteral("/proc/%1").arg(pid)), EventTimeoutMs);
+}
+
+QTEST_MAIN(TestHostJoin)
+#include "tst_hostjoin.moc"
