@@ -5,11 +5,6 @@
 
 #include <QTest>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 using namespace std::chrono_literals;
 
 namespace {
@@ -24,20 +19,6 @@ QByteArray expectedRequest(const QByteArray &target, quint16 port)
            "Accept: text/html, */*\r\n"
            "User-Agent: Mozilla/3.0 (compatible; Indy Library)\r\n"
            "\r\n";
-}
-
-// A port on 127.0.0.1 with nothing listening on it.
-quint16 closedPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(fd, reinterpret_cast<sockaddr *>(&address), length);
-    ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
 }
 
 QString failureOf(LobbyClient &client, const QString &url)
@@ -225,7 +206,7 @@ void TestLobbyClient::proxySettingsAreIgnored()
 {
     ScriptedLobby lobby;
     lobby.enqueue(ScriptedReply::ok("direct"));
-    qputenv("http_proxy", QStringLiteral("http://127.0.0.1:%1").arg(closedPort()).toLatin1());
+    qputenv("http_proxy", QStringLiteral("http://127.0.0.1:%1").arg(unusedLoopbackPort()).toLatin1());
     qunsetenv("no_proxy");
     LobbyClient client;
     const QByteArray body = client.LobbyGet(LobbyEndpoints::version(lobby.baseUrl()));
@@ -237,7 +218,7 @@ void TestLobbyClient::proxySettingsAreIgnored()
 void TestLobbyClient::connectionRefused()
 {
     LobbyClient client;
-    const QString url = QStringLiteral("http://127.0.0.1:%1/skarnel/ip.php").arg(closedPort());
+    const QString url = QStringLiteral("http://127.0.0.1:%1/skarnel/ip.php").arg(unusedLoopbackPort());
     QCOMPARE(failureOf(client, url), QStringLiteral("Socket Error # 10061\r\nConnection refused."));
 }
 

@@ -30,6 +30,19 @@ ScriptedReply ScriptedReply::raw(const QByteArray &bytes, bool keepOpen)
     return reply;
 }
 
+quint16 unusedLoopbackPort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ::bind(fd, reinterpret_cast<sockaddr *>(&address), length);
+    ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length);
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
 QString endpointOf(const QString &target)
 {
     QString path = target.section(QLatin1Char('?'), 0, 0);

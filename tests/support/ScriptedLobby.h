@@ -72,5 +72,8 @@ private:
     std::thread m_thread;
 };
 
+// A port on 127.0.0.1 with nothing listening on it: connecting is refused.
+quint16 unusedLoopbackPort();
+
 // The endpoint file of a request target: "/skarnel/add_game.php?x=1" -> "add_game.php".
 QString endpointOf(const QString &target);
