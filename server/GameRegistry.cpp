@@ -94,23 +94,17 @@ std::string GameRegistry::removeHost(std::string_view gameId, std::string_view t
 
 std::string GameRegistry::checkGame(std::string_view gameId)
 {
-    const auto id = LobbyText::parseGameId(gameId);
-    const std::lock_guard lock(m_mutex);
-    expire(m_clock());
-    const auto it = id ? m_games.find(*id) : m_games.end();
-    if (it == m_games.end())
-        return LobbyReplies::GameNotFound;
-    GameRecord &game = it->second;
     // Capped so that repeated joins cannot grow the number without bound.
-    if (game.players < MaxPlayers) {
-        m_store.setPlayers(game.id, game.players + 1);
-        ++game.players;
-        m_list.reset();
-    }
-    return LobbyReplies::Ok;
+    return changePlayers(gameId, +1);
 }
 
 std::string GameRegistry::stopPlaying(std::string_view gameId)
+{
+    // The host is always in its own game.
+    return changePlayers(gameId, -1);
+}
+
+std::string GameRegistry::changePlayers(std::string_view gameId, int change)
 {
     const auto id = LobbyText::parseGameId(gameId);
     const std::lock_guard lock(m_mutex);
@@ -119,10 +113,10 @@ std::string GameRegistry::stopPlaying(std::string_view gameId)
     if (it == m_games.end())
         return LobbyReplies::GameNotFound;
     GameRecord &game = it->second;
-    // The host is always in its own game.
-    if (game.players > 1) {
-        m_store.setPlayers(game.id, game.players - 1);
-        --game.players;
+    const int players = std::clamp(game.players + change, 1, MaxPlayers);
+    if (players != game.players) {
+        m_store.setPlayers(game.id, players);
+        game.players = players;
         m_list.reset();
     }
     return LobbyReplies::Ok;

@@ -69,6 +69,8 @@ private:
 
     // Both expect m_mutex held.
     void expire(std::int64_t now);
+    // Counts a player in or out, keeping the count within 1..MaxPlayers.
+    std::string changePlayers(std::string_view gameId, int change);
     GameRecord *findOwned(std::string_view gameId, std::string_view token, std::string &refusal);
     void erase(std::map<std::int64_t, GameRecord>::iterator it);
 
