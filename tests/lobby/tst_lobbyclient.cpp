@@ -2,6 +2,7 @@
 #include "LobbyConfig.h"
 #include "LobbyEndpoints.h"
 #include "ScriptedLobby.h"
+#include "SilentNetwork.h"
 
 #include <QTest>
 
@@ -51,6 +52,7 @@ private slots:
     void readTimeout();
     void replyOverTheSizeLimit();
     void unresolvableHost();
+    void connectTimeout();
     void replyReading_data();
     void replyReading();
     void lobbyBaseUrl();
@@ -260,12 +262,23 @@ void TestLobbyClient::replyOverTheSizeLimit()
 void TestLobbyClient::unresolvableHost()
 {
     // A name lookup may only fail inside a network namespace of our own, where
-    // no query can leave the machine; ctest runs this case there.
+    // no query can leave the machine; ctest runs this case and the next there.
     if (qEnvironmentVariable("SKARNEL_IN_NETNS") != QLatin1String("1"))
         QSKIP("runs only inside its own network namespace (tst_lobbyclient_netns)");
     LobbyClient client;
     QCOMPARE(failureOf(client, "http://no-such-lobby.invalid/skarnel/ip.php"),
              QStringLiteral("Socket Error # 11001\r\nHost not found."));
+}
+
+void TestLobbyClient::connectTimeout()
+{
+    if (qEnvironmentVariable("SKARNEL_IN_NETNS") != QLatin1String("1"))
+        QSKIP("runs only inside its own network namespace (tst_lobbyclient_netns)");
+    const QString problem = SilentNetwork::setUp();
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    LobbyClient client(LobbyTimeouts { 1000ms, 1000ms });
+    const QString url = QStringLiteral("http://%1/skarnel/ip.php").arg(SilentNetwork::host(1));
+    QCOMPARE(failureOf(client, url), QStringLiteral("Socket Error # 10060\r\nConnection timed out."));
 }
 
 void TestLobbyClient::replyReading_data()

@@ -7,14 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include <arpa/inet.h>
 #include <linux/capability.h>
-#include <net/if.h>
-#include <net/route.h>
-#include <netinet/in.h>
 #include <sched.h>
-#include <sys/ioctl.h>
-#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -22,20 +16,14 @@
 #include <QString>
 
 #include "IcmpSocket.h"
+#include "SilentNetwork.h"
 
 namespace PrivateNetwork {
 
-// Echoes to this /24 are routed into lo, where nothing answers them.
-inline constexpr char SilentNetwork[] = "10.78.0.0";
+// Echoes to this host are routed into lo, where nothing answers them.
 inline QString silentHost(int n)
 {
-    return QStringLiteral("10.78.0.%1").arg(n);
-}
-
-inline QString systemError(const char *what)
-{
-    return QStringLiteral("%1: %2").arg(
-        QLatin1String(what), QString::fromLocal8Bit(std::strerror(errno)));
+    return SilentNetwork::host(n);
 }
 
 // Returns an empty text on success, else why the namespace could not be had.
@@ -46,36 +34,8 @@ inline QString enter()
     if (::geteuid() != 0)
         return QStringLiteral("needs root to create a network namespace");
     if (::unshare(CLONE_NEWNET) != 0)
-        return systemError("unshare(CLONE_NEWNET)");
-
-    const UniqueFd control(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
-    if (!control.isValid())
-        return systemError("socket");
-    ifreq loopback {};
-    std::strncpy(loopback.ifr_name, "lo", IFNAMSIZ - 1);
-    if (::ioctl(control.get(), SIOCGIFFLAGS, &loopback) != 0)
-        return systemError("SIOCGIFFLAGS lo");
-    loopback.ifr_flags |= IFF_UP;
-    if (::ioctl(control.get(), SIOCSIFFLAGS, &loopback) != 0)
-        return systemError("SIOCSIFFLAGS lo");
-
-    // Packets to a foreign address that come back in on lo are dropped, since
-    // the namespace does not forward: the host simply never answers.
-    rtentry route {};
-    auto setAddress = [](sockaddr &target, const char *text) {
-        sockaddr_in address {};
-        address.sin_family = AF_INET;
-        ::inet_pton(AF_INET, text, &address.sin_addr);
-        std::memcpy(&target, &address, sizeof address);
-    };
-    setAddress(route.rt_dst, SilentNetwork);
-    setAddress(route.rt_genmask, "255.255.255.0");
-    route.rt_flags = RTF_UP;
-    char device[] = "lo";
-    route.rt_dev = device;
-    if (::ioctl(control.get(), SIOCADDRT, &route) != 0)
-        return systemError("SIOCADDRT");
-    return {};
+        return SilentNetwork::systemError("unshare(CLONE_NEWNET)");
+    return SilentNetwork::setUp();
 }
 
 inline bool writeProcFile(const char *path, const QByteArray &value)
