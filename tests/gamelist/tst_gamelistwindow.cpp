@@ -1,0 +1,462 @@
+// The game list through the real window: clicks on Button1, on the grid's
+// titles and on its cells, against the scripted lobby on 127.0.0.1.
+#include "GameGrid.h"
+#include "GameListModel.h"
+#include "WindowHarness.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
+
+Q_DECLARE_METATYPE(ScriptedReply)
+
+namespace {
+
+using F = GameListTable::Field;
+
+// Three games whose columns sort into different orders: IP textually
+// A C B, PING textually B A C, Game_ID numerically C B A, Password with ties.
+const QByteArray GameA = "127.0.0.12 100 2/8 0 A<BR>";
+const QByteArray GameB = "127.0.0.7 30 1/4 1 B<BR>";
+const QByteArray GameC = "127.0.0.3 4 3/3 0 C<BR>";
+
+// The window shown against the scripted lobby, with a ping function that
+// records the hosts it is asked for and answers from a table. The real
+// ICMP probe runs only where a test asks for it, and then only to 127/8.
+class ListWindow final
+{
+public:
+    explicit ListWindow(bool realProbe = false)
+    {
+        lobby.setRouteBody(QStringLiteral("ip.php"), "127.0.0.1");
+        lobby.setRouteBody(QStringLiteral("version.php"), "SkarnelNet v.1.3");
+        lobby.setRouteBody(QStringLiteral("send_list.php"), "");
+        TForm1::Options options;
+        options.lobbyBaseUrl = lobby.baseUrl();
+        options.lobbyTimeouts
+            = LobbyTimeouts { std::chrono::milliseconds(5000), std::chrono::milliseconds(5000) };
+        auto recording = std::make_unique<RecordingDialogs>();
+        dialogs = recording.get();
+        options.dialogs = std::move(recording);
+        if (!realProbe) {
+            options.pingHosts = [this](const QStringList &hosts) {
+                pinged << hosts;
+                QStringList results;
+                for (const QString &host : hosts)
+                    results << pingResults.value(host, QStringLiteral("Firewalled"));
+                return std::optional<QStringList>(results);
+            };
+        }
+        window = std::make_unique<TForm1>(std::move(options));
+        window->showWindow();
+        grid = window->findChild<GameGrid *>(QStringLiteral("JvDBGrid1"));
+        lobby.clearRecords();
+    }
+    Q_DISABLE_COPY_MOVE(ListWindow)
+
+    QLineEdit *edit(const char *name) const
+    {
+        return window->findChild<QLineEdit *>(QLatin1String(name));
+    }
+
+    void setList(const QByteArray &body, bool keepAlive = false)
+    {
+        lobby.setRoute(QStringLiteral("send_list.php"), ScriptedReply::ok(body, keepAlive));
+    }
+
+    void refresh()
+    {
+        QTest::mouseClick(
+            window->findChild<QPushButton *>(QStringLiteral("Button1")), Qt::LeftButton);
+    }
+
+    void clickTitle(F field) const
+    {
+        QHeaderView *titles = grid->horizontalHeader();
+        const QPoint center(titles->sectionViewportPosition(field) + titles->sectionSize(field) / 2,
+            titles->height() / 2);
+        QTest::mouseClick(titles->viewport(), Qt::LeftButton, {}, center);
+    }
+
+    void clickCell(int row, F field, Qt::MouseButton button = Qt::LeftButton) const
+    {
+        const QModelIndex index = grid->model()->index(row, field);
+        grid->scrollTo(index);
+        QTest::mouseClick(grid->viewport(), button, {}, grid->visualRect(index).center());
+    }
+
+    // One grid cell as it is shown.
+    QString cell(int row, F field) const
+    {
+        return grid->model()->index(row, field).data().toString();
+    }
+
+    // Every row the grid shows, its cells joined by '|'.
+    QStringList shownRows() const
+    {
+        QStringList rows;
+        for (int row = 0; row < grid->model()->rowCount(); ++row) {
+            QStringList cells;
+            for (int column = 0; column < GameListTable::FieldCount; ++column)
+                cells << cell(row, F(column));
+            rows << cells.join(QLatin1Char('|'));
+        }
+        return rows;
+    }
+
+    // The games in the order shown, by their one-letter descriptions.
+    QString shownOrder() const
+    {
+        QStringList order;
+        for (int row = 0; row < grid->model()->rowCount(); ++row)
+            order << cell(row, F::Description);
+        return order.join(QLatin1Char(' '));
+    }
+
+    ScriptedLobby lobby;
+    RecordingDialogs *dialogs = nullptr; // owned by the window
+    QStringList pinged;
+    QHash<QString, QString> pingResults { { QStringLiteral("127.0.0.12"), QStringLiteral("25") },
+        { QStringLiteral("127.0.0.7"), QStringLiteral("100") } };
+    std::unique_ptr<TForm1> window;
+    GameGrid *grid = nullptr;
+};
+
+} // namespace
+
+class tst_GameListWindow final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void refreshByClick();
+    void realProbeOnLoopback();
+    void titleClicksAndRemembrance_data();
+    void titleClicksAndRemembrance();
+    void failedRequestKeepsTheList_data();
+    void failedRequestKeepsTheList();
+    void invalidGameIdStopsTheRefresh();
+    void clicksBeforeTheFirstRefresh_data();
+    void clicksBeforeTheFirstRefresh();
+    void rowClickFillsJoinFields_data();
+    void rowClickFillsJoinFields();
+    void largeList();
+};
+
+void tst_GameListWindow::refreshByClick()
+{
+    ListWindow w;
+    // The lobby asks to keep the connection; the refresh must close it all the same.
+    w.setList(GameA + GameB, true);
+    w.edit("Edit2")->setText(QStringLiteral("typed address"));
+    w.edit("Edit6")->setText(QStringLiteral("secret"));
+
+    w.refresh();
+    QCOMPARE(w.dialogs->failures, QStringList());
+    QCOMPARE(w.lobby.targets(), QStringList { "/skarnel/send_list.php" });
+    QCOMPARE(w.pinged, QStringList({ "127.0.0.12", "127.0.0.7" }));
+    QCOMPARE(
+        w.shownRows(), QStringList({ "127.0.0.12|25|100|2/8|No|A", "127.0.0.7|100|30|1/4|Yes|B" }));
+    // The last game read is current; the join fields stay as they were.
+    QCOMPARE(w.grid->currentIndex().row(), 1);
+    QCOMPARE(w.edit("Edit2")->text(), QStringLiteral("typed address"));
+    QCOMPARE(w.edit("Edit6")->text(), QStringLiteral("secret"));
+
+    // A kept connection would serve the second refresh; a closed one cannot.
+    w.setList(GameC, true);
+    w.refresh();
+    QCOMPARE(w.shownRows(), QStringList { "127.0.0.3|Firewalled|4|3/3|No|C" });
+    QCOMPARE(w.lobby.connections(), 2);
+}
+
+void tst_GameListWindow::realProbeOnLoopback()
+{
+    ListWindow w(true);
+    w.setList("127.0.0.5 1 1/2 0 X<BR>127.0.0.6 2 1/2 0 Y<BR>");
+    w.refresh();
+    QCOMPARE(w.dialogs->failures, QStringList());
+    const QString first = w.cell(0, F::PING);
+    if (first == QLatin1String("No ping"))
+        QSKIP("no ICMP socket can be opened here");
+    static const QRegularExpression millis(QStringLiteral("^\\d+$"));
+    QVERIFY2(millis.match(first).hasMatch(), qPrintable(first));
+    QVERIFY2(millis.match(w.cell(1, F::PING)).hasMatch(), qPrintable(w.cell(1, F::PING)));
+}
+
+void tst_GameListWindow::titleClicksAndRemembrance_data()
+{
+    QTest::addColumn<QList<int>>("clicks");
+    QTest::addColumn<QString>("sorted");
+    QTest::addColumn<bool>("descending");
+    // After a refresh whose reply lists C A B.
+    QTest::addColumn<QString>("resorted");
+
+    QTest::newRow("first click ascending") << QList<int> { F::IP } << "A C B" << false << "A C B";
+    QTest::newRow("second click on the same column descending")
+        << QList<int> { F::IP, F::IP } << "B C A" << true << "B C A";
+    QTest::newRow("second click on another column descending")
+        << QList<int> { F::IP, F::Game_ID } << "A B C" << true << "A B C";
+    QTest::newRow("third click ascending, ping textual")
+        << QList<int> { F::Game_ID, F::PING, F::PING } << "B A C" << false << "B A C";
+    QTest::newRow("ties in reply order")
+        << QList<int> { F::Password } << "A C B" << false << "C A B";
+    QTest::newRow("ties reversed when descending")
+        << QList<int> { F::Password, F::Password } << "B C A" << true << "B A C";
+}
+
+void tst_GameListWindow::titleClicksAndRemembrance()
+{
+    QFETCH(QList<int>, clicks);
+    QFETCH(QString, sorted);
+    QFETCH(bool, descending);
+    QFETCH(QString, resorted);
+
+    ListWindow w;
+    w.setList(GameA + GameB + GameC);
+    w.refresh();
+    QCOMPARE(w.shownOrder(), QStringLiteral("A B C"));
+    for (int field : clicks)
+        w.clickTitle(F(field));
+    const QString fieldName = GameListTable::fieldName(F(clicks.last()));
+    QCOMPARE(w.shownOrder(), sorted);
+    QCOMPARE(w.window->state().SortFieldName, fieldName);
+    QCOMPARE(w.window->state().SortDescending, descending);
+
+    w.setList(GameC + GameA + GameB);
+    w.refresh();
+    QCOMPARE(w.dialogs->failures, QStringList());
+    QCOMPARE(w.shownOrder(), resorted);
+    QCOMPARE(w.window->state().SortFieldName, fieldName);
+    QCOMPARE(w.window->state().SortDescending, descending);
+    // B was read last, so it is current at its sorted place.
+    QCOMPARE(w.grid->currentIndex().row(), resorted.split(QLatin1Char(' ')).indexOf("B"));
+    // Every row keeps the ping of its own host through the sorts.
+    QCOMPARE(w.cell(resorted.split(QLatin1Char(' ')).indexOf("A"), F::PING), QStringLiteral("25"));
+}
+
+void tst_GameListWindow::failedRequestKeepsTheList_data()
+{
+    QTest::addColumn<ScriptedReply>("reply");
+    QTest::addColumn<QString>("failure");
+
+    QTest::newRow("missing page") << ScriptedReply::raw(
+        "HTTP/1.0 404 Not Found\r\nContent-Length: 0\r\n\r\n")
+                                  << "HTTP/1.0 404 Not Found.";
+    ScriptedReply reset;
+    reset.reset = true;
+    QTest::newRow("reset") << reset << "Socket Error # 10054\r\nConnection reset by peer.";
+    QTest::newRow("closed before the status line")
+        << ScriptedReply::raw({}) << "Connection Closed Gracefully.";
+    // A hostile lobby: more records than the client takes in one reply.
+    const QByteArray record = "127.0.0.1 1 1/2 0 flood<BR>";
+    QByteArray flood;
+    flood.reserve(LobbyClient::MaxReplyBytes + record.size());
+    while (flood.size() <= LobbyClient::MaxReplyBytes)
+        flood += record;
+    QTest::newRow("reply over the size limit")
+        << ScriptedReply::ok(flood) << "The lobby's reply is too large (over 8 MiB).";
+}
+
+void tst_GameListWindow::failedRequestKeepsTheList()
+{
+    QFETCH(ScriptedReply, reply);
+    QFETCH(QString, failure);
+
+    ListWindow w;
+    w.setList(GameA + GameB + GameC);
+    w.refresh();
+    w.clickTitle(F::IP);
+    const QStringList before = w.shownRows();
+    w.pinged.clear();
+
+    w.lobby.setRoute(QStringLiteral("send_list.php"), reply);
+    w.refresh();
+    QCOMPARE(w.dialogs->failures, QStringList { failure });
+    QCOMPARE(w.shownRows(), before);
+    QCOMPARE(w.pinged, QStringList());
+    QCOMPARE(w.window->state().SortFieldName, QStringLiteral("IP"));
+    QCOMPARE(w.window->state().SortDescending, false);
+
+    // The window goes on working with the next reply.
+    w.dialogs->failures.clear();
+    w.setList(GameB);
+    w.refresh();
+    QCOMPARE(w.dialogs->failures, QStringList());
+    QCOMPARE(w.shownOrder(), QStringLiteral("B"));
+}
+
+void tst_GameListWindow::invalidGameIdStopsTheRefresh()
+{
+    ListWindow w;
+    w.setList(GameA + GameB);
+    w.refresh();
+    w.clickTitle(F::IP);
+    w.clickTitle(F::IP); // descending by IP: a re-applied sort would put 127.0.0.9 first
+    w.pinged.clear();
+
+    w.setList("127.0.0.3 5 1/2 0 first<BR>127.0.0.9 abc 2/8 1 second<BR>" + GameA);
+    w.refresh();
+    QCOMPARE(w.dialogs->failures,
+        QStringList { "'abc' is not a valid integer value for field 'Game_ID'" });
+    // The stored row stays, the half-filled one shows its address and ping,
+    // and the rows stand in reply order.
+    QCOMPARE(w.pinged, QStringList({ "127.0.0.3", "127.0.0.9" }));
+    QCOMPARE(w.shownRows(),
+        QStringList({ "127.0.0.3|Firewalled|5|1/2|No|first", "127.0.0.9|Firewalled||||" }));
+    QCOMPARE(w.window->state().SortFieldName, QStringLiteral("IP"));
+    QCOMPARE(w.window->state().SortDescending, true);
+
+    // The next refresh discards all of it and sorts again.
+    w.dialogs->failures.clear();
+    w.setList(GameC + GameA + GameB);
+    w.refresh();
+    QCOMPARE(w.dialogs->failures, QStringList());
+    QCOMPARE(w.shownOrder(), QStringLiteral("B C A"));
+}
+
+void tst_GameListWindow::clicksBeforeTheFirstRefresh_data()
+{
+    QTest::addColumn<int>("title"); // -1: a click on the empty row
+    QTest::addColumn<QString>("failure");
+
+    QTest::newRow("empty row") << -1 << "JvMemoryData1: Field 'IP' not found.";
+    QTest::newRow("IP title") << int(F::IP) << "JvMemoryData1: Field 'IP' not found.";
+    QTest::newRow("Players title")
+        << int(F::Players) << "JvMemoryData1: Field 'Players' not found.";
+}
+
+void tst_GameListWindow::clicksBeforeTheFirstRefresh()
+{
+    QFETCH(int, title);
+    QFETCH(QString, failure);
+
+    ListWindow w;
+    w.edit("Edit2")->setText(QStringLiteral("10.1.1.1"));
+    w.edit("Edit5")->setText(QStringLiteral("9"));
+    w.edit("Edit6")->setText(QStringLiteral("pw"));
+    if (title < 0)
+        w.clickCell(0, F::PING);
+    else
+        w.clickTitle(F(title));
+
+    QCOMPARE(w.dialogs->failures, QStringList { failure });
+    QCOMPARE(w.edit("Edit2")->text(), QStringLiteral("10.1.1.1"));
+    QCOMPARE(w.edit("Edit5")->text(), QStringLiteral("9"));
+    QCOMPARE(w.edit("Edit6")->text(), QStringLiteral("pw"));
+    // A title click has reversed the direction before it failed.
+    QCOMPARE(w.window->state().SortDescending, title < 0);
+    QCOMPARE(w.window->state().SortFieldName, QString());
+    QCOMPARE(w.shownRows(), QStringList { "|||||" });
+
+    // The first refresh opens the table; the next title click goes the other way.
+    w.dialogs->failures.clear();
+    w.setList(GameA + GameB + GameC);
+    w.refresh();
+    w.clickTitle(F::IP);
+    QCOMPARE(w.dialogs->failures, QStringList());
+    QCOMPARE(w.shownOrder(), title < 0 ? QStringLiteral("A C B") : QStringLiteral("B C A"));
+}
+
+void tst_GameListWindow::rowClickFillsJoinFields_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("button");
+    QTest::addColumn<QStringList>("edits"); // Edit2, Edit5, Edit6 afterwards
+    QTest::addColumn<bool>("passwordFocus");
+
+    const QByteArray list = "127.0.0.5 0042 1/4 1 Locked<BR>127.0.0.6 +17 2/8 0 Open<BR>"
+                            "127.0.0.8 -0 1/2 01 Zero flag<BR>";
+    const int left = Qt::LeftButton;
+    QTest::newRow("password") << list << 0 << left
+                              << QStringList { "127.0.0.5", "42", "Give password!" } << true;
+    QTest::newRow("no password") << list << 1 << left << QStringList { "127.0.0.6", "17", "" }
+                                 << false;
+    QTest::newRow("flag with a leading zero")
+        << list << 2 << left << QStringList { "127.0.0.8", "0", "" } << false;
+    QTest::newRow("right button") << list << 0 << int(Qt::RightButton)
+                                  << QStringList { "old ip", "old id", "old pw" } << false;
+    QTest::newRow("empty row of an empty list")
+        << QByteArray() << 0 << left << QStringList { "", "", "" } << false;
+    QTest::newRow("row without an id") << QByteArray("127.0.0.9  5/5 1 x<BR>") << 0 << left
+                                       << QStringList { "127.0.0.9", "", "Give password!" } << true;
+}
+
+void tst_GameListWindow::rowClickFillsJoinFields()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(int, row);
+    QFETCH(int, button);
+    QFETCH(QStringList, edits);
+    QFETCH(bool, passwordFocus);
+
+    ListWindow w;
+    QVERIFY(QTest::qWaitForWindowActive(w.window.get()));
+    w.setList(reply);
+    w.refresh();
+    w.edit("Edit2")->setText(QStringLiteral("old ip"));
+    w.edit("Edit5")->setText(QStringLiteral("old id"));
+    w.edit("Edit6")->setText(QStringLiteral("old pw"));
+    QWidget *button1 = w.window->findChild<QWidget *>(QStringLiteral("Button1"));
+    button1->setFocus();
+
+    w.clickCell(row, F::Players, Qt::MouseButton(button));
+    QCOMPARE(w.dialogs->failures, QStringList());
+    QCOMPARE(
+        QStringList({ w.edit("Edit2")->text(), w.edit("Edit5")->text(), w.edit("Edit6")->text() }),
+        edits);
+    if (passwordFocus) {
+        QTRY_COMPARE(QApplication::focusWidget(), w.edit("Edit6"));
+        // Typing replaces the prompt.
+        QCOMPARE(w.edit("Edit6")->selectedText(), QStringLiteral("Give password!"));
+        QTest::keyClicks(w.edit("Edit6"), QStringLiteral("pw"));
+        QCOMPARE(w.edit("Edit6")->text(), QStringLiteral("pw"));
+    } else if (button == Qt::LeftButton) {
+        QCOMPARE(QApplication::focusWidget(), w.grid);
+        QCOMPARE(w.grid->currentIndex().row(), row);
+    } else {
+        // Another button does not even move the current row.
+        QCOMPARE(w.grid->currentIndex().row(), w.grid->model()->rowCount() - 1);
+    }
+}
+
+void tst_GameListWindow::largeList()
+{
+    constexpr int Games = 20000;
+    QByteArray reply;
+    for (int i = 0; i < Games; ++i)
+        reply += QStringLiteral("127.0.%1.%2 %3 1/8 %4 Game %3<BR>")
+                     .arg(i / 250)
+                     .arg(i % 250 + 1)
+                     .arg(i + 1)
+                     .arg(i % 2)
+                     .toLatin1();
+    ListWindow w;
+    w.setList(reply);
+    w.refresh();
+    QCOMPARE(w.dialogs->failures, QStringList());
+    QCOMPARE(w.grid->model()->rowCount(), Games);
+    QCOMPARE(w.pinged.size(), Games);
+    const QStringList rows = w.shownRows();
+    QCOMPARE(rows.first(), QStringLiteral("127.0.0.1|Firewalled|1|1/8|No|Game 1"));
+    QCOMPARE(rows.last(), QStringLiteral("127.0.79.250|Firewalled|20000|1/8|Yes|Game 20000"));
+
+    // The last game is current and in view, so a click on it needs no scrolling.
+    const QModelIndex last = w.grid->currentIndex();
+    QCOMPARE(last.row(), Games - 1);
+    QVERIFY(w.grid->viewport()->rect().contains(w.grid->visualRect(last).center()));
+    QTest::mouseClick(w.grid->viewport(), Qt::LeftButton, {}, w.grid->visualRect(last).center());
+    QCOMPARE(w.edit("Edit5")->text(), QStringLiteral("20000"));
+
+    // Sorted by id descending, the newest game comes first.
+    w.clickTitle(F::Game_ID);
+    w.clickTitle(F::Game_ID);
+    QCOMPARE(w.cell(0, F::Game_ID), QStringLiteral("20000"));
+    QCOMPARE(w.cell(Games - 1, F::Game_ID), QStringLiteral("1"));
+}
+
+QTEST_MAIN(tst_GameListWindow)
+#include "tst_gamelistwindow.moc"
