@@ -157,6 +157,7 @@ private slots:
     void gameCannotStart();
     void missingInput_data();
     void missingInput();
+    void hostWhileJoinedWatchesTheNewestGame();
     void gameOutlivesTheWindow();
 };
 
@@ -504,6 +505,42 @@ void TestHostJoin::missingInput()
         // The combo box's own line edit stands for the combo box.
         QVERIFY(focus == combo || (focus && focus->parentWidget() == combo));
     }
+}
+
+void TestHostJoin::hostWhileJoinedWatchesTheNewestGame()
+{
+    TestGame game;
+    WindowHarness h(FastIntervals);
+    openWindow(h);
+    h.lobby.setRouteBody("check_game.php", "OK");
+    h.lobby.setRouteBody("add_game.php", "42 tok");
+    h.control<QLineEdit>("Edit5")->setText("9");
+
+    click(h, "Button3");
+    QTRY_VERIFY_WITH_TIMEOUT(game.started(), EventTimeoutMs);
+    const pid_t joined = game.pid();
+    click(h, "Button2");
+    QTRY_VERIFY_WITH_TIMEOUT(game.pid() != joined && game.pid() > 0, EventTimeoutMs);
+    const pid_t hosted = game.pid();
+
+    // The first game's end goes unnoticed: both watches wait on the newest.
+    ::kill(joined, SIGTERM);
+    QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(QStringLiteral("/proc/%1").arg(joined)), EventTimeoutMs);
+    h.lobby.clearRecords();
+    QTRY_VERIFY_WITH_TIMEOUT(h.lobby.endpoints().contains("refresh_game.php"), EventTimeoutMs);
+    QVERIFY(timerOn(h, "ClientTimer"));
+    QCOMPARE(h.window->state().JoinedGameId, QStringLiteral("9"));
+
+    // The newest game's end runs the end steps of both watches.
+    ::kill(hosted, SIGTERM);
+    QTRY_VERIFY_WITH_TIMEOUT(!timerOn(h, "ClientTimer") && !timerOn(h, "HostTimer"), EventTimeoutMs);
+    const QStringList targets = h.lobby.targets();
+    QVERIFY(targets.contains("/skarnel/remove_host.php?game_id=42&md5sum=tok"));
+    QVERIFY(targets.contains("/skarnel/stop_playing.php?game_id=9"));
+    QCOMPARE(h.window->state().HostedGameId, QStringLiteral("0"));
+    QCOMPARE(h.window->state().JoinedGameId, QStringLiteral("0"));
+    QVERIFY(!timerOn(h, "Timer1"));
+    QCOMPARE(h.dialogs->failures, QStringList());
 }
 
 void TestHostJoin::gameOutlivesTheWindow()
