@@ -74,7 +74,10 @@ public:
     bool started() const { return QFile::exists(m_record); }
     QStringList arguments() const { return facts(QStringLiteral("arg:")); }
     QString folder() const { return facts(QStringLiteral("cwd:")).value(0); }
-    pid_t pid() const { return static_cast<pid_t>(facts(QStringLiteral("pid:")).value(0).toLongLong()); }
+    pid_t pid() const
+    {
+        return static_cast<pid_t>(facts(QStringLiteral("pid:")).value(0).toLongLong());
+    }
 
     // The game notices the file and ends by itself, as if the player quit.
     void stop() const
@@ -173,6 +176,7 @@ void TestHostJoin::hostAccepted_data()
     QTest::addColumn<QString>("ownerQuery");
     QTest::addColumn<QStringList>("arguments");
 
+    // clang-format off
     QTest::newRow("no password, no description")
             << "" << "" << QByteArray("42 9f8e") << false << "desc=&pass=0"
             << "42" << "9f8e" << "game_id=42&md5sum=9f8e" << QStringList { "-host" };
@@ -187,6 +191,7 @@ void TestHostJoin::hostAccepted_data()
     QTest::newRow("empty reply") << "" << "secret" << QByteArray() << false << "desc=&pass=1"
                                  << "" << "" << "game_id=&md5sum="
                                  << QStringList { "-host", "-password=secret" };
+    // clang-format on
 }
 
 void TestHostJoin::hostAccepted()
@@ -213,8 +218,8 @@ void TestHostJoin::hostAccepted()
     click(h, "Button2");
 
     QCOMPARE(h.lobby.targets().mid(0, 2),
-             QStringList({ "/skarnel/add_game.php?ip_addr=127.0.0.1&" + registerQuery,
-                           "/skarnel/send_list.php" }));
+        QStringList({ "/skarnel/add_game.php?ip_addr=127.0.0.1&" + registerQuery,
+            "/skarnel/send_list.php" }));
     QCOMPARE(h.window->state().HostedGameId, gameId);
     QCOMPARE(h.window->state().HostMd5Sum, token);
     QVERIFY(timerOn(h, "Timer1"));
@@ -236,7 +241,7 @@ void TestHostJoin::hostAccepted()
     QTRY_VERIFY_WITH_TIMEOUT(!timerOn(h, "HostTimer"), EventTimeoutMs);
     QVERIFY(!timerOn(h, "Timer1"));
     QCOMPARE(h.lobby.targets().mid(h.lobby.targets().size() - 2),
-             QStringList({ "/skarnel/remove_host.php?" + ownerQuery, "/skarnel/send_list.php" }));
+        QStringList({ "/skarnel/remove_host.php?" + ownerQuery, "/skarnel/send_list.php" }));
     QCOMPARE(h.window->state().HostedGameId, QStringLiteral("0"));
     QCOMPARE(h.window->state().HostMd5Sum, QString());
     QCOMPARE(h.dialogs->notices, QStringList());
@@ -264,7 +269,8 @@ void TestHostJoin::hostRefused()
 
     click(h, "Button2");
 
-    QCOMPARE(h.dialogs->notices, QStringList("Error in creating game!\n\r" + QString::fromUtf8(reply)));
+    QCOMPARE(
+        h.dialogs->notices, QStringList("Error in creating game!\n\r" + QString::fromUtf8(reply)));
     QCOMPARE(h.lobby.endpoints(), QStringList({ "add_game.php", "send_list.php" }));
     QCOMPARE(h.window->state().HostedGameId, QStringLiteral("0"));
     QCOMPARE(h.window->state().HostMd5Sum, QString());
@@ -286,11 +292,11 @@ void TestHostJoin::joinAccepted_data()
                                << false << false << QStringList { "-join=127.0.0.1" };
     // The row click's prompt stands in the password edit and goes to the game.
     QTest::newRow("password prompt left, empty reply")
-            << QByteArray("127.0.0.1 9 1 1 Locked<BR>") << QByteArray() << false << false
-            << QStringList { "-join=127.0.0.1", "-password=Give password!" };
+        << QByteArray("127.0.0.1 9 1 1 Locked<BR>") << QByteArray() << false << false
+        << QStringList { "-join=127.0.0.1", "-password=Give password!" };
     QTest::newRow("address emptied, lobby gone at the end")
-            << QByteArray("127.0.0.1 9 3 0 x<BR>") << QByteArray("OK") << true << true
-            << QStringList { "-join=" };
+        << QByteArray("127.0.0.1 9 3 0 x<BR>") << QByteArray("OK") << true << true
+        << QStringList { "-join=" };
 }
 
 void TestHostJoin::joinAccepted()
@@ -313,7 +319,7 @@ void TestHostJoin::joinAccepted()
     auto *grid = h.control<GameGrid>("JvDBGrid1");
     QCOMPARE(grid->model()->rowCount(), 1);
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
-                      grid->visualRect(grid->model()->index(0, 0)).center());
+        grid->visualRect(grid->model()->index(0, 0)).center());
     QCOMPARE(h.control<QLineEdit>("Edit5")->text(), QStringLiteral("9"));
     if (clearAddress)
         h.control<QLineEdit>("Edit2")->clear();
@@ -324,7 +330,7 @@ void TestHostJoin::joinAccepted()
     click(h, "Button3");
 
     QCOMPARE(h.lobby.targets(),
-             QStringList({ "/skarnel/check_game.php?game_id=9", "/skarnel/send_list.php" }));
+        QStringList({ "/skarnel/check_game.php?game_id=9", "/skarnel/send_list.php" }));
     QCOMPARE(h.window->state().JoinedGameId, QStringLiteral("9"));
     QVERIFY(timerOn(h, "ClientTimer"));
     QVERIFY(!timerOn(h, "HostTimer"));
@@ -336,7 +342,7 @@ void TestHostJoin::joinAccepted()
     QTRY_VERIFY_WITH_TIMEOUT(!timerOn(h, "ClientTimer"), EventTimeoutMs);
     // The lobby is told, and the list refreshed even when the telling fails.
     QCOMPARE(h.lobby.targets().mid(2),
-             QStringList({ "/skarnel/stop_playing.php?game_id=9", "/skarnel/send_list.php" }));
+        QStringList({ "/skarnel/stop_playing.php?game_id=9", "/skarnel/send_list.php" }));
     QCOMPARE(h.window->state().JoinedGameId, QStringLiteral("0"));
     QCOMPARE(h.dialogs->notices, QStringList());
     QCOMPARE(h.dialogs->failures, QStringList());
@@ -349,7 +355,7 @@ void TestHostJoin::joinRefused_data()
     QTest::newRow("bare refusal") << QByteArray("NOT_OK") << "";
     QTest::newRow("blank kept") << QByteArray("NOT_OK Game is full") << " Game is full";
     QTest::newRow("text before, second mark kept")
-            << QByteArray("Sorry NOT_OK full NOT_OK again\r\n") << " full NOT_OK again\r\n";
+        << QByteArray("Sorry NOT_OK full NOT_OK again\r\n") << " full NOT_OK again\r\n";
 }
 
 void TestHostJoin::joinRefused()
@@ -379,12 +385,18 @@ void TestHostJoin::gameCannotStart_data()
     QTest::addColumn<QString>("path"); // in a scratch folder
     QTest::addColumn<bool>("lobbyFails");
 
-    QTest::newRow("host, missing file") << "Button2" << "missing" << false;
-    QTest::newRow("host, folder") << "Button2" << "folder" << false;
-    QTest::newRow("join, not executable") << "Button3" << "plain" << false;
-    QTest::newRow("join, executable text without interpreter") << "Button3" << "script" << false;
-    QTest::newRow("host, lobby fails to hear of it") << "Button2" << "missing" << true;
-    QTest::newRow("join, lobby fails to hear of it") << "Button3" << "missing" << true;
+    QTest::newRow("host, missing file") << "Button2"
+                                        << "missing" << false;
+    QTest::newRow("host, folder") << "Button2"
+                                  << "folder" << false;
+    QTest::newRow("join, not executable") << "Button3"
+                                          << "plain" << false;
+    QTest::newRow("join, executable text without interpreter") << "Button3"
+                                                               << "script" << false;
+    QTest::newRow("host, lobby fails to hear of it") << "Button2"
+                                                     << "missing" << true;
+    QTest::newRow("join, lobby fails to hear of it") << "Button3"
+                                                     << "missing" << true;
 }
 
 void TestHostJoin::gameCannotStart()
@@ -402,8 +414,8 @@ void TestHostJoin::gameCannotStart()
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("not a program\n");
     }
-    QVERIFY(QFile::setPermissions(scratch.filePath("script"),
-                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QVERIFY(QFile::setPermissions(
+        scratch.filePath("script"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     QVERIFY(QFile::setPermissions(scratch.filePath("plain"), QFile::ReadOwner | QFile::WriteOwner));
 
     WindowHarness h; // the product's intervals: no tick gets in the way
@@ -455,15 +467,23 @@ void TestHostJoin::missingInput_data()
     QTest::addColumn<bool>("browses");
     QTest::addColumn<bool>("focusToAddress");
 
-    QTest::newRow("host without address") << "Button2" << "" << true << "" << "Give your IP addres!"
-                                          << QStringList() << false << true;
-    QTest::newRow("host without game path") << "Button2" << "127.0.0.1" << false << ""
-                                            << "Select game path!" << QStringList() << true << false;
-    QTest::newRow("join without game path") << "Button3" << "127.0.0.1" << false << "9"
-                                            << "Select game path!" << QStringList() << true << false;
+    QTest::newRow("host without address")
+        << "Button2"
+        << "" << true << ""
+        << "Give your IP addres!" << QStringList() << false << true;
+    QTest::newRow("host without game path")
+        << "Button2"
+        << "127.0.0.1" << false << ""
+        << "Select game path!" << QStringList() << true << false;
+    QTest::newRow("join without game path")
+        << "Button3"
+        << "127.0.0.1" << false << "9"
+        << "Select game path!" << QStringList() << true << false;
     QTest::newRow("join without a chosen game")
-            << "Button3" << "127.0.0.1" << true << "" << "Select game from: Available games list."
-            << QStringList { "send_list.php" } << false << false;
+        << "Button3"
+        << "127.0.0.1" << true << ""
+        << "Select game from: Available games list." << QStringList { "send_list.php" } << false
+        << false;
 }
 
 void TestHostJoin::missingInput()
@@ -525,7 +545,8 @@ void TestHostJoin::hostWhileJoinedWatchesTheNewestGame()
 
     // The first game's end goes unnoticed: both watches wait on the newest.
     ::kill(joined, SIGTERM);
-    QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(QStringLiteral("/proc/%1").arg(joined)), EventTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !QFile::exists(QStringLiteral("/proc/%1").arg(joined)), EventTimeoutMs);
     h.lobby.clearRecords();
     QTRY_VERIFY_WITH_TIMEOUT(h.lobby.endpoints().contains("refresh_game.php"), EventTimeoutMs);
     QVERIFY(timerOn(h, "ClientTimer"));
@@ -533,7 +554,8 @@ void TestHostJoin::hostWhileJoinedWatchesTheNewestGame()
 
     // The newest game's end runs the end steps of both watches.
     ::kill(hosted, SIGTERM);
-    QTRY_VERIFY_WITH_TIMEOUT(!timerOn(h, "ClientTimer") && !timerOn(h, "HostTimer"), EventTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !timerOn(h, "ClientTimer") && !timerOn(h, "HostTimer"), EventTimeoutMs);
     const QStringList targets = h.lobby.targets();
     QVERIFY(targets.contains("/skarnel/remove_host.php?game_id=42&md5sum=tok"));
     QVERIFY(targets.contains("/skarnel/stop_playing.php?game_id=9"));
