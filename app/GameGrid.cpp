@@ -131,6 +131,10 @@ void GameGrid::setGameListModel(GameListModel *model)
     setModel(model);
     if (!model)
         return;
+    // A reset (refresh, sort, delete) drops the current index; the grid keeps
+    // the column it was in, as only the row follows the table.
+    connect(model, &QAbstractItemModel::modelAboutToBeReset, this,
+        [this] { m_currentColumn = currentIndex().column(); });
     // Connected after setModel(), so these run after the view's own reset.
     connect(model, &QAbstractItemModel::modelReset, this, [this] {
         applyColumnWidths();
@@ -173,8 +177,9 @@ void GameGrid::showTableCurrentRow()
         return;
     const int tableRow = m_model->table().currentRow();
     const int row = tableRow >= 0 ? tableRow : 0;
-    const int column
-        = currentIndex().isValid() ? currentIndex().column() : horizontalHeader()->logicalIndex(0);
+    int column = currentIndex().column();
+    if (column < 0)
+        column = m_currentColumn >= 0 ? m_currentColumn : horizontalHeader()->logicalIndex(0);
     const QModelIndex target = m_model->index(row, std::max(column, 0));
     if (!target.isValid())
         return;

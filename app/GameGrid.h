@@ -60,5 +60,6 @@ private:
     // Columns whose width the user has dragged keep it from then on.
     std::set<int> m_userSized;
     bool m_settingWidths = false;
+    int m_currentColumn = -1; // column of the current cell before a reset
     bool m_syncingCurrent = false;
 };

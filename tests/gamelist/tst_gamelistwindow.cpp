@@ -218,10 +218,14 @@ void tst_GameListWindow::titleClicksAndRemembrance()
     w.setList(GameA + GameB + GameC);
     w.refresh();
     QCOMPARE(w.shownOrder(), QStringLiteral("A B C"));
+    w.clickCell(0, F::Players);
     for (int field : clicks)
         w.clickTitle(F(field));
     const QString fieldName = GameListTable::fieldName(F(clicks.last()));
     QCOMPARE(w.shownOrder(), sorted);
+    // The clicked game stays current, in the column that was clicked.
+    QCOMPARE(w.grid->currentIndex(),
+        w.grid->model()->index(sorted.split(QLatin1Char(' ')).indexOf("A"), F::Players));
     QCOMPARE(w.window->state().SortFieldName, fieldName);
     QCOMPARE(w.window->state().SortDescending, descending);
 
@@ -232,7 +236,8 @@ void tst_GameListWindow::titleClicksAndRemembrance()
     QCOMPARE(w.window->state().SortFieldName, fieldName);
     QCOMPARE(w.window->state().SortDescending, descending);
     // B was read last, so it is current at its sorted place.
-    QCOMPARE(w.grid->currentIndex().row(), resorted.split(QLatin1Char(' ')).indexOf("B"));
+    QCOMPARE(w.grid->currentIndex(),
+        w.grid->model()->index(resorted.split(QLatin1Char(' ')).indexOf("B"), F::Players));
     // Every row keeps the ping of its own host through the sorts.
     QCOMPARE(w.cell(resorted.split(QLatin1Char(' ')).indexOf("A"), F::PING), QStringLiteral("25"));
 }
