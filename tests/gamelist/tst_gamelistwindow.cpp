@@ -461,6 +461,10 @@ void tst_GameListWindow::largeList()
     w.clickTitle(F::Game_ID);
     QCOMPARE(w.cell(0, F::Game_ID), QStringLiteral("20000"));
     QCOMPARE(w.cell(Games - 1, F::Game_ID), QStringLiteral("1"));
+    // The clicked game went along and is still in view.
+    QCOMPARE(w.grid->currentIndex().row(), 0);
+    QVERIFY(
+        w.grid->viewport()->rect().contains(w.grid->visualRect(w.grid->currentIndex()).center()));
 }
 
 QTEST_MAIN(tst_GameListWindow)
