@@ -91,4 +91,5 @@ private:
 };
 
 // The batch probe over a given socket; PingAddresses opens its own.
-QStringList PingAddressesOver(IcmpSocket &socket, const QStringList &hosts);
+QStringList PingAddressesOver(IcmpSocket &socket, const QStringList &hosts,
+                              std::chrono::milliseconds budget = PingBatchBudget);

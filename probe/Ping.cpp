@@ -79,16 +79,25 @@ void ResolveAddress(const QString &host, Ipv4Address &out) noexcept
     out = {};
 }
 
-QStringList PingAddressesOver(IcmpSocket &socket, const QStringList &hosts)
+QStringList PingAddressesOver(IcmpSocket &socket, const QStringList &hosts,
+                              std::chrono::milliseconds budget)
 {
     const qsizetype count = hosts.size();
     QStringList results(count, QString(PingFirewalledText));
+    // A hostile list must not hold the window for minutes: no lookup starts
+    // and no echo is sent once the budget is spent.
+    const Clock::time_point giveUpAt = Clock::now() + budget;
+    qsizetype probeLimit = count;
 
     // A host left at all zero is not pinged: the kernel would answer an echo to
     // 0.0.0.0 itself and give a short time for a host we never found.
     std::vector<Ipv4Address> addresses(static_cast<size_t>(count));
     QHash<QString, Ipv4Address> resolved;
     for (qsizetype i = 0; i < count; ++i) {
+        if (Clock::now() >= giveUpAt) {
+            probeLimit = i;
+            break;
+        }
         const auto known = resolved.constFind(hosts[i]);
         if (known != resolved.cend()) {
             addresses[size_t(i)] = *known;
@@ -120,7 +129,9 @@ QStringList PingAddressesOver(IcmpSocket &socket, const QStringList &hosts)
     Clock::time_point stalledSince;
 
     for (;;) {
-        while (qsizetype(inFlight.size()) < MaxEchoesInFlight && next < count) {
+        if (next < probeLimit && Clock::now() >= giveUpAt)
+            probeLimit = next;
+        while (qsizetype(inFlight.size()) < MaxEchoesInFlight && next < probeLimit) {
             const Ipv4Address &address = addresses[size_t(next)];
             if (isZero(address)) {
                 ++next;
@@ -159,7 +170,7 @@ QStringList PingAddressesOver(IcmpSocket &socket, const QStringList &hosts)
                 inFlight.erase(it);
             sent.pop_front();
         }
-        if (inFlight.empty() && next >= count)
+        if (inFlight.empty() && next >= probeLimit)
             break;
 
         pollfd entry { socket.fd(), POLLIN, 0 };
@@ -192,6 +203,8 @@ QStringList PingAddressesOver(IcmpSocket &socket, const QStringList &hosts)
             inFlight.erase(it);
         }
     }
+    for (qsizetype i = probeLimit; i < count; ++i)
+        results[i] = QString(); // never probed: neither a time nor "Firewalled"
     return results;
 }
 

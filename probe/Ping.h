@@ -15,6 +15,11 @@ using Ipv4Address = std::array<quint8, 4>;
 // How long one echo waits for its reply before the host counts as not answering.
 inline constexpr std::chrono::milliseconds PingTimeout { 1000 };
 
+// The longest a whole batch may block its caller. A list of many hosts that
+// do not answer is sent in waves of one time-out each; hosts whose echo could
+// not be sent within this bound are left without a result (empty text).
+inline constexpr std::chrono::milliseconds PingBatchBudget{5 * PingTimeout};
+
 // The result for a host that gave no reply in time, or could not be looked up.
 inline constexpr QLatin1String PingFirewalledText { "Firewalled" };
 
@@ -34,6 +39,7 @@ void PingAddress(const QString &host, QString &result) noexcept;
 
 // Pings every host at once over one socket and returns one result per host, in
 // input order, by the same rules as PingAddress; duplicates get their own echo.
-// Takes about one time-out however many hosts there are (up to a few hundred).
+// Takes about one time-out however many hosts there are (up to a few hundred),
+// and never much longer than PingBatchBudget.
 // std::nullopt when no ICMP socket can be opened. Never throws.
 std::optional<QStringList> PingAddresses(const QStringList &hosts) noexcept;

@@ -41,6 +41,7 @@ private slots:
     void mixedBatch_data();
     void mixedBatch();
     void batchLargerThanInFlightBound();
+    void batchStopsAtItsBudget();
     void unresolvableHostSendsNothing();
 
 private:
@@ -199,6 +200,23 @@ void tst_Ping::batchLargerThanInFlightBound()
         QVERIFY2(answers ? isMilliseconds(result) : result == PingFirewalledText,
             qPrintable(QStringLiteral("%1 -> %2").arg(hosts[i], result)));
     }
+}
+
+void tst_Ping::batchStopsAtItsBudget()
+{
+    // Three waves of silent hosts would take three time-outs; the budget
+    // allows about one and a half, so the last wave is never sent.
+    QStringList hosts;
+    for (int i = 0; i < 3 * 256; ++i)
+        hosts << silentHost(i % 250 + 1);
+    auto socket = IcmpSocket::openAny();
+    QVERIFY(socket);
+    const QStringList results = PingAddressesOver(*socket, hosts, PingTimeout * 3 / 2);
+    QCOMPARE(results.size(), hosts.size());
+    QCOMPARE(results.first(), QString(PingFirewalledText));
+    QCOMPARE(results.last(), QString());
+    for (const QString &result : results)
+        QVERIFY2(result == PingFirewalledText || result.isEmpty(), qPrintable(result));
 }
 
 void tst_Ping::unresolvableHostSendsNothing()
