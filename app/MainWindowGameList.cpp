@@ -12,7 +12,7 @@
 
 void TForm1::Button1Click()
 {
-    const QString reply = lobbyText(LobbyEndpoints::gameList(m_lobbyBaseUrl));
+    const QByteArray reply = lobbyGet(LobbyEndpoints::gameList(m_lobbyBaseUrl));
     {
         const BusyCursor busy; // every host is pinged before the list shows
         m_gameList->change([&](GameListTable &table) {

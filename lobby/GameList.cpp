@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "GameListTable.h"
+#include "LobbyEndpoints.h"
 
 namespace {
 
@@ -120,5 +121,5 @@ void loadGameList(GameListTable &table, const QString &reply, const PingHosts &p
 void loadGameList(GameListTable &table, const QByteArray &reply, const PingHosts &pingHosts,
     const QString &unavailableText)
 {
-    loadGameList(table, QString::fromLatin1(reply), pingHosts, unavailableText);
+    loadGameList(table, LobbyReply::text(reply), pingHosts, unavailableText);
 }

@@ -21,7 +21,7 @@ using PingHosts = std::function<std::optional<QStringList>(const QStringList &ho
 void loadGameList(GameListTable &table, const QString &reply, const PingHosts &pingHosts,
     const QString &unavailableText);
 
-// The same for the raw reply body: one byte is one character (Latin-1), so
-// every byte the lobby sends survives into the table unchanged.
+// The same for the raw reply body, read as the lobby's UTF-8; malformed bytes
+// show as replacement characters and never fail.
 void loadGameList(GameListTable &table, const QByteArray &reply, const PingHosts &pingHosts,
     const QString &unavailableText);

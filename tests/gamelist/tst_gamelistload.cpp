@@ -76,7 +76,7 @@ private slots:
     void invalidGameId();
     void probeWithoutSocket();
     void reloadStartsFromEmpty();
-    void rawBytesSurvive();
+    void replyBytesAreUtf8();
     void manyRecords();
 };
 
@@ -222,13 +222,13 @@ void tst_GameListLoad::reloadStartsFromEmpty()
     QCOMPARE(table.fieldText(QStringLiteral("IP")), QString());
 }
 
-void tst_GameListLoad::rawBytesSurvive()
+void tst_GameListLoad::replyBytesAreUtf8()
 {
     GameListTable table;
     FakePing ping;
-    loadGameList(table, QByteArray("h\xE9 1 p 0 caf\xE9\x80<BR>"), ping.function(), NoPing);
-    QCOMPARE(table.text(0, GameListTable::IP), QString::fromLatin1("h\xE9"));
-    QCOMPARE(table.text(0, GameListTable::Description).toLatin1(), QByteArray("caf\xE9\x80"));
+    loadGameList(table, QByteArray("h\xC3\xA9 1 p 0 caf\xC3\xA9\x80<BR>"), ping.function(), NoPing);
+    QCOMPARE(table.text(0, GameListTable::IP), QStringLiteral("h\u00e9"));
+    QCOMPARE(table.text(0, GameListTable::Description), QStringLiteral("caf\u00e9\ufffd"));
 }
 
 void tst_GameListLoad::manyRecords()
