@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QNetworkInterface>
 #include <QPushButton>
 #include <QSettings>
 #include <QTest>
@@ -56,6 +57,7 @@ private slots:
     void enablingAnEnabledTimerKeepsItsPeriod();
     void showSequence_data();
     void showSequence();
+    void localAddressIsNotLoopback();
     void showWithUnreachableLobby();
     void showWithInvalidStoredPath();
     void storedPathIsShown();
@@ -215,12 +217,30 @@ void TestMainWindow::showSequence()
     QCOMPARE(combo->itemText(0), QStringLiteral("203.0.113.7"));
     QCOMPARE(combo->itemText(1), harness.window->GetLocalAddress());
     QCOMPARE(combo->currentText(), QStringLiteral("203.0.113.7"));
-    QVERIFY(!combo->itemText(1).startsWith("127."));
 
     const LobbyState &state = harness.window->state();
     QCOMPARE(state.HostedGameId, QStringLiteral("0"));
     QCOMPARE(state.JoinedGameId, QStringLiteral("0"));
     QVERIFY(state.SortDescending);
+}
+
+void TestMainWindow::localAddressIsNotLoopback()
+{
+    // The host name resolves to 127.0.1.1 on Debian; an interface's address
+    // is what other players can reach.
+    bool hasLanAddress = false;
+    for (const QNetworkInterface &interface : QNetworkInterface::allInterfaces()) {
+        if (!interface.flags().testFlags(QNetworkInterface::IsUp | QNetworkInterface::IsRunning)
+            || interface.flags().testFlag(QNetworkInterface::IsLoopBack))
+            continue;
+        for (const QNetworkAddressEntry &entry : interface.addressEntries())
+            hasLanAddress |= entry.ip().protocol() == QAbstractSocket::IPv4Protocol;
+    }
+    if (!hasLanAddress)
+        QSKIP("this machine has no IPv4 address besides loopback");
+    WindowHarness harness;
+    const QString address = harness.window->GetLocalAddress();
+    QVERIFY2(!address.isEmpty() && !address.startsWith("127."), qPrintable(address));
 }
 
 void TestMainWindow::showWithUnreachableLobby()
