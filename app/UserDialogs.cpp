@@ -58,14 +58,17 @@ WidgetDialogs::WidgetDialogs(QWidget *window)
 
 WidgetDialogs::~WidgetDialogs() = default;
 
+// The boxes stand on their own, centred on the screen rather than over the
+// window, which may not be shown yet; being application-modal they still
+// keep the window from taking input while they are open.
 void WidgetDialogs::notice(const QString &text)
 {
-    makeNoticeBox(m_window, text)->exec();
+    makeNoticeBox(nullptr, text)->exec();
 }
 
 void WidgetDialogs::failure(const QString &message)
 {
-    makeFailureBox(m_window, message)->exec();
+    makeFailureBox(nullptr, message)->exec();
 }
 
 std::optional<QString> WidgetDialogs::chooseGameFile()
