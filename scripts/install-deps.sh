@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages needed to build, run and test SkarnelNet
-# (Debian 12). Run as root, or as a user who may use sudo.
+# (Debian 12), plus any package named as an argument. Run as root, or as a
+# user who may use sudo.
 # Quick when everything is present: apt is only called for what is missing.
 set -euo pipefail
 
@@ -13,6 +14,8 @@ packages=(
 )
 # The tests need nothing more: GUI tests run on Qt's offscreen platform, and
 # network tests make their own namespaces with util-linux's unshare.
+# Benchmarks and the fuzzer name the extra tools they need as arguments.
+packages+=("$@")
 
 missing=()
 for p in "${packages[@]}"; do

@@ -7,12 +7,7 @@ cd "$(dirname "$0")/../.."
 build="${1:-build}"
 shift || true
 
-if ! command -v fping >/dev/null; then
-    sudo=""
-    [ "$(id -u)" -eq 0 ] || sudo="sudo"
-    $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends fping
-fi
+scripts/install-deps.sh fping
 
 [ -f "$build/build.ninja" ] || cmake -S . -B "$build" -G Ninja
 cmake --build "$build" --target bench_ping -j2

@@ -17,6 +17,7 @@ if [ -z "$lobby" ]; then
     done
 fi
 [ -x "$lobby" ] || { echo "usage: $0 path/to/skarnel-lobby" >&2; exit 2; }
+"$here/../../scripts/install-deps.sh" wrk nginx-light curl python3
 for tool in wrk nginx curl python3; do
     command -v "$tool" >/dev/null || { echo "missing: $tool" >&2; exit 2; }
 done
