@@ -64,7 +64,7 @@ private slots:
     void closeStoresThePath();
     void closeWithdrawsAHostedGame_data();
     void closeWithdrawsAHostedGame();
-    void closeIsRefusedOnlyOnceWhenSettingsCannotBeWritten();
+    void unusableSettingsStore();
     void browse();
     void boxes();
     void failureText_data();
@@ -315,11 +315,14 @@ void TestMainWindow::closeWithdrawsAHostedGame()
     QVERIFY(harness.dialogs->failures.isEmpty());
 }
 
-void TestMainWindow::closeIsRefusedOnlyOnceWhenSettingsCannotBeWritten()
+void TestMainWindow::unusableSettingsStore()
 {
     makeSettingsUnwritable();
     WindowHarness harness;
+    // A store that cannot be read ends the show sequence before the lobby.
     harness.window->showWindow();
+    QCOMPARE(harness.dialogs->failures, QStringList("Failed to get data for 'GamePath'"));
+    QVERIFY(harness.lobby.requests().isEmpty());
     harness.dialogs->failures.clear();
     harness.window->state().HostedGameId = "5";
 
