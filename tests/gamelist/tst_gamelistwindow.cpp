@@ -30,27 +30,14 @@ class ListWindow final
 {
 public:
     explicit ListWindow(bool realProbe = false)
+        : harness({}, std::nullopt, realProbe ? PingHosts() : PingHosts([this](const QStringList &hosts) {
+            pinged << hosts;
+            QStringList results;
+            for (const QString &host : hosts)
+                results << pingResults.value(host, QStringLiteral("Firewalled"));
+            return std::optional<QStringList>(results);
+        }))
     {
-        lobby.setRouteBody(QStringLiteral("ip.php"), "127.0.0.1");
-        lobby.setRouteBody(QStringLiteral("version.php"), "SkarnelNet v.1.3");
-        lobby.setRouteBody(QStringLiteral("send_list.php"), "");
-        TForm1::Options options;
-        options.lobbyBaseUrl = lobby.baseUrl();
-        options.lobbyTimeouts
-            = LobbyTimeouts { std::chrono::milliseconds(5000), std::chrono::milliseconds(5000) };
-        auto recording = std::make_unique<RecordingDialogs>();
-        dialogs = recording.get();
-        options.dialogs = std::move(recording);
-        if (!realProbe) {
-            options.pingHosts = [this](const QStringList &hosts) {
-                pinged << hosts;
-                QStringList results;
-                for (const QString &host : hosts)
-                    results << pingResults.value(host, QStringLiteral("Firewalled"));
-                return std::optional<QStringList>(results);
-            };
-        }
-        window = std::make_unique<TForm1>(std::move(options));
         window->showWindow();
         grid = window->findChild<GameGrid *>(QStringLiteral("JvDBGrid1"));
         lobby.clearRecords();
@@ -116,12 +103,14 @@ public:
         return order.join(QLatin1Char(' '));
     }
 
-    ScriptedLobby lobby;
-    RecordingDialogs *dialogs = nullptr; // owned by the window
+    // Declared before the harness, whose ping function uses them.
     QStringList pinged;
     QHash<QString, QString> pingResults { { QStringLiteral("127.0.0.12"), QStringLiteral("25") },
         { QStringLiteral("127.0.0.7"), QStringLiteral("100") } };
-    std::unique_ptr<TForm1> window;
+    WindowHarness harness;
+    ScriptedLobby &lobby = harness.lobby;
+    RecordingDialogs *const dialogs = harness.dialogs;
+    std::unique_ptr<TForm1> &window = harness.window;
     GameGrid *grid = nullptr;
 };
 

@@ -49,7 +49,8 @@ struct WindowHarness
     RecordingDialogs *dialogs = nullptr; // owned by the window
     std::unique_ptr<TForm1> window;
 
-    explicit WindowHarness(PlayIntervals intervals = {}, std::optional<QString> baseUrl = std::nullopt)
+    explicit WindowHarness(PlayIntervals intervals = {}, std::optional<QString> baseUrl = std::nullopt,
+                           PingHosts pingHosts = {})
     {
         lobby.setRouteBody(QStringLiteral("ip.php"), "127.0.0.1");
         lobby.setRouteBody(QStringLiteral("version.php"), "SkarnelNet v.1.3");
@@ -57,6 +58,7 @@ struct WindowHarness
         TForm1::Options options;
         options.lobbyBaseUrl = baseUrl.value_or(lobby.baseUrl());
         options.playIntervals = intervals;
+        options.pingHosts = std::move(pingHosts); // empty: the real ICMP probe
         options.lobbyTimeouts = LobbyTimeouts { std::chrono::milliseconds(5000),
                                                 std::chrono::milliseconds(5000) };
         auto recording = std::make_unique<RecordingDialogs>();
