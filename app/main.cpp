@@ -3,6 +3,7 @@
 #include "SingleInstance.h"
 
 #include <QApplication>
+#include <QSessionManager>
 
 int main(int argc, char *argv[])
 {
@@ -21,6 +22,12 @@ int main(int argc, char *argv[])
 
     TForm1 Form1;
     QObject::connect(&instance, &SingleInstance::activationRequested, &Form1, &TForm1::bringToFront);
+#ifndef QT_NO_SESSIONMANAGER
+    // At log-off the desktop asks first: the window closes as it would by
+    // its close box, storing the game path and withdrawing a hosted game.
+    QObject::connect(&application, &QGuiApplication::commitDataRequest, &Form1,
+                     [&Form1](QSessionManager &) { Form1.close(); });
+#endif
     Form1.showWindow();
     application.exec();
     return 0;
