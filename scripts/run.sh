@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-scripts/build.sh >/dev/null
+scripts/build.sh
 
 port="${SKARNEL_LOBBY_PORT:-8661}"
 lobby_pid=""
