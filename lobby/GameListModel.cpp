@@ -16,12 +16,6 @@ GameListModel::GameListModel(GameListTable &table, QObject *parent)
 
 GameListModel::~GameListModel() = default;
 
-void GameListModel::resetFromTable()
-{
-    beginResetModel();
-    endReset();
-}
-
 void GameListModel::endReset()
 {
     endResetModel();

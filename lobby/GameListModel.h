@@ -34,8 +34,6 @@ public:
         const ResetGuard guard(*this);
         return std::forward<Operation>(operation)(*m_table);
     }
-    // For changes already made to the table directly.
-    void resetFromTable();
 
     // Moves the table's current row and updates the row marker.
     void setCurrentRow(int row);

@@ -309,11 +309,6 @@ QString GameListTable::text(int row, Field field) const
     return r.texts[std::size_t(field)];
 }
 
-std::optional<qint32> GameListTable::gameId(int row) const
-{
-    return rowAt(row).gameId;
-}
-
 void GameListTable::setText(int row, Field field, const QString &text)
 {
     assign(rowAt(row), field, text);

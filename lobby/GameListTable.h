@@ -66,12 +66,10 @@ public:
 
     // Stored rows plus the pending one, which is always the last row.
     int rowCount() const { return int(m_rows.size()) + (m_pending ? 1 : 0); }
-    int storedRowCount() const { return int(m_rows.size()); }
     bool hasPendingRow() const { return m_pending.has_value(); }
     // A cell as it is shown: Game_ID as plain decimal, empty without a value.
     // No look-up failure here; row must lie in [0, rowCount()).
     QString text(int row, Field field) const;
-    std::optional<qint32> gameId(int row) const;
     // Sets a text field of any row, stored or pending, with the usual cut.
     void setText(int row, Field field, const QString &text);
 
