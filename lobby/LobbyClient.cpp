@@ -1,8 +1,15 @@
 #include "LobbyClient.h"
 
+#include "HttpReplyReader.h"
+
+#include <QNetworkCookie>
+#include <QNetworkCookieJar>
 #include <QUrl>
 
 #include <curl/curl.h>
+
+#include <poll.h>
+#include <sys/socket.h>
 
 #include <cerrno>
 #include <cstring>
@@ -11,6 +18,10 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The body of a refused reply is read only to be dropped; a lobby that stops
+// sending it holds the request no longer than this.
+constexpr std::chrono::milliseconds RefusedBodyWait{2000};
 
 void ensureCurlInitialised()
 {
@@ -22,17 +33,7 @@ struct EasyDeleter
 {
     void operator()(CURL *easy) const { curl_easy_cleanup(easy); }
 };
-struct ShareDeleter
-{
-    void operator()(CURLSH *share) const { curl_share_cleanup(share); }
-};
-struct SlistDeleter
-{
-    void operator()(curl_slist *list) const { curl_slist_free_all(list); }
-};
 using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
-using ShareHandle = std::unique_ptr<CURLSH, ShareDeleter>;
-using HeaderList = std::unique_ptr<curl_slist, SlistDeleter>;
 
 // The lobby's failures keep the wording its players know from the Windows
 // client, so Linux errno values are shown under their Windows Sockets numbers.
@@ -64,153 +65,82 @@ QString socketErrorFromErrno(int error)
     }
 }
 
-QString hostNotFound()
+// Where one request goes, split as the lobby's client always split it.
+struct Target
 {
-    return socketError(11001, "Host not found.");
-}
+    QString host;
+    int port = 80;
+    QByteArray path; // the request target, from the '/' after the host
+    bool valid = false;
 
-int statusCodeOf(const QByteArray &statusLine)
-{
-    const QList<QByteArray> words = statusLine.split(' ');
-    if (words.size() < 2)
-        return -1;
-    bool ok = false;
-    const int code = words.at(1).toInt(&ok);
-    return ok ? code : -1;
-}
+    // Backslashes become slashes and nothing from a '#' on is sent.
+    static Target of(const QString &url)
+    {
+        QString address = url;
+        address.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        const qsizetype hash = address.indexOf(QLatin1Char('#'));
+        if (hash >= 0)
+            address.truncate(hash);
+        Target target;
+        const QString scheme = QStringLiteral("http://");
+        if (!address.startsWith(scheme, Qt::CaseInsensitive))
+            return target;
+        const QString rest = address.mid(scheme.size());
+        const qsizetype slash = rest.indexOf(QLatin1Char('/'));
+        const QString hostPort = slash < 0 ? rest : rest.left(slash);
+        target.path = slash < 0 ? QByteArray("/") : rest.mid(slash).toUtf8();
+        const qsizetype colon = hostPort.lastIndexOf(QLatin1Char(':'));
+        target.host = colon < 0 ? hostPort : hostPort.left(colon);
+        if (colon >= 0) {
+            bool ok = false;
+            target.port = hostPort.mid(colon + 1).toInt(&ok);
+            if (!ok || target.port <= 0 || target.port > 65535)
+                return target;
+        }
+        target.valid = !target.host.isEmpty();
+        return target;
+    }
 
-bool isSuccess(int status)
-{
-    return status >= 200 && status <= 299;
-}
+    QByteArray hostHeader() const
+    {
+        QByteArray value = host.toUtf8();
+        if (port != 80)
+            value += ':' + QByteArray::number(port);
+        return value;
+    }
 
-// What one exchange has seen so far; filled by libcurl's callbacks.
-struct Exchange
-{
-    LobbyTimeouts timeouts;
-    QByteArray statusLine;
-    int status = -1;
-    bool expectStatusLine = true;
-    bool headersComplete = false;
-    bool keepAlive = false;
-    bool hasLocation = false;
-    bool requestSent = false;
-    Clock::time_point lastArrival = Clock::now();
-    QByteArray body;
-    QString failure; // set when a callback stops the transfer on purpose
-
-    bool replyRefused() const { return !isSuccess(status) || hasLocation; }
+    QUrl url() const
+    {
+        return QUrl(QStringLiteral("http://%1:%2").arg(host).arg(port) + QString::fromUtf8(path));
+    }
 };
 
-size_t onHeaderLine(char *data, size_t size, size_t count, void *user)
+// Waits until the socket can be read (or written); false on time-out.
+bool waitFor(curl_socket_t fd, short events, std::chrono::milliseconds timeout)
 {
-    auto *x = static_cast<Exchange *>(user);
-    const size_t length = size * count;
-    x->lastArrival = Clock::now();
-    QByteArray line(data, qsizetype(length));
-    while (line.endsWith('\n') || line.endsWith('\r'))
-        line.chop(1);
-    if (line.size() > LobbyClient::MaxLineLength) {
-        x->failure = QStringLiteral("Max line length exceeded.");
-        return 0;
-    }
-    if (x->expectStatusLine) {
-        // A fresh status line, also after an interim "100 Continue".
-        x->statusLine = line;
-        x->status = statusCodeOf(line);
-        x->expectStatusLine = false;
-        x->headersComplete = false;
-        x->keepAlive = false;
-        x->hasLocation = false;
-        return length;
-    }
-    if (line.isEmpty()) {
-        x->headersComplete = true;
-        x->expectStatusLine = x->status >= 100 && x->status <= 199;
-        return length;
-    }
-    const qsizetype colon = line.indexOf(':');
-    if (colon <= 0)
-        return length;
-    const QByteArray name = line.left(colon).trimmed().toLower();
-    const QByteArray value = line.mid(colon + 1).trimmed();
-    if ((name == "connection" || name == "proxy-connection") && value.toLower() == "keep-alive")
-        x->keepAlive = true;
-    else if (name == "location" && !value.isEmpty())
-        x->hasLocation = true;
-    return length;
+    pollfd entry{fd, events, 0};
+    int ready;
+    do {
+        ready = ::poll(&entry, 1, int(timeout.count()));
+    } while (ready < 0 && errno == EINTR);
+    return ready > 0;
 }
 
-size_t onBody(char *data, size_t size, size_t count, void *user)
-{
-    auto *x = static_cast<Exchange *>(user);
-    const size_t length = size * count;
-    x->lastArrival = Clock::now();
-    if (x->replyRefused()) {
-        // Redirects are not followed and error pages are not shown: stop here.
-        x->failure = QString::fromLatin1(x->statusLine);
-        return 0;
-    }
-    if (x->body.size() + qsizetype(length) > LobbyClient::MaxReplyBytes) {
-        x->failure = QStringLiteral("The lobby's reply is too large (over %1 MiB).")
-                             .arg(LobbyClient::MaxReplyBytes / (1024 * 1024));
-        return 0;
-    }
-    x->body.append(data, qsizetype(length));
-    return length;
-}
-
-int onRequestReady(void *user, char *, char *, int, int)
-{
-    auto *x = static_cast<Exchange *>(user);
-    x->requestSent = true;
-    x->lastArrival = Clock::now();
-    return CURL_PREREQFUNC_OK;
-}
-
-// libcurl calls this at least once a second, also while nothing arrives.
-int onProgress(void *user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
-{
-    auto *x = static_cast<Exchange *>(user);
-    if (x->requestSent && Clock::now() - x->lastArrival > x->timeouts.read) {
-        x->failure = QStringLiteral("Read Timeout");
-        return 1;
-    }
-    return 0;
-}
-
-// The request target's two fixed rewrites: backslashes become slashes and
-// nothing from a '#' on is sent.
-QString requestAddress(const QString &url)
-{
-    QString address = url;
-    address.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    const qsizetype hash = address.indexOf(QLatin1Char('#'));
-    if (hash >= 0)
-        address.truncate(hash);
-    return address;
-}
-
-QByteArray hostHeader(const QUrl &url)
-{
-    QByteArray host = url.host(QUrl::FullyEncoded).toLatin1();
-    const int port = url.port(80);
-    if (port != 80)
-        host += ':' + QByteArray::number(port);
-    return host;
-}
+static_assert(LobbyClient::MaxReplyBytes == HttpReplyReader::MaxBodyBytes);
 
 } // namespace
 
 struct LobbyClient::Impl
 {
     LobbyTimeouts timeouts;
-    ShareHandle share;
+    QNetworkCookieJar cookies;
     EasyHandle easy; // holds the open connection, if any
-    bool keptOpen = false;
+    QString connectedHost;
+    int connectedPort = 0;
 
-    EasyHandle newEasy() const;
-    QString failureOf(CURLcode code, const Exchange &x) const;
+    bool reusable(const Target &target) const;
+    QString connect(const Target &target);
+    QByteArray requestBytes(const Target &target) const;
 };
 
 LobbyClient::LobbyClient(LobbyTimeouts timeouts)
@@ -218,133 +148,158 @@ LobbyClient::LobbyClient(LobbyTimeouts timeouts)
 {
     ensureCurlInitialised();
     d->timeouts = timeouts;
-    // Cookies live in the share, so they outlive a closed connection.
-    d->share.reset(curl_share_init());
-    curl_share_setopt(d->share.get(), CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
 }
 
 LobbyClient::~LobbyClient() = default;
 
-EasyHandle LobbyClient::Impl::newEasy() const
+// A kept connection serves the next request only while it leads to the same
+// host and port and the lobby has not closed it meanwhile.
+bool LobbyClient::Impl::reusable(const Target &target) const
 {
-    EasyHandle handle(curl_easy_init());
-    CURL *e = handle.get();
-    curl_easy_setopt(e, CURLOPT_SHARE, share.get());
-    curl_easy_setopt(e, CURLOPT_COOKIEFILE, ""); // cookie engine on, memory only
-    curl_easy_setopt(e, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_0));
-    curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+    if (!easy || connectedHost != target.host || connectedPort != target.port)
+        return false;
+    curl_socket_t fd = CURL_SOCKET_BAD;
+    curl_easy_getinfo(easy.get(), CURLINFO_ACTIVESOCKET, &fd);
+    if (fd == CURL_SOCKET_BAD)
+        return false;
+    char byte;
+    const ssize_t got = ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    return got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+}
+
+// Opens a TCP connection over IPv4 through libcurl, which resolves the name
+// and bounds the attempt. Returns the failure text, empty on success.
+QString LobbyClient::Impl::connect(const Target &target)
+{
+    easy.reset(curl_easy_init());
+    CURL *e = easy.get();
+    const QByteArray url = QStringLiteral("http://%1:%2/").arg(target.host).arg(target.port).toUtf8();
+    curl_easy_setopt(e, CURLOPT_URL, url.constData());
+    curl_easy_setopt(e, CURLOPT_CONNECT_ONLY, 1L);
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http");
     curl_easy_setopt(e, CURLOPT_PROXY, ""); // never a proxy, whatever http_proxy says
     curl_easy_setopt(e, CURLOPT_IPRESOLVE, long(CURL_IPRESOLVE_V4));
-    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(e, CURLOPT_MAXCONNECTS, 1L);
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, long(timeouts.connect.count()));
-    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, onHeaderLine);
-    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, onBody);
-    curl_easy_setopt(e, CURLOPT_PREREQFUNCTION, onRequestReady);
-    curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, onProgress);
-    curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
-    return handle;
-}
-
-QString LobbyClient::Impl::failureOf(CURLcode code, const Exchange &x) const
-{
-    if (!x.failure.isEmpty())
-        return x.failure;
-    long osError = 0;
-    curl_easy_getinfo(easy.get(), CURLINFO_OS_ERRNO, &osError);
-
-    if (!x.statusLine.isEmpty() && !x.headersComplete) {
-        // The lobby closed the connection inside the header block.
-        return isSuccess(x.status) ? QStringLiteral("Undefined situation")
-                                   : QString::fromLatin1(x.statusLine);
+    const CURLcode code = curl_easy_perform(e);
+    if (code == CURLE_OK) {
+        connectedHost = target.host;
+        connectedPort = target.port;
+        return QString();
     }
+    long osError = 0;
+    curl_easy_getinfo(e, CURLINFO_OS_ERRNO, &osError);
+    easy.reset();
     switch (code) {
     case CURLE_COULDNT_RESOLVE_HOST:
-        return hostNotFound();
+        return socketError(11001, "Host not found.");
     case CURLE_OPERATION_TIMEDOUT:
-        return x.requestSent ? QStringLiteral("Read Timeout") : socketErrorFromErrno(ETIMEDOUT);
-    case CURLE_GOT_NOTHING:
-        return QStringLiteral("Connection Closed Gracefully.");
-    case CURLE_OUT_OF_MEMORY:
-        if (!x.headersComplete) // libcurl's own cap on one header line
-            return QStringLiteral("Max line length exceeded.");
-        break;
+        return socketErrorFromErrno(ETIMEDOUT);
     default:
         break;
     }
     if (osError != 0)
         return socketErrorFromErrno(int(osError));
-    if (code == CURLE_RECV_ERROR || code == CURLE_SEND_ERROR)
-        return socketErrorFromErrno(ECONNRESET);
     return QString::fromUtf8(curl_easy_strerror(code));
+}
+
+QByteArray LobbyClient::Impl::requestBytes(const Target &target) const
+{
+    QByteArray request = "GET " + target.path + " HTTP/1.0\r\n"
+                         "Connection: keep-alive\r\n"
+                         "Content-Type: text/html\r\n"
+                         "Proxy-Connection: CLOSE\r\n"
+                         "Host: " + target.hostHeader() + "\r\n"
+                         "Accept: text/html, */*\r\n"
+                         "User-Agent: Mozilla/3.0 (compatible; Indy Library)\r\n";
+    const QList<QNetworkCookie> stored = cookies.cookiesForUrl(target.url());
+    if (!stored.isEmpty()) {
+        QList<QByteArray> pairs;
+        for (const QNetworkCookie &cookie : stored)
+            pairs << cookie.toRawForm(QNetworkCookie::NameAndValueOnly);
+        request += "Cookie: " + pairs.join("; ") + "\r\n";
+    }
+    return request + "\r\n";
 }
 
 QByteArray LobbyClient::LobbyGet(const QString &url)
 {
-    const QString address = requestAddress(url);
-    const QUrl parsed(address, QUrl::TolerantMode);
-
-    if (!d->easy)
-        d->easy = d->newEasy();
+    const Target target = Target::of(url);
+    if (!target.valid) {
+        LobbyDisconnect();
+        throw LobbyError(QString::fromUtf8(curl_easy_strerror(CURLE_UNSUPPORTED_PROTOCOL)));
+    }
+    if (!d->reusable(target)) {
+        LobbyDisconnect();
+        const QString failure = d->connect(target);
+        if (!failure.isEmpty())
+            throw LobbyError(failure);
+    }
     CURL *e = d->easy.get();
+    curl_socket_t fd = CURL_SOCKET_BAD;
+    curl_easy_getinfo(e, CURLINFO_ACTIVESOCKET, &fd);
 
-    // The headers in the lobby's expected order. The empty "Host:" first
-    // suppresses libcurl's own Host line, so ours keeps its place.
-    const QByteArray headerLines[] = {
-        "Host:",
-        "Connection: keep-alive",
-        "Content-Type: text/html",
-        "Proxy-Connection: CLOSE",
-        "Host: " + hostHeader(parsed),
-        "Accept: text/html, */*",
-        "User-Agent: Mozilla/3.0 (compatible; Indy Library)",
-    };
-    curl_slist *raw = nullptr;
-    for (const QByteArray &line : headerLines)
-        raw = curl_slist_append(raw, line.constData());
-    const HeaderList headers(raw);
-
-    Exchange x;
-    x.timeouts = d->timeouts;
-    const QByteArray urlBytes = address.toUtf8();
-    curl_easy_setopt(e, CURLOPT_URL, urlBytes.constData());
-    curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers.get());
-    curl_easy_setopt(e, CURLOPT_HEADERDATA, &x);
-    curl_easy_setopt(e, CURLOPT_WRITEDATA, &x);
-    curl_easy_setopt(e, CURLOPT_PREREQDATA, &x);
-    curl_easy_setopt(e, CURLOPT_XFERINFODATA, &x);
-
-    const CURLcode code = curl_easy_perform(e);
-    curl_easy_setopt(e, CURLOPT_HTTPHEADER, nullptr);
-
-    // A body cut short of its announced length is returned as it came.
-    const bool shortBody = code == CURLE_PARTIAL_FILE && x.headersComplete && x.failure.isEmpty();
-    const bool headersCutOff = !x.statusLine.isEmpty() && !x.headersComplete;
-    if ((code != CURLE_OK && !shortBody) || headersCutOff) {
-        const QString message = d->failureOf(code, x);
+    const auto failWith = [this](const QString &message) {
         LobbyDisconnect();
         throw LobbyError(message);
+    };
+
+    const QByteArray request = d->requestBytes(target);
+    qsizetype sent = 0;
+    while (sent < request.size()) {
+        size_t n = 0;
+        const CURLcode code = curl_easy_send(e, request.constData() + sent, size_t(request.size() - sent), &n);
+        if (code == CURLE_AGAIN) {
+            if (!waitFor(fd, POLLOUT, d->timeouts.read))
+                failWith(QStringLiteral("Read Timeout"));
+            continue;
+        }
+        if (code != CURLE_OK)
+            failWith(socketErrorFromErrno(ECONNRESET));
+        sent += qsizetype(n);
     }
-    if (x.replyRefused()) {
-        LobbyDisconnect();
-        throw LobbyError(QString::fromLatin1(x.statusLine));
+
+    HttpReplyReader reader;
+    char buffer[16384];
+    while (!reader.isFinished()) {
+        size_t n = 0;
+        const CURLcode code = curl_easy_recv(e, buffer, sizeof buffer, &n);
+        if (code == CURLE_AGAIN) {
+            const auto wait = reader.isDrainingRefusedReply() ? std::min(RefusedBodyWait, d->timeouts.read)
+                                                              : d->timeouts.read;
+            if (!waitFor(fd, POLLIN, wait))
+                failWith(QStringLiteral("Read Timeout"));
+            continue;
+        }
+        if (code != CURLE_OK)
+            failWith(socketErrorFromErrno(ECONNRESET));
+        if (n == 0)
+            reader.closed();
+        else
+            reader.feed(QByteArrayView(buffer, qsizetype(n)));
     }
-    d->keptOpen = x.keepAlive && !shortBody;
-    if (!d->keptOpen)
+
+    QList<QNetworkCookie> received;
+    for (const QByteArray &header : reader.cookieHeaders())
+        received << QNetworkCookie::parseCookies(header);
+    if (!received.isEmpty())
+        d->cookies.setCookiesFromUrl(received, target.url());
+
+    if (const std::optional<QString> failure = reader.failure())
+        failWith(*failure);
+    if (!reader.keepsConnection())
         LobbyDisconnect();
-    return x.body;
+    return reader.body();
 }
 
 void LobbyClient::LobbyDisconnect()
 {
-    // Dropping the handle closes its connection; cookies stay in the share.
     d->easy.reset();
-    d->keptOpen = false;
+    d->connectedHost.clear();
+    d->connectedPort = 0;
 }
 
 bool LobbyClient::isConnected() const
 {
-    return d->keptOpen;
+    return d->easy != nullptr;
 }

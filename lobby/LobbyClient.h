@@ -19,12 +19,13 @@ struct LobbyTimeouts
 // The program's one HTTP client for the lobby web service: blocking HTTP/1.0
 // GET requests with the exact headers the lobby expects, cookies kept in memory
 // for the life of the object, and a connection reused only while the lobby asks
-// for keep-alive. Not thread-safe; use it from one thread.
+// for keep-alive ("Connection" or "Proxy-Connection"). libcurl opens the
+// connection; the request and the reply are this client's own bytes, read by
+// HttpReplyReader. Not thread-safe; use it from one thread.
 class LobbyClient final
 {
 public:
     static constexpr qsizetype MaxReplyBytes = 8 * 1024 * 1024;
-    static constexpr int MaxLineLength = 16384;
 
     explicit LobbyClient(LobbyTimeouts timeouts = {});
     ~LobbyClient();

@@ -1,5 +1,6 @@
 #include "LobbyEndpoints.h"
 
+#include <QStringDecoder>
 #include <QUrl>
 
 namespace {
@@ -71,7 +72,10 @@ namespace LobbyReply {
 
 QString text(const QByteArray &body)
 {
-    return QString::fromUtf8(body);
+    // A byte-order mark is part of the reply like any other bytes: a version
+    // reply that starts with one is not this program's title.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    return decoder(body);
 }
 
 bool isRefusal(const QString &reply)

@@ -23,7 +23,8 @@ QString stopPlaying(const QString &baseUrl, const QString &gameId);
 // How the lobby's plain-text replies are read.
 namespace LobbyReply {
 
-// Reply bytes as text. The lobby speaks UTF-8; malformed bytes never fail.
+// Reply bytes as text. The lobby speaks UTF-8; malformed bytes never fail and
+// a leading byte-order mark is kept.
 QString text(const QByteArray &body);
 
 // A reply to add_game.php or check_game.php is a refusal exactly when it

@@ -44,6 +44,10 @@ private slots:
     void replies_data();
     void replies();
     void keepAliveReusesOneConnection();
+    void keepAliveByEitherHeader_data();
+    void keepAliveByEitherHeader();
+    void keptConnectionClosedByTheLobby();
+    void refusedBodyThatStalls();
     void withoutKeepAliveEachRequestConnects();
     void cookieIsSentBack();
     void proxySettingsAreIgnored();
@@ -53,6 +57,7 @@ private slots:
     void replyOverTheSizeLimit();
     void unresolvableHost();
     void connectTimeout();
+    void replyTextKeepsTheByteOrderMark();
     void replyReading_data();
     void replyReading();
     void lobbyBaseUrl();
@@ -138,6 +143,30 @@ void TestLobbyClient::replies_data()
     QTest::newRow("header line at the limit")
             << ok + "X-Long: " + QByteArray(16384 - 8, 'a') + "\r\nContent-Length: 2\r\n\r\nok"
             << QByteArray("ok") << "";
+    QTest::newRow("very long header line")
+            << ok + "X-Long: " + QByteArray(120000, 'a') + "\r\nContent-Length: 2\r\n\r\nok" << QByteArray()
+            << "Max line length exceeded.";
+    QTest::newRow("over-long status line")
+            << "HTTP/1.0 200 " + QByteArray(16384, 'K') + "\r\n\r\n" << QByteArray() << "Max line length exceeded.";
+    // The status code is the second word; anything else is -1 and fails.
+    QTest::newRow("code not a number") << QByteArray("HTTP/1.0 abc OK\r\nContent-Length: 2\r\n\r\nok")
+                                       << QByteArray() << "HTTP/1.0 abc OK";
+    QTest::newRow("informational code other than 100")
+            << QByteArray("HTTP/1.0 199 Odd\r\nContent-Length: 0\r\n\r\n") << QByteArray() << "HTTP/1.0 199 Odd";
+    QTest::newRow("not HTTP at all") << QByteArray("hello world") << QByteArray() << "hello world";
+    QTest::newRow("one word") << QByteArray("hello\r\n\r\n") << QByteArray() << "hello";
+    QTest::newRow("other protocol version with a code")
+            << QByteArray("ICY 200 OK\r\nContent-Length: 2\r\n\r\nok") << QByteArray("ok") << "";
+    // Headers cut off by the close follow the length rules all the same.
+    QTest::newRow("headers cut off, length known")
+            << ok + "Content-Length: 10\r\n" << QByteArray() << "";
+    QTest::newRow("headers cut off, length zero") << ok + "Content-Length: 0\r\n" << QByteArray() << "";
+    QTest::newRow("headers cut off, no content") << QByteArray("HTTP/1.0 204 No Content\r\n") << QByteArray()
+                                                 << "";
+    QTest::newRow("headers cut off, refused") << QByteArray("HTTP/1.0 500 Oops\r\nX: y") << QByteArray()
+                                              << "HTTP/1.0 500 Oops";
+    QTest::newRow("byte-order mark kept") << ok + "Content-Length: 5\r\n\r\n\xEF\xBB\xBFv1"
+                                          << QByteArray("\xEF\xBB\xBFv1") << "";
 }
 
 void TestLobbyClient::replies()
@@ -175,6 +204,55 @@ void TestLobbyClient::keepAliveReusesOneConnection()
     QCOMPARE(lobby.connections(), 2);
 }
 
+void TestLobbyClient::keepAliveByEitherHeader_data()
+{
+    QTest::addColumn<QByteArray>("header");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("Connection") << QByteArray("Connection: keep-alive") << true;
+    QTest::newRow("Proxy-Connection alone") << QByteArray("Proxy-Connection: keep-alive") << true;
+    QTest::newRow("any case, spaces around") << QByteArray("proxy-connection:   Keep-Alive  ") << true;
+    QTest::newRow("close") << QByteArray("Connection: close") << false;
+    QTest::newRow("other value") << QByteArray("Connection: keep-alive, Upgrade") << false;
+}
+
+void TestLobbyClient::keepAliveByEitherHeader()
+{
+    QFETCH(QByteArray, header);
+    QFETCH(bool, kept);
+    ScriptedLobby lobby;
+    const QByteArray reply = "HTTP/1.0 200 OK\r\n" + header + "\r\nContent-Length: 1\r\n\r\n";
+    lobby.enqueue(ScriptedReply::raw(reply + "1", true));
+    lobby.enqueue(ScriptedReply::raw(reply + "2", true));
+    LobbyClient client;
+    const QString url = LobbyEndpoints::version(lobby.baseUrl());
+    QCOMPARE(client.LobbyGet(url), QByteArray("1"));
+    QCOMPARE(client.isConnected(), kept);
+    QCOMPARE(client.LobbyGet(url), QByteArray("2"));
+    QCOMPARE(lobby.connections(), kept ? 1 : 2);
+}
+
+void TestLobbyClient::keptConnectionClosedByTheLobby()
+{
+    ScriptedLobby lobby;
+    // Asks for keep-alive, then closes all the same: the next request connects anew.
+    lobby.enqueue(ScriptedReply::raw("HTTP/1.0 200 OK\r\nConnection: keep-alive\r\nContent-Length: 1\r\n\r\n1"));
+    lobby.enqueue(ScriptedReply::ok("2"));
+    LobbyClient client;
+    const QString url = LobbyEndpoints::version(lobby.baseUrl());
+    QCOMPARE(client.LobbyGet(url), QByteArray("1"));
+    QTRY_COMPARE(lobby.closedConnections(), 1);
+    QCOMPARE(client.LobbyGet(url), QByteArray("2"));
+    QCOMPARE(lobby.connections(), 2);
+}
+
+void TestLobbyClient::refusedBodyThatStalls()
+{
+    ScriptedLobby lobby;
+    lobby.enqueue(ScriptedReply::raw("HTTP/1.0 404 Not Found\r\nContent-Length: 100\r\n\r\npart", true));
+    LobbyClient client(LobbyTimeouts { 10000ms, 10000ms });
+    QCOMPARE(failureOf(client, LobbyEndpoints::version(lobby.baseUrl())), QStringLiteral("Read Timeout"));
+}
+
 void TestLobbyClient::withoutKeepAliveEachRequestConnects()
 {
     ScriptedLobby lobby;
@@ -198,9 +276,9 @@ void TestLobbyClient::cookieIsSentBack()
     client.LobbyGet(LobbyEndpoints::publicAddress(lobby.baseUrl()));
     client.LobbyGet(LobbyEndpoints::version(lobby.baseUrl()));
     const QByteArray second = lobby.requests().value(1);
-    QVERIFY2(second.startsWith("GET /skarnel/version.php HTTP/1.0\r\nCookie: session=abc\r\n"
-                               "Connection: keep-alive\r\n"),
-             second.constData());
+    // The cookie comes last, after the six fixed headers.
+    QCOMPARE(second, expectedRequest("/skarnel/version.php", lobby.port()).chopped(2)
+                             + "Cookie: session=abc\r\n\r\n");
     QVERIFY(!lobby.requests().value(0).contains("Cookie"));
 }
 
@@ -299,6 +377,13 @@ void TestLobbyClient::replyReading_data()
                                               << "NOT_OKgone NOT_OK" << "gone NOT_OK";
     QTest::newRow("bare refusal") << "NOT_OK" << true << "" << "NOT_OK" << "";
     QTest::newRow("lower case is no refusal") << "not_ok" << false << "" << "not_ok" << "";
+}
+
+void TestLobbyClient::replyTextKeepsTheByteOrderMark()
+{
+    const QString text = LobbyReply::text("\xEF\xBB\xBF" "17 tok");
+    QCOMPARE(text, QString(QChar(0xFEFF)) + "17 tok");
+    QCOMPARE(LobbyReply::registration(text).gameId, QString(QChar(0xFEFF)) + "17");
 }
 
 void TestLobbyClient::replyReading()
