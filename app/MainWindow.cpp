@@ -65,10 +65,17 @@ void TForm1::showWindow()
     guarded([this] { FormShow(); });
     show();
     Button1->setFocus();
+    m_shown = true;
+    if (std::exchange(m_activationPending, false))
+        bringToFront();
 }
 
 void TForm1::bringToFront()
 {
+    if (!m_shown) {
+        m_activationPending = true;
+        return;
+    }
     if (isMinimized())
         showNormal();
     show();

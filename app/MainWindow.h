@@ -52,6 +52,7 @@ public:
     // Runs the show sequence, whose boxes come before the window, then shows it.
     void showWindow();
     // Brings the window to the front, for a second start of the program.
+    // Before the show sequence has shown the window, the request waits for it.
     void bringToFront();
 
     LobbyState &state() { return m_state; }
@@ -110,6 +111,8 @@ private:
     std::unique_ptr<UserDialogs> m_dialogs;
     PingHosts m_pingHosts;
     bool m_closeRefusedOnce = false;
+    bool m_shown = false;
+    bool m_activationPending = false;
 
     QFrame *Panel1 = nullptr;
     QFrame *Panel2 = nullptr;

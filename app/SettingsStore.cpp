@@ -27,8 +27,9 @@ QString SettingsStore::filePath()
 QString SettingsStore::readGamePath() const
 {
     const QSettings store = openStore();
+    // A store that cannot be opened is skipped, like a missing value.
     if (store.status() != QSettings::NoError)
-        throw Failure(named("Failed to get data for '%1'", GamePathKey));
+        return QString();
     const QVariant value = store.value(QLatin1String(GamePathKey));
     if (!value.isValid())
         return QString();

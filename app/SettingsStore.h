@@ -3,7 +3,7 @@
 #include <QString>
 
 // The user's settings: an INI file in the user's config folder
-// (~/.config/SkarnelNet/SkarnelNet.conf), written atomically.
+// (~/.config/SkarnelNet/SkarnelNet.ini), written atomically.
 //
 //   GamePath      the game executable, as typed or chosen
 //   LobbyBaseUrl  the lobby's base address; empty means the default
@@ -13,9 +13,8 @@ public:
     static constexpr char GamePathKey[] = "GamePath";
     static constexpr char LobbyBaseUrlKey[] = "LobbyBaseUrl";
 
-    // Empty when the value is missing. Throws Failure "Invalid data type for
-    // 'GamePath'" when the stored value is not text, and "Failed to get data
-    // for 'GamePath'" when the store cannot be read.
+    // Empty when the value is missing or the store cannot be opened. Throws
+    // Failure "Invalid data type for 'GamePath'" when the stored value is not text.
     QString readGamePath() const;
 
     // Throws Failure "Failed to set data for 'GamePath'" when the store

@@ -1,15 +1,19 @@
-#include "ApplicationTitle.h"
 #include "MainWindow.h"
 #include "SingleInstance.h"
 
 #include <QApplication>
 #include <QSessionManager>
 
-int main(int argc, char *argv[])
+int main(int, char *argv[])
 {
-    QApplication application(argc, argv);
+    // The program reads no command line, so the toolkit sees none either:
+    // options such as -reverse or -style must not change the window.
+    int toolkitArgc = 1;
+    char *toolkitArgv[] = { argv[0], nullptr };
+    QApplication application(toolkitArgc, toolkitArgv);
     QApplication::setApplicationName(QStringLiteral("skarnelnet"));
-    QApplication::setApplicationDisplayName(QString::fromLatin1(ApplicationTitle));
+    // No application display name: the desktop would append it to the title
+    // of every box ("Confirm" must stay "Confirm"). Each window sets its own.
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/skarnelnet-32.png")));
 
     // One copy per executable name: a second start brings the first to the

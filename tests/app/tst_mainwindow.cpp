@@ -65,6 +65,8 @@ private slots:
     void closeWithdrawsAHostedGame_data();
     void closeWithdrawsAHostedGame();
     void unusableSettingsStore();
+    void secondStartDuringTheShowSequence();
+    void settingsFileName();
     void browse();
     void boxes();
     void failureText_data();
@@ -186,6 +188,7 @@ void TestMainWindow::showSequence_data()
     QTest::newRow("empty reply") << QByteArray() << true;
     QTest::newRow("title and a line break") << QByteArray("SkarnelNet v.1.3\r\n") << true;
     QTest::newRow("other case") << QByteArray("skarnelnet v.1.3") << true;
+    QTest::newRow("byte-order mark before the title") << QByteArray("\xEF\xBB\xBFSkarnelNet v.1.3") << true;
 }
 
 void TestMainWindow::showSequence()
@@ -319,11 +322,14 @@ void TestMainWindow::unusableSettingsStore()
 {
     makeSettingsUnwritable();
     WindowHarness harness;
-    // A store that cannot be read ends the show sequence before the lobby.
+    harness.lobby.setRouteBody("version.php", "SkarnelNet v.2.0");
+    // A store that cannot be opened is skipped; the show sequence goes on.
     harness.window->showWindow();
-    QCOMPARE(harness.dialogs->failures, QStringList("Failed to get data for 'GamePath'"));
-    QVERIFY(harness.lobby.requests().isEmpty());
-    harness.dialogs->failures.clear();
+    QCOMPARE(harness.dialogs->failures, QStringList());
+    QCOMPARE(harness.lobby.endpoints(), QStringList({ "ip.php", "version.php" }));
+    QCOMPARE(harness.dialogs->notices.size(), 1);
+    QVERIFY(harness.control<QLineEdit>("Edit7")->text().isEmpty());
+    QCOMPARE(harness.control<QComboBox>("ComboBox1")->count(), 2);
     harness.window->state().HostedGameId = "5";
 
     QVERIFY(!harness.window->close());
@@ -334,6 +340,29 @@ void TestMainWindow::unusableSettingsStore()
     QVERIFY(harness.window->close());
     QVERIFY(harness.lobby.endpoints().contains("remove_host.php"));
     clearSettings();
+}
+
+void TestMainWindow::secondStartDuringTheShowSequence()
+{
+    WindowHarness harness;
+    harness.lobby.setRouteBody("version.php", "SkarnelNet v.2.0");
+    // A second start asks while the new-version notice is still open.
+    bool visibleAfterRequest = true;
+    harness.dialogs->onNotice = [&](const QString &) {
+        harness.window->bringToFront();
+        visibleAfterRequest = harness.window->isVisible();
+    };
+    harness.window->showWindow();
+    QVERIFY(!visibleAfterRequest);
+    QVERIFY(harness.window->isVisible());
+    // The request is honoured once the window is shown: it becomes active.
+    QVERIFY(QTest::qWaitForWindowActive(harness.window.get()));
+}
+
+void TestMainWindow::settingsFileName()
+{
+    QVERIFY2(SettingsStore::filePath().endsWith("/.config/SkarnelNet/SkarnelNet.ini"),
+             qPrintable(SettingsStore::filePath()));
 }
 
 void TestMainWindow::browse()
