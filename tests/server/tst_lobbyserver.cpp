@@ -23,25 +23,32 @@ struct Record
     QString description;
 };
 
+// Helpers cannot use QVERIFY, which returns from the function it stands in;
+// this marks the running test failed all the same.
+void failTest(const QString &why)
+{
+    QTest::qFail(qPrintable(why), __FILE__, __LINE__);
+}
+
 // Reads a list reply by its wire grammar; a record that breaks it fails the test.
 QList<Record> parseList(const QByteArray &body)
 {
     QList<Record> records;
     QStringList pieces = QString::fromUtf8(body).split(QStringLiteral("<BR>"));
     if (!pieces.last().isEmpty())
-        qWarning() << "text after the last record:" << pieces.last();
+        failTest("text after the last record: " + pieces.last());
     pieces.removeLast();
     for (const QString &piece : pieces) {
         const QStringList head = piece.split(QLatin1Char(' '));
         if (head.size() < 5) {
-            qWarning() << "record with fewer than five fields:" << piece;
+            failTest("record with fewer than five fields: " + piece);
             return {};
         }
         Record r { head[0], head[1], head[2], head[3], head.mid(4).join(QLatin1Char(' ')) };
         bool numeric = false;
         r.id.toLongLong(&numeric);
         if (!numeric || r.address.isEmpty() || r.players.isEmpty()) {
-            qWarning() << "malformed record:" << piece;
+            failTest("malformed record: " + piece);
             return {};
         }
         records.append(r);
@@ -76,7 +83,7 @@ private:
         const QString reply
             = get(LobbyEndpoints::addGame(server.baseUrl(), address, description, false));
         if (LobbyReply::isRefusal(reply) || !m_tokenReply.match(reply).hasMatch())
-            qWarning() << "registration refused:" << reply;
+            failTest("registration refused: " + reply);
         return LobbyReply::registration(reply);
     }
 
