@@ -1,3 +1,4 @@
+#include "HttpReplyReader.h"
 #include "LobbyClient.h"
 #include "LobbyConfig.h"
 #include "LobbyEndpoints.h"
@@ -43,6 +44,8 @@ private slots:
     void requestBytes();
     void replies_data();
     void replies();
+    void repliesFedByteByByte_data() { replies_data(); }
+    void repliesFedByteByByte();
     void keepAliveReusesOneConnection();
     void keepAliveByEitherHeader_data();
     void keepAliveByEitherHeader();
@@ -183,6 +186,21 @@ void TestLobbyClient::replies()
     else
         QCOMPARE(failureOf(client, url), failure);
     QVERIFY(!client.isConnected());
+}
+
+// The same replies arriving one byte at a time, then the close.
+void TestLobbyClient::repliesFedByteByByte()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, failure);
+    HttpReplyReader reader;
+    for (qsizetype i = 0; i < reply.size(); ++i)
+        reader.feed(QByteArrayView(reply).sliced(i, 1));
+    reader.closed();
+    QVERIFY(reader.isFinished());
+    QCOMPARE(reader.failure().value_or(QString()), failure);
+    QCOMPARE(reader.body(), body);
 }
 
 void TestLobbyClient::keepAliveReusesOneConnection()
