@@ -3,7 +3,7 @@
 #include <QString>
 
 // The user's settings: an INI file in the user's config folder
-// (~/.config/SkarnelNet/SkarnelNet.conf), written atomically.
+// (~/.config/SkarnelNet/SkarnelNet.ini), written atomically.
 //
 //   GamePath      the game executable, as typed or chosen
 //   LobbyBaseUrl  the lobby's base address; empty means the default

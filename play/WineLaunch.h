@@ -13,7 +13,7 @@
 inline constexpr char WineNeededNotice[]
     = "This game is a Windows program: Wine is needed to start it.\n"
       "Install Wine (sudo apt install wine), or set WineCommand in "
-      "~/.config/SkarnelNet/SkarnelNet.conf to the Wine program to use.";
+      "~/.config/SkarnelNet/SkarnelNet.ini to the Wine program to use.";
 
 // A Windows program's name ends in ".exe" (any case), or its file starts
 // with the "MZ" mark. A file that cannot be read is judged by its name.
