@@ -1,14 +1,18 @@
 #!/bin/sh
-# check-unit.sh <unit file> <default settings file> <lobby executable>
+# check-unit.sh verify|command <unit file> <default settings file> <lobby executable>
 #
-# The lobby's systemd unit is well formed (systemd-analyze verify, on a copy
-# whose ExecStart names the lobby just built), and the lobby accepts the
-# command line that the unit builds from the default settings: run with it
-# (on a free port, with a scratch database) the lobby listens on the
-# default address. Exit 77 (skipped) without systemd-analyze.
+# verify:  the lobby's systemd unit is well formed (systemd-analyze verify,
+#          on a copy whose ExecStart names the lobby just built); exit 77
+#          (skipped) without systemd-analyze.
+# command: the lobby accepts the command line that the unit builds from the
+#          default settings: run with it (on a free port, with a scratch
+#          database) the lobby listens on the default address.
 set -eu
-unit="$1" defaults="$2" lobby="$3"
-command -v systemd-analyze >/dev/null || { echo "systemd-analyze not found: skipped"; exit 77; }
+mode="$1" unit="$2" defaults="$3" lobby="$4"
+if [ "$mode" = verify ] && ! command -v systemd-analyze >/dev/null; then
+    echo "systemd-analyze not found: skipped"
+    exit 77
+fi
 
 scratch="$(mktemp -d)"
 lobby_pid=""
@@ -18,9 +22,13 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Documentation= names a man page that is not installed here.
-sed "s|/usr/bin/skarnel-lobby|$lobby|" "$unit" >"$scratch/skarnel-lobby.service"
-systemd-analyze verify --man=no "$scratch/skarnel-lobby.service"
+if [ "$mode" = verify ]; then
+    # Documentation= names a man page that is not installed here.
+    sed "s|/usr/bin/skarnel-lobby|$lobby|" "$unit" >"$scratch/skarnel-lobby.service"
+    systemd-analyze verify --man=no "$scratch/skarnel-lobby.service"
+    echo "unit verified"
+    exit 0
+fi
 
 exec_start="$(sed -n 's/^ExecStart=//p' "$unit")"
 [ -n "$exec_start" ] || { echo "no ExecStart in $unit" >&2; exit 1; }
@@ -28,8 +36,10 @@ case "$exec_start" in
 /usr/bin/skarnel-lobby\ *) ;;
 *) echo "ExecStart does not start /usr/bin/skarnel-lobby: $exec_start" >&2; exit 1 ;;
 esac
+# shellcheck source=/dev/null
 . "$(realpath "$defaults")"
 expected_listen="$LISTEN"
+# shellcheck disable=SC2034 # read by the eval below
 PORT=0
 command_line="$(printf '%s\n' "$exec_start" \
     | sed -e "s|^/usr/bin/skarnel-lobby|\"\$lobby\"|" -e "s|/var/lib/skarnel-lobby/|$scratch/|g")"
@@ -46,4 +56,4 @@ if ! grep -q "^listening on $expected_listen:" "$scratch/out"; then
     exit 1
 fi
 [ -e "$scratch/lobby.db" ] || { echo "no database at the unit's path" >&2; exit 1; }
-echo "unit verified; lobby $(cat "$scratch/out")"
+echo "the unit's command line runs the lobby: $(cat "$scratch/out")"
