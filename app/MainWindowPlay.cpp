@@ -5,6 +5,7 @@
 #include "GameArguments.h"
 #include "LobbyEndpoints.h"
 #include "SwitchTimer.h"
+#include "WineLaunch.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -23,6 +24,10 @@ void TForm1::Button2Click()
     if (Edit7->text().isEmpty()) {
         ShowNotice(QStringLiteral("Select game path!"));
         SpeedButton1Click();
+        return;
+    }
+    if (wineNeeded(Edit7->text(), m_settings.readWineCommand())) {
+        ShowNotice(QString::fromUtf8(WineNeededNotice));
         return;
     }
     const QString reply = lobbyText(LobbyEndpoints::addGame(m_lobbyBaseUrl, ComboBox1->currentText(),
@@ -67,6 +72,10 @@ void TForm1::Button3Click()
         Button1Click();
         return;
     }
+    if (wineNeeded(Edit7->text(), m_settings.readWineCommand())) {
+        ShowNotice(QString::fromUtf8(WineNeededNotice));
+        return;
+    }
     const QString reply = lobbyText(LobbyEndpoints::checkGame(m_lobbyBaseUrl, Edit5->text()));
     if (LobbyReply::isRefusal(reply)) {
         ShowNotice(LobbyReply::refusalText(reply));
@@ -80,7 +89,8 @@ void TForm1::Button3Click()
 
 void TForm1::LaunchHostGame()
 {
-    m_state.GameProcess = GameProcess::start(Edit7->text(), hostGameArguments(Edit3->text()));
+    m_state.GameProcess = startGame(planGameLaunch(
+        Edit7->text(), hostGameArguments(Edit3->text()), m_settings.readWineCommand()));
     if (m_state.GameProcess.isValid()) {
         HostTimer->setEnabled(true);
         return;
@@ -95,7 +105,8 @@ void TForm1::LaunchHostGame()
 
 void TForm1::LaunchJoinGame()
 {
-    m_state.GameProcess = GameProcess::start(Edit7->text(), joinGameArguments(Edit2->text(), Edit6->text()));
+    m_state.GameProcess = startGame(planGameLaunch(Edit7->text(),
+        joinGameArguments(Edit2->text(), Edit6->text()), m_settings.readWineCommand()));
     if (m_state.GameProcess.isValid()) {
         ClientTimer->setEnabled(true);
         return;

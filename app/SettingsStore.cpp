@@ -54,3 +54,9 @@ QString SettingsStore::readLobbyBaseUrl() const
     const QVariant value = openStore().value(QLatin1String(LobbyBaseUrlKey));
     return value.metaType().id() == QMetaType::QString ? value.toString() : QString();
 }
+
+QString SettingsStore::readWineCommand() const
+{
+    const QVariant value = openStore().value(QLatin1String(WineCommandKey));
+    return value.metaType().id() == QMetaType::QString ? value.toString() : QString();
+}

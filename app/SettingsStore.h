@@ -7,11 +7,13 @@
 //
 //   GamePath      the game executable, as typed or chosen
 //   LobbyBaseUrl  the lobby's base address; empty means the default
+//   WineCommand   the Wine that starts Windows games; empty means `wine` on PATH
 class SettingsStore final
 {
 public:
     static constexpr char GamePathKey[] = "GamePath";
     static constexpr char LobbyBaseUrlKey[] = "LobbyBaseUrl";
+    static constexpr char WineCommandKey[] = "WineCommand";
 
     // Empty when the value is missing or the store cannot be opened. Throws
     // Failure "Invalid data type for 'GamePath'" when the stored value is not text.
@@ -23,6 +25,7 @@ public:
 
     // Empty when missing or not text; never throws.
     QString readLobbyBaseUrl() const;
+    QString readWineCommand() const;
 
     // Where the settings live.
     static QString filePath();

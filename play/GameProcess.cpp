@@ -169,16 +169,22 @@ void GameProcess::markEnded() noexcept
 
 GameProcess GameProcess::start(const QString &path, const QStringList &arguments)
 {
+    return start(path, arguments, QFileInfo(path).absolutePath());
+}
+
+GameProcess GameProcess::start(
+    const QString &path, const QStringList &arguments, const QString &workingFolder)
+{
     reapFinishedOrphans();
     // A NUL would cut the path short and start some other file.
-    if (path.isEmpty() || path.contains(QChar(0)))
+    if (path.isEmpty() || path.contains(QChar(0)) || workingFolder.contains(QChar(0)))
         return {};
 
     // The game starts in its own folder, so a relative path is resolved
     // against ours first; absoluteFilePath() never searches PATH.
     const QFileInfo file(path);
     const QByteArray program = QFile::encodeName(file.absoluteFilePath());
-    const QByteArray folder = QFile::encodeName(file.absolutePath());
+    const QByteArray folder = QFile::encodeName(QFileInfo(workingFolder).absoluteFilePath());
 
     std::vector<QByteArray> encoded;
     encoded.reserve(arguments.size());

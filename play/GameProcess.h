@@ -38,6 +38,10 @@ public:
     // invalid record when the game cannot be started (empty or missing path,
     // a folder, not executable, not a program).
     static GameProcess start(const QString &path, const QStringList &arguments);
+    // The same, in `workingFolder` instead of the program's own folder (Wine
+    // runs in the folder of the game it starts).
+    static GameProcess start(
+        const QString &path, const QStringList &arguments, const QString &workingFolder);
 
     bool isValid() const noexcept { return m_pid > 0; }
     pid_t pid() const noexcept { return m_pid; }

@@ -1,0 +1,173 @@
+// Windows games from the real window: started through the stand-in Wine and
+// watched to their end, or, without Wine, a notice and no lobby request.
+#include "StandInWine.h"
+#include "SwitchTimer.h"
+#include "WindowHarness.h"
+#include "WineLaunch.h"
+
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int EventTimeoutMs = 10000;
+const PlayIntervals FastIntervals { 200ms, 50ms, 20ms };
+
+// The user's WineCommand setting for as long as this lives.
+class WineCommandSetting final
+{
+public:
+    explicit WineCommandSetting(const QString &command) { write(command); }
+    ~WineCommandSetting() { write({}); }
+    Q_DISABLE_COPY_MOVE(WineCommandSetting)
+
+private:
+    static void write(const QString &command)
+    {
+        QSettings store(QSettings::IniFormat, QSettings::UserScope, "SkarnelNet", "SkarnelNet");
+        if (command.isEmpty())
+            store.remove("WineCommand");
+        else
+            store.setValue("WineCommand", command);
+        store.sync();
+    }
+};
+
+QString writeGame(const QTemporaryDir &folder, const QString &name)
+{
+    const QString path = folder.filePath(name);
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(QByteArray("MZ\x90\0", 4));
+    return path;
+}
+
+// The window shown with `gamePath`, a join target chosen, and the show
+// sequence's requests forgotten.
+void openWindow(WindowHarness &harness, const QString &gamePath)
+{
+    for (const char *endpoint : { "refresh_game.php", "remove_host.php", "stop_playing.php" })
+        harness.lobby.setRouteBody(QLatin1String(endpoint), "");
+    harness.lobby.setRouteBody("add_game.php", "42 9f8e");
+    harness.lobby.setRouteBody("check_game.php", "OK");
+    harness.window->showWindow();
+    harness.control<QLineEdit>("Edit7")->setText(gamePath);
+    harness.control<QLineEdit>("Edit2")->setText("127.0.0.1");
+    harness.control<QLineEdit>("Edit5")->setText("9");
+    harness.lobby.clearRecords();
+    harness.dialogs->notices.clear();
+    harness.dialogs->failures.clear();
+}
+
+bool timerOn(WindowHarness &harness, const char *timer)
+{
+    return harness.control<SwitchTimer>(timer)->isEnabled();
+}
+
+} // namespace
+
+class TestWineGame : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void throughWine_data();
+    void throughWine();
+    void withoutWine_data();
+    void withoutWine();
+};
+
+void TestWineGame::throughWine_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("game");
+    QTest::addColumn<bool>("fromSetting"); // else the `wine` on PATH
+    QTest::addColumn<QString>("ended"); // the request that tells the lobby of the end
+    QTest::addColumn<QStringList>("arguments");
+
+    QTest::newRow("host, WineCommand")
+        << "Button2"
+        << "game.exe" << true << "remove_host.php?game_id=42&md5sum=9f8e"
+        << QStringList { "-host" };
+    QTest::newRow("join, wine on PATH, MZ file")
+        << "Button3"
+        << "game" << false << "stop_playing.php?game_id=9" << QStringList { "-join=127.0.0.1" };
+}
+
+void TestWineGame::throughWine()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, game);
+    QFETCH(bool, fromSetting);
+    QFETCH(QString, ended);
+    QFETCH(QStringList, arguments);
+
+    StandInWine wine;
+    wine.putOnPath(!fromSetting);
+    const WineCommandSetting setting(fromSetting ? StandInWine::script() : QString());
+    QTemporaryDir folder;
+    const QString gamePath = writeGame(folder, game);
+    WindowHarness h(FastIntervals);
+    openWindow(h, gamePath);
+    const bool host = button == "Button2";
+
+    QTest::mouseClick(h.control<QPushButton>(qPrintable(button)), Qt::LeftButton);
+
+    QCOMPARE(h.lobby.endpoints(),
+        QStringList({ host ? "add_game.php" : "check_game.php", "send_list.php" }));
+    QVERIFY(timerOn(h, host ? "HostTimer" : "ClientTimer"));
+    QTRY_VERIFY_WITH_TIMEOUT(wine.started(), EventTimeoutMs);
+    QCOMPARE(wine.arguments(), QStringList(gamePath) + arguments);
+    QCOMPARE(wine.folder(), QDir(folder.path()).canonicalPath());
+
+    wine.stop();
+    QTRY_VERIFY_WITH_TIMEOUT(!timerOn(h, host ? "HostTimer" : "ClientTimer"), EventTimeoutMs);
+    QVERIFY(h.lobby.targets().contains("/skarnel/" + ended));
+    QCOMPARE(h.dialogs->notices, QStringList());
+    QCOMPARE(h.dialogs->failures, QStringList());
+}
+
+void TestWineGame::withoutWine_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("wineCommand");
+    QTest::newRow("host, no wine on PATH") << "Button2"
+                                           << "";
+    QTest::newRow("join, no wine on PATH") << "Button3"
+                                           << "";
+    QTest::newRow("host, WineCommand names nothing") << "Button2"
+                                                     << "/nonexistent/wine";
+}
+
+void TestWineGame::withoutWine()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, wineCommand);
+
+    StandInWine wine;
+    wine.putOnPath(false);
+    const WineCommandSetting setting(wineCommand);
+    QTemporaryDir folder;
+    WindowHarness h(FastIntervals);
+    openWindow(h, writeGame(folder, "Game.Exe"));
+
+    QTest::mouseClick(h.control<QPushButton>(qPrintable(button)), Qt::LeftButton);
+
+    QCOMPARE(h.dialogs->notices, QStringList(QString::fromUtf8(WineNeededNotice)));
+    QCOMPARE(h.lobby.targets(), QStringList());
+    QCOMPARE(h.window->state().HostedGameId, QStringLiteral("0"));
+    QCOMPARE(h.window->state().JoinedGameId, QStringLiteral("0"));
+    QVERIFY(!h.window->state().GameProcess.isValid());
+    for (const char *timer : { "Timer1", "HostTimer", "ClientTimer" })
+        QVERIFY(!timerOn(h, timer));
+    QCOMPARE(h.dialogs->failures, QStringList());
+}
+
+QTEST_MAIN(TestWineGame)
+#include "tst_winegame.moc"
