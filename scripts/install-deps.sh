@@ -8,7 +8,7 @@ set -euo pipefail
 packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev
-    libcurl4-openssl-dev libcpp-httplib-dev libsqlite3-dev
+    libcurl4-openssl-dev libmicrohttpd-dev libsqlite3-dev
     libbenchmark-dev
     fonts-dejavu-core util-linux
 )
