@@ -75,8 +75,8 @@ std::optional<LobbySettings> parseLobbyOptions(int argc, char **argv, int &exitC
         "Longest query string in bytes; 0: no limit.", number(settings.maxQueryLength));
     const QCommandLineOption threads = option("threads",
         "Event loop threads; each holds any number of connections.", number(settings.threads));
-    const QCommandLineOption connections = option("max-connections",
-        "Open connections in all.", number(settings.maxConnections));
+    const QCommandLineOption connections
+        = option("max-connections", "Open connections in all.", number(settings.maxConnections));
     const QCommandLineOption connectionsPerAddress = option("max-connections-per-address",
         "Open connections from one caller address; 0: no limit (off behind a trusted proxy).",
         number(settings.maxConnectionsPerAddress));
@@ -84,16 +84,16 @@ std::optional<LobbySettings> parseLobbyOptions(int argc, char **argv, int &exitC
         "Seconds a connection has to send a whole request, from its opening or from the "
         "previous reply; idle connections close after it.",
         number(settings.requestTimeout.count() / 1000.0));
-    const QCommandLineOption requestSize = option("max-request-size",
-        "Bytes of request line and headers together (at least 4096).",
-        number(settings.maxRequestSize));
+    const QCommandLineOption requestSize
+        = option("max-request-size", "Bytes of request line and headers together (at least 4096).",
+            number(settings.maxRequestSize));
     const QCommandLineOption proxies = option("trusted-proxy",
         "Reverse proxy whose X-Forwarded-For header names the caller: an address or "
         "address/prefix; repeat or separate by commas.",
         QStringLiteral("none"));
-    parser.addOptions({ help, listen, port, db, expiry, title, perAddress, maxGames, rate, burst,
-        queryLength, threads, connections, connectionsPerAddress, requestTimeout, requestSize,
-        proxies });
+    parser.addOptions(
+        { help, listen, port, db, expiry, title, perAddress, maxGames, rate, burst, queryLength,
+            threads, connections, connectionsPerAddress, requestTimeout, requestSize, proxies });
 
     if (!parser.parse(arguments)) {
         std::fprintf(stderr, "%s\n", qPrintable(parser.errorText()));

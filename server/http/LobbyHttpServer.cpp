@@ -94,8 +94,8 @@ std::string peerAddress(MHD_Connection *connection)
     char text[INET6_ADDRSTRLEN] = {};
     const sockaddr *address = info->client_addr;
     if (address->sa_family == AF_INET) {
-        inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in *>(address)->sin_addr, text,
-            sizeof text);
+        inet_ntop(
+            AF_INET, &reinterpret_cast<const sockaddr_in *>(address)->sin_addr, text, sizeof text);
     } else if (address->sa_family == AF_INET6) {
         inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6 *>(address)->sin6_addr, text,
             sizeof text);
@@ -133,8 +133,8 @@ bool hasBody(MHD_Connection *connection)
     return coding || (length && std::strcmp(length, "0") != 0);
 }
 
-int queue(MHD_Connection *connection, int status, MHD_Response *response, bool withType,
-    bool closeAfter)
+int queue(
+    MHD_Connection *connection, int status, MHD_Response *response, bool withType, bool closeAfter)
 {
     if (!response)
         return MHD_NO;
@@ -149,8 +149,8 @@ int queue(MHD_Connection *connection, int status, MHD_Response *response, bool w
     return queued;
 }
 
-int queueText(MHD_Connection *connection, int status, const std::string &body, bool withType,
-    bool closeAfter)
+int queueText(
+    MHD_Connection *connection, int status, const std::string &body, bool withType, bool closeAfter)
 {
     return queue(connection, status,
         MHD_create_response_from_buffer(
@@ -159,8 +159,8 @@ int queueText(MHD_Connection *connection, int status, const std::string &body, b
 }
 
 // The list goes out from the registry's shared copy, which lives until sent.
-int queueShared(MHD_Connection *connection, std::shared_ptr<const std::string> body,
-    bool closeAfter)
+int queueShared(
+    MHD_Connection *connection, std::shared_ptr<const std::string> body, bool closeAfter)
 {
     auto *owner = new std::shared_ptr<const std::string>(std::move(body));
     MHD_Response *response = MHD_create_response_from_buffer_with_free_callback_cls(
@@ -174,8 +174,7 @@ int queueShared(MHD_Connection *connection, std::shared_ptr<const std::string> b
 }
 
 MHD_Result onRequestThunk(void *cls, MHD_Connection *connection, const char *path,
-    const char *method, const char *version, const char *, std::size_t *uploadSize,
-    void **context)
+    const char *method, const char *version, const char *, std::size_t *uploadSize, void **context)
 {
     return MHD_Result(static_cast<LobbyHttpServer *>(cls)->onRequest(
         connection, path, method, version, uploadSize, context));
@@ -387,8 +386,8 @@ int LobbyHttpServer::onRequest(MHD_Connection *connection, const char *path, con
         // A body on a request without one would be read as the next request
         // by whoever reads it differently: refuse it, and close.
         if (hasBody(connection))
-            return refuse(connection, callerOf(connection), MHD_HTTP_BAD_REQUEST,
-                "Bad request", "request with a body", true);
+            return refuse(connection, callerOf(connection), MHD_HTTP_BAD_REQUEST, "Bad request",
+                "request with a body", true);
         // Answering on the first call would close the connection.
         return MHD_YES;
     }

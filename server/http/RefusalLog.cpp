@@ -69,8 +69,8 @@ void RefusalLog::write(std::int64_t now, const Key &key, long count)
 {
     const std::string when = logTimestamp(now);
     if (count == 0)
-        std::fprintf(m_log, "%s %s refused: %s\n", when.c_str(), key.first.c_str(),
-            key.second.c_str());
+        std::fprintf(
+            m_log, "%s %s refused: %s\n", when.c_str(), key.first.c_str(), key.second.c_str());
     else
         std::fprintf(m_log, "%s %s refused %ld more times in the minute: %s\n", when.c_str(),
             key.first.c_str(), count, key.second.c_str());

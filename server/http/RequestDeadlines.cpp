@@ -61,8 +61,8 @@ void RequestDeadlines::closed(Connection *connection)
 void RequestDeadlines::sweep()
 {
     // A tenth of the limit late at most, and never a busy loop.
-    const auto period = std::clamp(m_limit / 10, std::chrono::milliseconds(20),
-        std::chrono::milliseconds(500));
+    const auto period
+        = std::clamp(m_limit / 10, std::chrono::milliseconds(20), std::chrono::milliseconds(500));
     std::unique_lock lock(m_mutex);
     while (!m_wake.wait_for(lock, period, [this] { return m_stopping; })) {
         const Clock::time_point now = Clock::now();

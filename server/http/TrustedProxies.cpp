@@ -111,7 +111,8 @@ std::string TrustedProxies::caller(const std::string &peer, std::string_view for
         const std::size_t comma = forwardedFor.rfind(',');
         const std::string_view hop
             = trimmed(comma == forwardedFor.npos ? forwardedFor : forwardedFor.substr(comma + 1));
-        forwardedFor = comma == forwardedFor.npos ? std::string_view() : forwardedFor.substr(0, comma);
+        forwardedFor
+            = comma == forwardedFor.npos ? std::string_view() : forwardedFor.substr(0, comma);
         const auto address = canonicalAddress(hop);
         if (!address)
             break;
