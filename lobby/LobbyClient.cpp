@@ -1,5 +1,6 @@
 #include "LobbyClient.h"
 
+#include <QFile>
 #include <QUrl>
 
 #include <curl/curl.h>
@@ -153,7 +154,7 @@ size_t onBody(char *data, size_t size, size_t count, void *user)
     }
     if (x->body.size() + qsizetype(length) > LobbyClient::MaxReplyBytes) {
         x->failure = QStringLiteral("The lobby's reply is too large (over %1 MiB).")
-                             .arg(LobbyClient::MaxReplyBytes / (1024 * 1024));
+                         .arg(LobbyClient::MaxReplyBytes / (1024 * 1024));
         return 0;
     }
     x->body.append(data, qsizetype(length));
@@ -194,8 +195,9 @@ QString requestAddress(const QString &url)
 QByteArray hostHeader(const QUrl &url)
 {
     QByteArray host = url.host(QUrl::FullyEncoded).toLatin1();
-    const int port = url.port(80);
-    if (port != 80)
+    const int defaultPort = url.scheme() == QLatin1String("https") ? 443 : 80;
+    const int port = url.port(defaultPort);
+    if (port != defaultPort)
         host += ':' + QByteArray::number(port);
     return host;
 }
@@ -205,6 +207,7 @@ QByteArray hostHeader(const QUrl &url)
 struct LobbyClient::Impl
 {
     LobbyTimeouts timeouts;
+    QByteArray caFile; // empty: the system's store
     ShareHandle share;
     EasyHandle easy; // holds the open connection, if any
     bool keptOpen = false;
@@ -213,11 +216,12 @@ struct LobbyClient::Impl
     QString failureOf(CURLcode code, const Exchange &x) const;
 };
 
-LobbyClient::LobbyClient(LobbyTimeouts timeouts)
+LobbyClient::LobbyClient(LobbyTimeouts timeouts, const QString &testCaFile)
     : d(std::make_unique<Impl>())
 {
     ensureCurlInitialised();
     d->timeouts = timeouts;
+    d->caFile = QFile::encodeName(testCaFile);
     // Cookies live in the share, so they outlive a closed connection.
     d->share.reset(curl_share_init());
     curl_share_setopt(d->share.get(), CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
@@ -233,7 +237,15 @@ EasyHandle LobbyClient::Impl::newEasy() const
     curl_easy_setopt(e, CURLOPT_COOKIEFILE, ""); // cookie engine on, memory only
     curl_easy_setopt(e, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_0));
     curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http");
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    // Owner tokens cross the wire: a lobby over TLS must prove who it is.
+    // There is deliberately no way to switch this off.
+    curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!caFile.isEmpty()) {
+        curl_easy_setopt(e, CURLOPT_CAINFO, caFile.constData());
+        curl_easy_setopt(e, CURLOPT_CAPATH, nullptr);
+    }
     curl_easy_setopt(e, CURLOPT_PROXY, ""); // never a proxy, whatever http_proxy says
     curl_easy_setopt(e, CURLOPT_IPRESOLVE, long(CURL_IPRESOLVE_V4));
     curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);

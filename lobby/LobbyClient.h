@@ -11,22 +11,25 @@
 // Bounds on how long one request may block the caller.
 struct LobbyTimeouts
 {
-    std::chrono::milliseconds connect{10000};
+    std::chrono::milliseconds connect { 10000 };
     // The longest gap between two arrivals of data once connected.
-    std::chrono::milliseconds read{10000};
+    std::chrono::milliseconds read { 10000 };
 };
 
 // The program's one HTTP client for the lobby web service: blocking HTTP/1.0
 // GET requests with the exact headers the lobby expects, cookies kept in memory
 // for the life of the object, and a connection reused only while the lobby asks
-// for keep-alive. Not thread-safe; use it from one thread.
+// for keep-alive. An https:// lobby is reached over TLS, its certificate always
+// verified. Not thread-safe; use it from one thread.
 class LobbyClient final
 {
 public:
     static constexpr qsizetype MaxReplyBytes = 8 * 1024 * 1024;
     static constexpr int MaxLineLength = 16384;
 
-    explicit LobbyClient(LobbyTimeouts timeouts = {});
+    // testCaFile: tests only; trusts that certificate authority file instead
+    // of the system's store.
+    explicit LobbyClient(LobbyTimeouts timeouts = {}, const QString &testCaFile = {});
     ~LobbyClient();
     LobbyClient(const LobbyClient &) = delete;
     LobbyClient &operator=(const LobbyClient &) = delete;

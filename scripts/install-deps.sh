@@ -11,9 +11,11 @@ packages=(
     libcurl4-openssl-dev libmicrohttpd-dev libsqlite3-dev
     libbenchmark-dev
     fonts-dejavu-core util-linux
+    nginx-light openssl
 )
-# The tests need nothing more: GUI tests run on Qt's offscreen platform, and
-# network tests make their own namespaces with util-linux's unshare.
+# GUI tests run on Qt's offscreen platform, network tests make their own
+# namespaces with util-linux's unshare, and the lobby's TLS test starts a
+# private nginx (never the system's) with a certificate authority of its own.
 # Benchmarks and the fuzzer name the extra tools they need as arguments.
 packages+=("$@")
 
