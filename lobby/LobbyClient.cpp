@@ -154,7 +154,7 @@ size_t onBody(char *data, size_t size, size_t count, void *user)
     }
     if (x->body.size() + qsizetype(length) > LobbyClient::MaxReplyBytes) {
         x->failure = QStringLiteral("The lobby's reply is too large (over %1 MiB).")
-                         .arg(LobbyClient::MaxReplyBytes / (1024 * 1024));
+                             .arg(LobbyClient::MaxReplyBytes / (1024 * 1024));
         return 0;
     }
     x->body.append(data, qsizetype(length));

@@ -11,9 +11,9 @@
 // Bounds on how long one request may block the caller.
 struct LobbyTimeouts
 {
-    std::chrono::milliseconds connect { 10000 };
+    std::chrono::milliseconds connect{10000};
     // The longest gap between two arrivals of data once connected.
-    std::chrono::milliseconds read { 10000 };
+    std::chrono::milliseconds read{10000};
 };
 
 // The program's one HTTP client for the lobby web service: blocking HTTP/1.0
