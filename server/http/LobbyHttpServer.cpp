@@ -12,6 +12,7 @@
 #include <microhttpd.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -242,6 +243,14 @@ bool LobbyHttpServer::run()
 {
     if (m_listenFd < 0 || m_daemon)
         return false;
+    // Every connection is a descriptor: make room for the cap, as far as the
+    // hard limit allows.
+    rlimit files {};
+    const auto wanted = rlim_t(m_settings.maxConnections) + 64;
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < wanted) {
+        files.rlim_cur = std::min(wanted, files.rlim_max);
+        setrlimit(RLIMIT_NOFILE, &files);
+    }
     // Behind a proxy every connection comes from the proxy's address, so the
     // per-address limit is the proxy's to enforce.
     const unsigned perAddress
