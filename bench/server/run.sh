@@ -168,6 +168,7 @@ if [ -n "$baseline" ]; then
     baseline_pid=$started_pid
     register_games "http://127.0.0.1:$started_port/skarnel" "$work/baseline-tokens"
     run_wrk baseline-list "http://127.0.0.1:$started_port/skarnel/send_list.php" "$duration"
+    held_run baseline-held "$started_port" "http://127.0.0.1:$started_port/skarnel/send_list.php"
     LOBBY_TOKENS="$work/baseline-tokens" wrk -t"$wrk_threads" -c"$connections" -d"${duration}s" \
         --latency -s "$here/mix.lua" "http://127.0.0.1:$started_port/skarnel/send_list.php" \
         >"$work/baseline-mix.wrk"
@@ -191,7 +192,7 @@ runs=""
 for r in $(seq "$rounds"); do runs="$runs lobby-list-$r nginx-list-$r"; done
 for r in $(seq "$rounds"); do runs="$runs lobby-held-$r nginx-held-$r"; done
 runs="$runs lobby-mix"
-[ -n "$baseline" ] && runs="$runs baseline-list lobby-mix-short baseline-mix"
+[ -n "$baseline" ] && runs="$runs baseline-list baseline-held lobby-mix-short baseline-mix"
 for name in $runs; do
     printf '%-16s %12s %8s %8s %8s %8s\n' "${name}" "$(rate "$name")" \
         "$(percentile "$name" 50%)" "$(percentile "$name" 90%)" "$(percentile "$name" 99%)" \

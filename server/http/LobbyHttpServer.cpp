@@ -436,6 +436,10 @@ int LobbyHttpServer::answer(MHD_Connection *connection, const Request &request, 
         || endpoint == "remove_host.php" || endpoint == "check_game.php"
         || endpoint == "stop_playing.php";
     if (!statusStyle && !bodyStyle) {
+        // Counted like any request, so a flood of missing pages cannot flood the log.
+        if (!m_limiter.allow(caller))
+            return refuse(connection, caller, MHD_HTTP_TOO_MANY_REQUESTS, "Too many requests",
+                "too many requests", closeAfter);
         writeLog(connection, caller, method, path, MHD_HTTP_NOT_FOUND, 0);
         return queueText(connection, MHD_HTTP_NOT_FOUND, {}, false, closeAfter);
     }
