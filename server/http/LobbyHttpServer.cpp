@@ -3,13 +3,10 @@
 #include "GameRegistry.h"
 #include "HttpExchange.h"
 
-#include <cerrno>
 #include <cstdarg>
 #include <cstring>
 #include <memory>
 
-#include <arpa/inet.h>
-#include <fcntl.h>
 #include <microhttpd.h>
 #include <netdb.h>
 #include <netinet/in.h>
