@@ -2,6 +2,7 @@
 
 #include "HttpReplyReader.h"
 
+#include <QFile>
 #include <QNetworkCookie>
 #include <QNetworkCookieJar>
 #include <QUrl>
@@ -69,9 +70,13 @@ QString socketErrorFromErrno(int error)
 struct Target
 {
     QString host;
+    bool secure = false; // https: TLS with the lobby's certificate verified
     int port = 80;
     QByteArray path; // the request target, from the '/' after the host
     bool valid = false;
+
+    int defaultPort() const { return secure ? 443 : 80; }
+    QString scheme() const { return secure ? QStringLiteral("https") : QStringLiteral("http"); }
 
     // Backslashes become slashes and nothing from a '#' on is sent.
     static Target of(const QString &url)
@@ -82,10 +87,13 @@ struct Target
         if (hash >= 0)
             address.truncate(hash);
         Target target;
-        const QString scheme = QStringLiteral("http://");
-        if (!address.startsWith(scheme, Qt::CaseInsensitive))
+        const QString plain = QStringLiteral("http://");
+        const QString secure = QStringLiteral("https://");
+        target.secure = address.startsWith(secure, Qt::CaseInsensitive);
+        if (!target.secure && !address.startsWith(plain, Qt::CaseInsensitive))
             return target;
-        const QString rest = address.mid(scheme.size());
+        target.port = target.defaultPort();
+        const QString rest = address.mid(target.secure ? secure.size() : plain.size());
         const qsizetype slash = rest.indexOf(QLatin1Char('/'));
         const QString hostPort = slash < 0 ? rest : rest.left(slash);
         target.path = slash < 0 ? QByteArray("/") : rest.mid(slash).toUtf8();
@@ -104,14 +112,14 @@ struct Target
     QByteArray hostHeader() const
     {
         QByteArray value = host.toUtf8();
-        if (port != 80)
+        if (port != defaultPort())
             value += ':' + QByteArray::number(port);
         return value;
     }
 
     QUrl url() const
     {
-        return QUrl(QStringLiteral("http://%1:%2").arg(host).arg(port) + QString::fromUtf8(path));
+        return QUrl(QStringLiteral("%1://%2:%3").arg(scheme(), host).arg(port) + QString::fromUtf8(path));
     }
 };
 
@@ -133,21 +141,24 @@ static_assert(LobbyClient::MaxReplyBytes == HttpReplyReader::MaxBodyBytes);
 struct LobbyClient::Impl
 {
     LobbyTimeouts timeouts;
+    QByteArray caFile; // empty: the system's certificate store
     QNetworkCookieJar cookies;
     EasyHandle easy; // holds the open connection, if any
     QString connectedHost;
     int connectedPort = 0;
+    bool connectedSecure = false;
 
     bool reusable(const Target &target) const;
     QString connect(const Target &target);
     QByteArray requestBytes(const Target &target) const;
 };
 
-LobbyClient::LobbyClient(LobbyTimeouts timeouts)
+LobbyClient::LobbyClient(LobbyTimeouts timeouts, const QString &testCaFile)
     : d(std::make_unique<Impl>())
 {
     ensureCurlInitialised();
     d->timeouts = timeouts;
+    d->caFile = QFile::encodeName(testCaFile);
 }
 
 LobbyClient::~LobbyClient() = default;
@@ -156,7 +167,7 @@ LobbyClient::~LobbyClient() = default;
 // host and port and the lobby has not closed it meanwhile.
 bool LobbyClient::Impl::reusable(const Target &target) const
 {
-    if (!easy || connectedHost != target.host || connectedPort != target.port)
+    if (!easy || connectedHost != target.host || connectedPort != target.port || connectedSecure != target.secure)
         return false;
     curl_socket_t fd = CURL_SOCKET_BAD;
     curl_easy_getinfo(easy.get(), CURLINFO_ACTIVESOCKET, &fd);
@@ -167,16 +178,25 @@ bool LobbyClient::Impl::reusable(const Target &target) const
     return got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
 }
 
-// Opens a TCP connection over IPv4 through libcurl, which resolves the name
-// and bounds the attempt. Returns the failure text, empty on success.
+// Opens a TCP connection over IPv4 through libcurl, which resolves the name,
+// bounds the attempt and, for https, makes the TLS handshake. Returns the
+// failure text, empty on success.
 QString LobbyClient::Impl::connect(const Target &target)
 {
     easy.reset(curl_easy_init());
     CURL *e = easy.get();
-    const QByteArray url = QStringLiteral("http://%1:%2/").arg(target.host).arg(target.port).toUtf8();
+    const QByteArray url = QStringLiteral("%1://%2:%3/").arg(target.scheme(), target.host).arg(target.port).toUtf8();
     curl_easy_setopt(e, CURLOPT_URL, url.constData());
     curl_easy_setopt(e, CURLOPT_CONNECT_ONLY, 1L);
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http");
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    // Owner tokens cross the wire: a lobby over TLS must prove who it is, and
+    // there is deliberately no way to switch that off.
+    curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!caFile.isEmpty()) {
+        curl_easy_setopt(e, CURLOPT_CAINFO, caFile.constData());
+        curl_easy_setopt(e, CURLOPT_CAPATH, nullptr);
+    }
     curl_easy_setopt(e, CURLOPT_PROXY, ""); // never a proxy, whatever http_proxy says
     curl_easy_setopt(e, CURLOPT_IPRESOLVE, long(CURL_IPRESOLVE_V4));
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
@@ -185,6 +205,7 @@ QString LobbyClient::Impl::connect(const Target &target)
     if (code == CURLE_OK) {
         connectedHost = target.host;
         connectedPort = target.port;
+        connectedSecure = target.secure;
         return QString();
     }
     long osError = 0;

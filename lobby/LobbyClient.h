@@ -21,13 +21,16 @@ struct LobbyTimeouts
 // for the life of the object, and a connection reused only while the lobby asks
 // for keep-alive ("Connection" or "Proxy-Connection"). libcurl opens the
 // connection; the request and the reply are this client's own bytes, read by
-// HttpReplyReader. Not thread-safe; use it from one thread.
+// HttpReplyReader. An https:// lobby is reached over TLS, its certificate
+// always verified. Not thread-safe; use it from one thread.
 class LobbyClient final
 {
 public:
     static constexpr qsizetype MaxReplyBytes = 8 * 1024 * 1024;
 
-    explicit LobbyClient(LobbyTimeouts timeouts = {});
+    // testCaFile: tests only; trusts that certificate authority file instead
+    // of the system's store.
+    explicit LobbyClient(LobbyTimeouts timeouts = {}, const QString &testCaFile = {});
     ~LobbyClient();
     LobbyClient(const LobbyClient &) = delete;
     LobbyClient &operator=(const LobbyClient &) = delete;

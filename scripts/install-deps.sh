@@ -8,12 +8,14 @@ set -euo pipefail
 packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev
-    libcurl4-openssl-dev libcpp-httplib-dev libsqlite3-dev
+    libcurl4-openssl-dev libmicrohttpd-dev libsqlite3-dev
     libbenchmark-dev
     fonts-dejavu-core util-linux
+    nginx-light openssl
 )
-# The tests need nothing more: GUI tests run on Qt's offscreen platform, and
-# network tests make their own namespaces with util-linux's unshare.
+# GUI tests run on Qt's offscreen platform, network tests make their own
+# namespaces with util-linux's unshare, and the lobby's TLS test starts a
+# private nginx (never the system's) with a certificate authority of its own.
 # Benchmarks and the fuzzer name the extra tools they need as arguments.
 packages+=("$@")
 

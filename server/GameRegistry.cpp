@@ -2,6 +2,7 @@
 
 #include "GameStore.h"
 #include "LobbyText.h"
+#include "registry/AddressPolicy.h"
 
 #include <algorithm>
 #include <limits>
@@ -31,7 +32,7 @@ GameRegistry::GameRegistry(GameStore &store, RegistryLimits limits, WallClock cl
 std::string GameRegistry::addGame(const std::string &caller, std::string_view address,
     std::string_view description, std::string_view passFlag)
 {
-    if (!LobbyText::isIPv4Literal(address))
+    if (AddressPolicy::judge(caller, address) != AddressPolicy::Verdict::Accepted)
         return LobbyReplies::InvalidAddress;
     if (passFlag != "1" && passFlag != "0")
         return LobbyReplies::InvalidPasswordFlag;

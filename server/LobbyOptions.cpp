@@ -1,5 +1,7 @@
 #include "LobbyOptions.h"
 
+#include "http/TrustedProxies.h"
+
 #include <cstdio>
 
 #include <QCommandLineParser>
@@ -72,9 +74,26 @@ std::optional<LobbySettings> parseLobbyOptions(int argc, char **argv, int &exitC
     const QCommandLineOption queryLength = option("max-query-length",
         "Longest query string in bytes; 0: no limit.", number(settings.maxQueryLength));
     const QCommandLineOption threads = option("threads",
-        "Worker threads (each serves one connection at a time).", number(settings.threads));
-    parser.addOptions({ help, listen, port, db, expiry, title, perAddress, maxGames, rate, burst,
-        queryLength, threads });
+        "Event loop threads; each holds any number of connections.", number(settings.threads));
+    const QCommandLineOption connections
+        = option("max-connections", "Open connections in all.", number(settings.maxConnections));
+    const QCommandLineOption connectionsPerAddress = option("max-connections-per-address",
+        "Open connections from one caller address; 0: no limit (off behind a trusted proxy).",
+        number(settings.maxConnectionsPerAddress));
+    const QCommandLineOption requestTimeout = option("request-timeout",
+        "Seconds a connection has to send a whole request, from its opening or from the "
+        "previous reply; idle connections close after it.",
+        number(settings.requestTimeout.count() / 1000.0));
+    const QCommandLineOption requestSize
+        = option("max-request-size", "Bytes of request line and headers together (at least 4096).",
+            number(settings.maxRequestSize));
+    const QCommandLineOption proxies = option("trusted-proxy",
+        "Reverse proxy whose X-Forwarded-For header names the caller: an address or "
+        "address/prefix; repeat or separate by commas.",
+        QStringLiteral("none"));
+    parser.addOptions(
+        { help, listen, port, db, expiry, title, perAddress, maxGames, rate, burst, queryLength,
+            threads, connections, connectionsPerAddress, requestTimeout, requestSize, proxies });
 
     if (!parser.parse(arguments)) {
         std::fprintf(stderr, "%s\n", qPrintable(parser.errorText()));
@@ -98,6 +117,8 @@ std::optional<LobbySettings> parseLobbyOptions(int argc, char **argv, int &exitC
 
     int expirySeconds = 0;
     int queryBytes = 0;
+    int requestBytes = 0;
+    double timeoutSeconds = 0;
     bool ok = readInt(parser.value(port), 0, settings.port) && settings.port <= 65535
         && readInt(parser.value(expiry), 1, expirySeconds)
         && readInt(parser.value(perAddress), 0, settings.maxGamesPerAddress)
@@ -105,7 +126,22 @@ std::optional<LobbySettings> parseLobbyOptions(int argc, char **argv, int &exitC
         && readDouble(parser.value(rate), settings.requestsPerSecond)
         && readDouble(parser.value(burst), settings.requestBurst)
         && readInt(parser.value(queryLength), 0, queryBytes)
-        && readInt(parser.value(threads), 1, settings.threads);
+        && readInt(parser.value(threads), 1, settings.threads)
+        && readInt(parser.value(connections), 1, settings.maxConnections)
+        && readInt(parser.value(connectionsPerAddress), 0, settings.maxConnectionsPerAddress)
+        && readDouble(parser.value(requestTimeout), timeoutSeconds) && timeoutSeconds >= 0.1
+        && readInt(parser.value(requestSize), 4096, requestBytes);
+    for (const QString &value : parser.values(proxies)) {
+        for (const QString &entry : value.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            if (entry != QLatin1String("none"))
+                settings.trustedProxies.push_back(entry.trimmed().toStdString());
+        }
+    }
+    if (ok && !TrustedProxies::parse(settings.trustedProxies)) {
+        std::fprintf(stderr, "invalid --trusted-proxy value; see --help\n");
+        exitCode = 2;
+        return std::nullopt;
+    }
     if (!ok) {
         std::fprintf(stderr, "invalid option value; see --help\n");
         exitCode = 2;
@@ -113,6 +149,8 @@ std::optional<LobbySettings> parseLobbyOptions(int argc, char **argv, int &exitC
     }
     settings.expiry = std::chrono::seconds(expirySeconds);
     settings.maxQueryLength = std::size_t(queryBytes);
+    settings.maxRequestSize = std::size_t(requestBytes);
+    settings.requestTimeout = std::chrono::milliseconds(qRound64(timeoutSeconds * 1000));
     settings.listenAddress = parser.value(listen).toStdString();
     settings.databasePath = parser.value(db).toStdString();
     settings.versionTitle = parser.value(title).toStdString();

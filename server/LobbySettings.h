@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstddef>
 #include <string>
+#include <vector>
 
 // Every setting of the lobby service with its default, in one place.
 struct LobbySettings
@@ -24,5 +25,18 @@ struct LobbySettings
     double requestBurst = 30.0;
     std::size_t maxQueryLength = 1024;
 
-    int threads = 8;
+    // Connections: in all, and from one caller address (0: no limit).
+    int maxConnections = 4000;
+    int maxConnectionsPerAddress = 32;
+    // Time a connection has for a whole request, from its opening or from the
+    // previous reply; also the longest silence while a reply is sent.
+    std::chrono::milliseconds requestTimeout { 5000 };
+    // The request line and headers together; a connection needs no more.
+    std::size_t maxRequestSize = 16384;
+    // Reverse proxies (addresses or address/prefix) whose X-Forwarded-For
+    // names the caller; nobody else's is believed.
+    std::vector<std::string> trustedProxies;
+
+    // Event loop threads; each holds any number of connections.
+    int threads = 2;
 };

@@ -1,12 +1,19 @@
 #!/usr/bin/env bash
 # Throughput of the lobby service against nginx serving the same list bytes as
-# a static file, measured in the same run, plus a mixed-traffic soak that
-# watches the lobby's memory. Not run by ctest.
+# a static file, measured in the same run; the latency of a normal client
+# while 1,000 idle and 200 slow-trickling connections are held open against
+# each; and a mixed-traffic soak that watches the lobby's memory. Not run by
+# ctest.
 #
 #   bench/server/run.sh [path/to/skarnel-lobby]
 #
-# Environment: GAMES (1000), DURATION seconds per list run (10), SOAK seconds
-# of mixed traffic (60), CONNECTIONS (16), WRK_THREADS (2).
+# Environment: GAMES (1000), DURATION seconds per list run (10), ROUNDS of
+# lobby and nginx runs taken in turn, so that other load on the machine falls
+# on both alike (3), SOAK seconds
+# of mixed traffic (60), CONNECTIONS (16), WRK_THREADS (2), IDLE (1000) and
+# TRICKLE (200) held connections, SLOW seconds of the held run (10),
+# BASELINE: another skarnel-lobby (an older build) to run the list and mixed
+# workloads against as well.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -27,12 +34,21 @@ duration=${DURATION:-10}
 soak=${SOAK:-60}
 connections=${CONNECTIONS:-16}
 wrk_threads=${WRK_THREADS:-2}
+idle=${IDLE:-1000}
+trickle=${TRICKLE:-200}
+slow=${SLOW:-10}
+rounds=${ROUNDS:-3}
+baseline=${BASELINE:-}
+# Held connections, wrk's and the servers' own need descriptors.
+ulimit -n "$(ulimit -Hn)" 2>/dev/null || true
 
 work=$(mktemp -d)
 lobby_pid=""
 nginx_pid=""
+baseline_pid=""
 cleanup() {
     [ -n "$lobby_pid" ] && kill "$lobby_pid" 2>/dev/null && wait "$lobby_pid" 2>/dev/null
+    [ -n "$baseline_pid" ] && kill "$baseline_pid" 2>/dev/null && wait "$baseline_pid" 2>/dev/null
     [ -n "$nginx_pid" ] && kill "$nginx_pid" 2>/dev/null && wait "$nginx_pid" 2>/dev/null
     rm -rf "$work"
 }
@@ -43,26 +59,35 @@ free_port() {
 }
 
 # The lobby, its limits raised so that one loopback caller may hammer it.
-# Every connection holds a worker thread, so there are more threads than connections.
-"$lobby" --port 0 --db "$work/lobby.db" --rate 0 --max-games-per-address 0 \
-    --max-games 1000000 --threads $((connections * 2)) >"$work/lobby.out" 2>/dev/null &
-lobby_pid=$!
-for _ in $(seq 100); do
-    grep -q '^listening on' "$work/lobby.out" 2>/dev/null && break
-    sleep 0.1
-done
-lobby_port=$(sed -n 's/^listening on .*:\([0-9]*\)$/\1/p' "$work/lobby.out")
-[ -n "$lobby_port" ] || { echo "lobby did not start" >&2; exit 1; }
+start_lobby() { # binary output-file [options...]
+    local binary=$1 out=$2
+    shift 2
+    "$binary" --port 0 --db "$work/$(basename "$out").db" --rate 0 --max-games-per-address 0 \
+        --max-games 1000000 "$@" >"$out" 2>/dev/null &
+    started_pid=$!
+    for _ in $(seq 100); do
+        grep -q '^listening on' "$out" 2>/dev/null && break
+        sleep 0.1
+    done
+    started_port=$(sed -n 's/^listening on .*:\([0-9]*\)$/\1/p' "$out")
+    [ -n "$started_port" ] || { echo "$binary did not start" >&2; exit 1; }
+}
+register_games() { # base-url tokens-file
+    for i in $(seq "$games"); do
+        printf 'url = "%s/add_game.php?ip_addr=10.%d.%d.%d&desc=Game%%20number%%20%d&pass=%d"\n' \
+            "$1" $((i / 65536 % 256)) $((i / 256 % 256)) $((i % 256)) "$i" $((i % 2))
+    done >"$work/add.curl"
+    curl -s -K "$work/add.curl" -w '\n' >"$2"
+    local live
+    live=$(grep -cE '^[0-9]+ [0-9a-f]{32}$' "$2" || true)
+    [ "$live" -eq "$games" ] || { echo "only $live of $games games registered" >&2; exit 1; }
+}
+start_lobby "$lobby" "$work/lobby.out"
+lobby_pid=$started_pid
+lobby_port=$started_port
 base="http://127.0.0.1:$lobby_port/skarnel"
 
-# Register the games in one curl run, one reply per line.
-for i in $(seq "$games"); do
-    printf 'url = "%s/add_game.php?ip_addr=10.%d.%d.%d&desc=Game%%20number%%20%d&pass=%d"\n' \
-        "$base" $((i / 65536 % 256)) $((i / 256 % 256)) $((i % 256)) "$i" $((i % 2))
-done >"$work/add.curl"
-curl -s -K "$work/add.curl" -w '\n' >"$work/tokens"
-live=$(grep -cE '^[0-9]+ [0-9a-f]{32}$' "$work/tokens" || true)
-[ "$live" -eq "$games" ] || { echo "only $live of $games games registered" >&2; exit 1; }
+register_games "$base" "$work/tokens"
 
 # nginx on its own prefix and config, in the foreground, serving the same bytes.
 mkdir -p "$work/www/skarnel" "$work/nginx/logs"
@@ -71,9 +96,10 @@ chmod -R a+rX "$work"
 nginx_port=$(free_port)
 cat >"$work/nginx/nginx.conf" <<CONF
 worker_processes auto;
+worker_rlimit_nofile 8192;
 pid $work/nginx/nginx.pid;
 error_log $work/nginx/error.log;
-events { worker_connections 1024; }
+events { worker_connections 4096; }
 http {
     default_type text/html;
     access_log /dev/null;
@@ -113,10 +139,43 @@ errors() {
 rss_kb() { awk '/^VmRSS:/ { print $2 }' "/proc/$lobby_pid/status"; }
 
 echo "list of $games games, $list_bytes bytes; $connections connections, $duration s per run"
-run_wrk lobby-list "$base/send_list.php" "$duration"
-run_wrk nginx-list "http://127.0.0.1:$nginx_port/skarnel/send_list.php" "$duration"
+for r in $(seq "$rounds"); do
+    run_wrk "lobby-list-$r" "$base/send_list.php" "$duration"
+    run_wrk "nginx-list-$r" "http://127.0.0.1:$nginx_port/skarnel/send_list.php" "$duration"
+done
+
+# A normal client (a new connection per request, as the program makes them)
+# while idle and trickling connections are held open against the same server.
+held_run() { # name port url
+    python3 "$here/slowclients.py" "$2" --idle "$idle" --trickle "$trickle" \
+        --seconds $((slow + 4)) >"$work/$1.held" &
+    local held_pid=$!
+    sleep 3
+    wrk -t1 -c2 -d"${slow}s" --latency -H "Connection: close" "$3" >"$work/$1.wrk"
+    wait "$held_pid"
+}
+echo "held: $idle idle and $trickle trickling connections, $slow s per run"
+for r in $(seq "$rounds"); do
+    held_run "lobby-held-$r" "$lobby_port" "$base/send_list.php"
+    held_run "nginx-held-$r" "$nginx_port" "http://127.0.0.1:$nginx_port/skarnel/send_list.php"
+done
 kill "$nginx_pid" && wait "$nginx_pid" 2>/dev/null || true
 nginx_pid=""
+
+if [ -n "$baseline" ]; then
+    # The older build on the same games, with a worker per connection if it has them.
+    start_lobby "$baseline" "$work/baseline.out" --threads $((connections * 2))
+    baseline_pid=$started_pid
+    register_games "http://127.0.0.1:$started_port/skarnel" "$work/baseline-tokens"
+    run_wrk baseline-list "http://127.0.0.1:$started_port/skarnel/send_list.php" "$duration"
+    held_run baseline-held "$started_port" "http://127.0.0.1:$started_port/skarnel/send_list.php"
+    LOBBY_TOKENS="$work/baseline-tokens" wrk -t"$wrk_threads" -c"$connections" -d"${duration}s" \
+        --latency -s "$here/mix.lua" "http://127.0.0.1:$started_port/skarnel/send_list.php" \
+        >"$work/baseline-mix.wrk"
+    kill "$baseline_pid" && wait "$baseline_pid" 2>/dev/null || true
+    baseline_pid=""
+    run_wrk lobby-mix-short "$base/send_list.php" "$duration" "$here/mix.lua"
+fi
 
 # The soak: mixed requests while the lobby's memory is sampled.
 rss_samples=()
@@ -128,15 +187,42 @@ while kill -0 "$wrk_pid" 2>/dev/null; do
 done
 wait "$wrk_pid"
 
-printf '\n%-10s %12s %8s %8s %8s %8s\n' run req/s p50 p90 p99 errors
-for name in lobby-list nginx-list lobby-mix; do
-    printf '%-10s %12s %8s %8s %8s %8s\n' "${name}" "$(rate "$name")" \
+printf '\n%-16s %12s %8s %8s %8s %8s\n' run req/s p50 p90 p99 errors
+runs=""
+for r in $(seq "$rounds"); do runs="$runs lobby-list-$r nginx-list-$r"; done
+for r in $(seq "$rounds"); do runs="$runs lobby-held-$r nginx-held-$r"; done
+runs="$runs lobby-mix"
+[ -n "$baseline" ] && runs="$runs baseline-list baseline-held lobby-mix-short baseline-mix"
+for name in $runs; do
+    printf '%-16s %12s %8s %8s %8s %8s\n' "${name}" "$(rate "$name")" \
         "$(percentile "$name" 50%)" "$(percentile "$name" 90%)" "$(percentile "$name" 99%)" \
         "$(errors "$name")"
 done
+for r in $(seq "$rounds"); do
+    for name in "lobby-held-$r" "nginx-held-$r"; do echo "$name: $(cat "$work/$name.held")"; done
+done
 grep -h 'lobby refusals' "$work/lobby-mix.wrk" || true
-ratio=$(awk -v a="$(rate lobby-list)" -v b="$(rate nginx-list)" 'BEGIN { printf "%.2f", a / b }')
-echo "list rate, lobby / nginx: $ratio (target >= 0.50)"
+mean_rate() { # prefix
+    for r in $(seq "$rounds"); do rate "$1-$r"; done | awk '{ s += $1 } END { printf "%.0f", s / NR }'
+}
+# wrk writes "1.23ms" or "456.00us"; the median round, in ms.
+median_p99() { # prefix
+    for r in $(seq "$rounds"); do percentile "$1-$r" 99%; done |
+        awk '/us$/ { print $1 / 1000; next } /ms$/ { print $1 + 0; next } /s$/ { print $1 * 1000 }' |
+        sort -n | awk '{ v[NR] = $1 } END { printf "%.2fms", v[int((NR + 1) / 2)] }'
+}
+lobby_rate=$(mean_rate lobby-list)
+nginx_rate=$(mean_rate nginx-list)
+echo "list rate over $rounds rounds, lobby $lobby_rate / nginx $nginx_rate:" \
+    "$(awk -v a="$lobby_rate" -v b="$nginx_rate" 'BEGIN { printf "%.2f", a / b }') (target >= 1.00)"
+echo "p99 of a normal client among held connections, median round: lobby $(median_p99 lobby-held)," \
+    "nginx $(median_p99 nginx-held) (target: lobby within 50ms)"
+if [ -n "$baseline" ]; then
+    echo "list rate, lobby / baseline: $(awk -v a="$lobby_rate" -v b="$(rate baseline-list)" \
+        'BEGIN { printf "%.2f", a / b }')"
+    echo "mix rate, lobby / baseline: $(awk -v a="$(rate lobby-mix-short)" \
+        -v b="$(rate baseline-mix)" 'BEGIN { printf "%.2f", a / b }')"
+fi
 echo "lobby RSS during the mix, every 5 s (KiB): ${rss_samples[*]}"
 first=${rss_samples[0]}
 last=${rss_samples[${#rss_samples[@]}-1]}

@@ -161,6 +161,8 @@ private slots:
         QTest::newRow("trailing line break")
             << "ip_addr=10.0.0.1%0D%0A&desc=x&pass=0" << badAddress;
         QTest::newRow("space inside") << "ip_addr=10.0.0.1%20x&desc=x&pass=0" << badAddress;
+        QTest::newRow("NUL, then a record end")
+            << "ip_addr=10.0.0.1%00x%3CBR%3E&desc=x&pass=0" << badAddress;
         QTest::newRow("missing address") << "desc=x&pass=0" << badAddress;
         const QString badFlag = QStringLiteral("NOT_OK Invalid password flag.");
         QTest::newRow("flag 2") << "ip_addr=10.0.0.1&desc=x&pass=2" << badFlag;

@@ -1,0 +1,200 @@
+#include "HttpExchange.h"
+
+#include "TrustedProxies.h"
+
+#include <cstring>
+
+#include <arpa/inet.h>
+#include <microhttpd.h>
+#include <netinet/in.h>
+#include <strings.h>
+#include <sys/socket.h>
+
+namespace HttpExchange {
+
+namespace {
+
+constexpr char ContentType[] = "text/html";
+constexpr std::size_t MaxLoggedQuery = 300;
+
+} // namespace
+
+void appendEscaped(std::string &out, std::string_view text)
+{
+    static constexpr char Hex[] = "0123456789ABCDEF";
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte <= 0x20 || byte >= 0x7f || c == '%' || c == '"') {
+            out += '%';
+            out += Hex[byte >> 4];
+            out += Hex[byte & 0x0f];
+        } else {
+            out += c;
+        }
+    }
+}
+
+static int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// Bytes stay bytes, NUL included; the length says where it ends.
+std::size_t unescape(void *, MHD_Connection *, char *text)
+{
+    char *out = text;
+    for (const char *in = text; *in; ++in) {
+        if (*in == '+') {
+            *out++ = ' ';
+        } else if (*in == '%' && hexValue(in[1]) >= 0 && hexValue(in[2]) >= 0) {
+            *out++ = char(hexValue(in[1]) * 16 + hexValue(in[2]));
+            in += 2;
+        } else {
+            *out++ = *in;
+        }
+    }
+    *out = '\0';
+    return std::size_t(out - text);
+}
+
+std::string argument(MHD_Connection *connection, const char *key)
+{
+    const char *value = nullptr;
+    std::size_t size = 0;
+    if (MHD_lookup_connection_value_n(
+            connection, MHD_GET_ARGUMENT_KIND, key, std::strlen(key), &value, &size)
+            != MHD_YES
+        || !value)
+        return {};
+    return std::string(value, size);
+}
+
+std::string peerAddress(MHD_Connection *connection)
+{
+    const MHD_ConnectionInfo *info
+        = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+    if (!info || !info->client_addr)
+        return "-";
+    char text[INET6_ADDRSTRLEN] = {};
+    const sockaddr *address = info->client_addr;
+    if (address->sa_family == AF_INET) {
+        inet_ntop(
+            AF_INET, &reinterpret_cast<const sockaddr_in *>(address)->sin_addr, text, sizeof text);
+    } else if (address->sa_family == AF_INET6) {
+        inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6 *>(address)->sin6_addr, text,
+            sizeof text);
+        return canonicalAddress(text).value_or(text); // unwraps IPv4-mapped
+    }
+    return text;
+}
+
+std::string forwardedFor(MHD_Connection *connection)
+{
+    std::string joined;
+    MHD_get_connection_values_n(
+        connection, MHD_HEADER_KIND,
+        [](void *cls, MHD_ValueKind, const char *key, std::size_t, const char *value,
+            std::size_t size) {
+            if (value && strcasecmp(key, "X-Forwarded-For") == 0) {
+                auto *out = static_cast<std::string *>(cls);
+                if (!out->empty())
+                    *out += ',';
+                out->append(value, size);
+            }
+            return MHD_YES;
+        },
+        &joined);
+    return joined;
+}
+
+bool hasBody(MHD_Connection *connection)
+{
+    const char *length
+        = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);
+    const char *coding = MHD_lookup_connection_value(
+        connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_TRANSFER_ENCODING);
+    return coding || (length && std::strcmp(length, "0") != 0);
+}
+
+static int queue(
+    MHD_Connection *connection, int status, MHD_Response *response, bool withType, bool closeAfter)
+{
+    if (!response)
+        return MHD_NO;
+    if (withType)
+        MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, ContentType);
+    // HTTP/1.0 callers have always had the connection closed after a reply;
+    // the client keeps a connection only when told to.
+    if (closeAfter)
+        MHD_add_response_header(response, MHD_HTTP_HEADER_CONNECTION, "close");
+    const int queued = MHD_queue_response(connection, unsigned(status), response);
+    MHD_destroy_response(response);
+    return queued;
+}
+
+int queueText(
+    MHD_Connection *connection, int status, const std::string &body, bool withType, bool closeAfter)
+{
+    return queue(connection, status,
+        MHD_create_response_from_buffer(
+            body.size(), const_cast<char *>(body.data()), MHD_RESPMEM_MUST_COPY),
+        withType, closeAfter);
+}
+
+int queueShared(
+    MHD_Connection *connection, std::shared_ptr<const std::string> body, bool closeAfter)
+{
+    auto *owner = new std::shared_ptr<const std::string>(std::move(body));
+    MHD_Response *response = MHD_create_response_from_buffer_with_free_callback_cls(
+        (*owner)->size(), const_cast<char *>((*owner)->data()),
+        [](void *cls) { delete static_cast<std::shared_ptr<const std::string> *>(cls); }, owner);
+    if (!response) {
+        delete owner;
+        return MHD_NO;
+    }
+    return queue(connection, 200, response, true, closeAfter);
+}
+
+std::string loggedTarget(MHD_Connection *connection, const char *path)
+{
+    std::string line;
+    appendEscaped(line, path);
+    struct Query
+    {
+        std::string *line;
+        std::size_t start;
+        char separator = '?';
+    } query { &line, 0 };
+    MHD_get_connection_values_n(
+        connection, MHD_GET_ARGUMENT_KIND,
+        [](void *cls, MHD_ValueKind, const char *key, std::size_t keySize, const char *value,
+            std::size_t valueSize) {
+            auto *q = static_cast<Query *>(cls);
+            std::string &out = *q->line;
+            out += q->separator;
+            q->separator = '&';
+            const std::string_view name(key, keySize);
+            appendEscaped(out, name);
+            out += '=';
+            if (name == "md5sum")
+                out += "***";
+            else if (value)
+                appendEscaped(out, std::string_view(value, valueSize));
+            if (out.size() - q->start > MaxLoggedQuery) {
+                out.resize(q->start + MaxLoggedQuery);
+                out += "...";
+                return MHD_NO;
+            }
+            return MHD_YES;
+        },
+        &query);
+    return line;
+}
+
+} // namespace HttpExchange

@@ -1,0 +1,363 @@
+#include "LobbyHttpServer.h"
+
+#include "GameRegistry.h"
+#include "HttpExchange.h"
+
+#include <cstdarg>
+#include <cstring>
+#include <memory>
+
+#include <microhttpd.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace HttpExchange;
+
+namespace {
+
+std::int64_t wallMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+MHD_Result onRequestThunk(void *cls, MHD_Connection *connection, const char *path,
+    const char *method, const char *version, const char *, std::size_t *uploadSize, void **context)
+{
+    return MHD_Result(static_cast<LobbyHttpServer *>(cls)->onRequest(
+        connection, path, method, version, uploadSize, context));
+}
+
+} // namespace
+
+struct LobbyHttpServer::Request
+{
+    std::size_t queryLength = 0;
+    bool headersSeen = false;
+};
+
+LobbyHttpServer::LobbyHttpServer(
+    GameRegistry &registry, const LobbySettings &settings, std::FILE *log)
+    : m_registry(registry)
+    , m_settings(settings)
+    , m_proxies(TrustedProxies::parse(settings.trustedProxies).value_or(TrustedProxies()))
+    , m_limiter(settings.requestsPerSecond, settings.requestBurst)
+    , m_log(log)
+    , m_refusals(log, wallMs)
+    , m_deadlines(settings.requestTimeout)
+{ }
+
+LobbyHttpServer::~LobbyHttpServer()
+{
+    if (m_daemon)
+        MHD_stop_daemon(m_daemon);
+    else if (m_listenFd >= 0)
+        ::close(m_listenFd);
+}
+
+int LobbyHttpServer::bind(const std::string &address, int port)
+{
+    addrinfo hints {};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_NUMERICHOST | AI_PASSIVE;
+    addrinfo *found = nullptr;
+    if (getaddrinfo(address.c_str(), std::to_string(port).c_str(), &hints, &found) != 0)
+        return -1;
+    const std::unique_ptr<addrinfo, decltype(&freeaddrinfo)> results(found, freeaddrinfo);
+
+    const int fd = ::socket(found->ai_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0)
+        return -1;
+    const int on = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_storage bound {};
+    socklen_t boundLength = sizeof bound;
+    if (::bind(fd, found->ai_addr, found->ai_addrlen) != 0 || ::listen(fd, 1024) != 0
+        || getsockname(fd, reinterpret_cast<sockaddr *>(&bound), &boundLength) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    if (m_listenFd >= 0)
+        ::close(m_listenFd);
+    m_listenFd = fd;
+    return bound.ss_family == AF_INET6
+        ? ntohs(reinterpret_cast<const sockaddr_in6 &>(bound).sin6_port)
+        : ntohs(reinterpret_cast<const sockaddr_in &>(bound).sin_port);
+}
+
+bool LobbyHttpServer::run()
+{
+    if (m_listenFd < 0 || m_daemon)
+        return false;
+    // Every connection is a descriptor: make room for the cap, as far as the
+    // hard limit allows.
+    rlimit files {};
+    const auto wanted = rlim_t(m_settings.maxConnections) + 64;
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < wanted) {
+        files.rlim_cur = std::min(wanted, files.rlim_max);
+        setrlimit(RLIMIT_NOFILE, &files);
+    }
+    // Behind a proxy every connection comes from the proxy's address, so the
+    // per-address limit is the proxy's to enforce.
+    const unsigned perAddress
+        = m_proxies.isEmpty() ? unsigned(m_settings.maxConnectionsPerAddress) : 0u;
+    const unsigned threads = unsigned(std::max(1, m_settings.threads));
+    const auto timeout = unsigned(m_settings.requestTimeout.count() + 999) / 1000;
+
+    std::vector<MHD_OptionItem> options {
+        // First, or the library's first messages go to its own logger.
+        { MHD_OPTION_EXTERNAL_LOGGER,
+            intptr_t(+[](void *cls, const char *format, va_list arguments) {
+                char text[256] = {};
+                std::vsnprintf(text, sizeof text, format, arguments);
+                static_cast<LobbyHttpServer *>(cls)->onLibraryMessage(text);
+            }),
+            this },
+        { MHD_OPTION_LISTEN_SOCKET, m_listenFd, nullptr },
+        { MHD_OPTION_CONNECTION_LIMIT, m_settings.maxConnections, nullptr },
+        { MHD_OPTION_PER_IP_CONNECTION_LIMIT, intptr_t(perAddress), nullptr },
+        // Counts silence only; RequestDeadlines bounds the whole request.
+        { MHD_OPTION_CONNECTION_TIMEOUT, intptr_t(std::max(1u, timeout)), nullptr },
+        // The request line and headers must fit, and so nothing grows past it.
+        { MHD_OPTION_CONNECTION_MEMORY_LIMIT, intptr_t(m_settings.maxRequestSize), nullptr },
+        { MHD_OPTION_CONNECTION_MEMORY_INCREMENT, 1024, nullptr },
+        { MHD_OPTION_UNESCAPE_CALLBACK, intptr_t(&unescape), nullptr },
+        { MHD_OPTION_URI_LOG_CALLBACK,
+            intptr_t(+[](void *cls, const char *target, MHD_Connection *) {
+                return static_cast<LobbyHttpServer *>(cls)->onRequestLine(target);
+            }),
+            this },
+        { MHD_OPTION_NOTIFY_COMPLETED,
+            intptr_t(+[](void *cls, MHD_Connection *connection, void **context,
+                          MHD_RequestTerminationCode) {
+                static_cast<LobbyHttpServer *>(cls)->onRequestDone(connection, *context);
+                *context = nullptr;
+            }),
+            this },
+        { MHD_OPTION_NOTIFY_CONNECTION,
+            intptr_t(+[](void *cls, MHD_Connection *connection, void **socketContext,
+                          MHD_ConnectionNotificationCode code) {
+                static_cast<LobbyHttpServer *>(cls)->onConnection(
+                    connection, socketContext, code == MHD_CONNECTION_NOTIFY_STARTED);
+            }),
+            this },
+    };
+    if (threads > 1)
+        options.push_back({ MHD_OPTION_THREAD_POOL_SIZE, threads, nullptr });
+    options.push_back({ MHD_OPTION_END, 0, nullptr });
+
+    {
+        const std::lock_guard lock(m_stateMutex);
+        if (m_stopRequested)
+            return true;
+    }
+    m_daemon = MHD_start_daemon(MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_USE_TURBO
+            | MHD_USE_SUPPRESS_DATE_NO_CLOCK | MHD_USE_ERROR_LOG,
+        0, nullptr, nullptr, onRequestThunk, this, MHD_OPTION_ARRAY, options.data(),
+        MHD_OPTION_END);
+    if (!m_daemon)
+        return false;
+    m_listenFd = -1;
+
+    std::unique_lock lock(m_stateMutex);
+    m_running = true;
+    m_stateChanged.notify_all();
+    m_stateChanged.wait(lock, [this] { return m_stopRequested; });
+    m_running = false;
+    lock.unlock();
+    MHD_stop_daemon(m_daemon);
+    m_daemon = nullptr;
+    return true;
+}
+
+void LobbyHttpServer::stop()
+{
+    const std::lock_guard lock(m_stateMutex);
+    m_stopRequested = true;
+    m_stateChanged.notify_all();
+}
+
+bool LobbyHttpServer::isRunning() const
+{
+    const std::lock_guard lock(m_stateMutex);
+    return m_running;
+}
+
+void *LobbyHttpServer::onRequestLine(const char *target)
+{
+    auto *request = new Request;
+    if (const char *query = std::strchr(target, '?'))
+        request->queryLength = std::strlen(query + 1);
+    return request;
+}
+
+void LobbyHttpServer::onRequestDone(MHD_Connection *connection, void *context)
+{
+    delete static_cast<Request *>(context);
+    const MHD_ConnectionInfo *info
+        = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+    if (info && info->socket_context)
+        m_deadlines.replied(static_cast<RequestDeadlines::Connection *>(info->socket_context));
+}
+
+void LobbyHttpServer::onConnection(MHD_Connection *connection, void **socketContext, bool opened)
+{
+    if (opened) {
+        const MHD_ConnectionInfo *info
+            = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+        *socketContext = info ? m_deadlines.opened(info->connect_fd) : nullptr;
+    } else if (*socketContext) {
+        m_deadlines.closed(static_cast<RequestDeadlines::Connection *>(*socketContext));
+        *socketContext = nullptr;
+    }
+}
+
+void LobbyHttpServer::onLibraryMessage(const std::string &message)
+{
+    std::string text = message;
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
+    for (char &c : text) {
+        if (static_cast<unsigned char>(c) < 0x20)
+            c = ' ';
+    }
+    m_refusals.refused("-", text);
+}
+
+int LobbyHttpServer::onRequest(MHD_Connection *connection, const char *path, const char *method,
+    const char *version, std::size_t *uploadSize, void **context)
+{
+    auto *request = static_cast<Request *>(*context);
+    if (!request) // no request line seen; cannot happen, but never trust it
+        return MHD_NO;
+    const bool closeAfter = std::strcmp(version, MHD_HTTP_VERSION_1_0) == 0;
+    if (!request->headersSeen) {
+        request->headersSeen = true;
+        const MHD_ConnectionInfo *info
+            = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+        if (info && info->socket_context)
+            m_deadlines.requestArrived(
+                static_cast<RequestDeadlines::Connection *>(info->socket_context));
+        // A body on a request without one would be read as the next request
+        // by whoever reads it differently: refuse it, and close.
+        if (hasBody(connection))
+            return refuse(connection, callerOf(connection), MHD_HTTP_BAD_REQUEST, "Bad request",
+                "request with a body", true);
+        // Answering on the first call would close the connection.
+        return MHD_YES;
+    }
+    if (*uploadSize != 0) { // only after a refusal above; the data is dropped
+        *uploadSize = 0;
+        return MHD_YES;
+    }
+    return answer(connection, *request, path, method, closeAfter);
+}
+
+std::string LobbyHttpServer::callerOf(MHD_Connection *connection) const
+{
+    const std::string peer = peerAddress(connection);
+    if (m_proxies.isEmpty() || !m_proxies.contains(peer))
+        return peer;
+    return m_proxies.caller(peer, forwardedFor(connection));
+}
+
+int LobbyHttpServer::answer(MHD_Connection *connection, const Request &request, const char *path,
+    const char *method, bool closeAfter)
+{
+    m_refusals.flushDue();
+    const std::string caller = callerOf(connection);
+    if (std::strcmp(method, MHD_HTTP_METHOD_GET) != 0
+        && std::strcmp(method, MHD_HTTP_METHOD_HEAD) != 0)
+        return refuse(connection, caller, MHD_HTTP_METHOD_NOT_ALLOWED, "Method not allowed",
+            "method other than GET", closeAfter);
+
+    constexpr std::string_view Prefix = "/skarnel/";
+    const std::string_view fullPath(path);
+    const std::string_view endpoint = fullPath.substr(0, Prefix.size()) == Prefix
+        ? fullPath.substr(Prefix.size())
+        : std::string_view();
+    const bool statusStyle
+        = endpoint == "ip.php" || endpoint == "version.php" || endpoint == "send_list.php";
+    const bool bodyStyle = endpoint == "add_game.php" || endpoint == "refresh_game.php"
+        || endpoint == "remove_host.php" || endpoint == "check_game.php"
+        || endpoint == "stop_playing.php";
+    if (!statusStyle && !bodyStyle) {
+        // Counted like any request, so a flood of missing pages cannot flood the log.
+        if (!m_limiter.allow(caller))
+            return refuse(connection, caller, MHD_HTTP_TOO_MANY_REQUESTS, "Too many requests",
+                "too many requests", closeAfter);
+        writeLog(connection, caller, method, path, MHD_HTTP_NOT_FOUND, 0);
+        return queueText(connection, MHD_HTTP_NOT_FOUND, {}, false, closeAfter);
+    }
+    const auto style = statusStyle ? RefusalStyle::Status : RefusalStyle::Body;
+
+    if (m_settings.maxQueryLength > 0 && request.queryLength > m_settings.maxQueryLength) {
+        if (style == RefusalStyle::Body)
+            return refuse(connection, caller, MHD_HTTP_OK, LobbyReplies::RequestTooLong,
+                "query too long", closeAfter);
+        return refuse(connection, caller, MHD_HTTP_URI_TOO_LONG, "Request too long",
+            "query too long", closeAfter);
+    }
+    if (!m_limiter.allow(caller)) {
+        if (style == RefusalStyle::Body)
+            return refuse(connection, caller, MHD_HTTP_OK, LobbyReplies::TooManyRequests,
+                "too many requests", closeAfter);
+        return refuse(connection, caller, MHD_HTTP_TOO_MANY_REQUESTS, "Too many requests",
+            "too many requests", closeAfter);
+    }
+
+    if (endpoint == "send_list.php") {
+        std::shared_ptr<const std::string> list = m_registry.gameList();
+        writeLog(connection, caller, method, path, MHD_HTTP_OK, list->size());
+        return queueShared(connection, std::move(list), closeAfter);
+    }
+    const auto arg = [connection](const char *key) { return argument(connection, key); };
+    std::string body;
+    if (endpoint == "ip.php")
+        body = caller;
+    else if (endpoint == "version.php")
+        body = m_settings.versionTitle;
+    else if (endpoint == "add_game.php")
+        body = m_registry.addGame(caller, arg("ip_addr"), arg("desc"), arg("pass"));
+    else if (endpoint == "refresh_game.php")
+        body = m_registry.refreshGame(arg("game_id"), arg("md5sum"));
+    else if (endpoint == "remove_host.php")
+        body = m_registry.removeHost(arg("game_id"), arg("md5sum"));
+    else if (endpoint == "check_game.php")
+        body = m_registry.checkGame(arg("game_id"));
+    else
+        body = m_registry.stopPlaying(arg("game_id"));
+    writeLog(connection, caller, method, path, MHD_HTTP_OK, body.size());
+    return queueText(connection, MHD_HTTP_OK, body, true, closeAfter);
+}
+
+int LobbyHttpServer::refuse(MHD_Connection *connection, const std::string &caller, int status,
+    const std::string &body, const std::string &reason, bool closeAfter)
+{
+    m_refusals.refused(caller, reason);
+    return queueText(connection, status, body, true, closeAfter);
+}
+
+void LobbyHttpServer::writeLog(MHD_Connection *connection, const std::string &caller,
+    const char *method, const char *path, int status, std::size_t length)
+{
+    std::string line = logTimestamp(wallMs());
+    line += ' ';
+    line += caller;
+    line += ' ';
+    appendEscaped(line, method);
+    line += ' ';
+    line += HttpExchange::loggedTarget(connection, path);
+    line += ' ';
+    line += std::to_string(status);
+    line += ' ';
+    line += std::to_string(length);
+    line += '\n';
+
+    const std::lock_guard lock(m_logMutex);
+    std::fwrite(line.data(), 1, line.size(), m_log);
+}

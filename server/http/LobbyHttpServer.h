@@ -1,0 +1,77 @@
+#pragma once
+
+#include "LobbySettings.h"
+#include "RateLimiter.h"
+#include "RefusalLog.h"
+#include "RequestDeadlines.h"
+#include "TrustedProxies.h"
+
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <string>
+
+struct MHD_Connection;
+struct MHD_Daemon;
+class GameRegistry;
+
+// The lobby's HTTP face: the endpoints under /skarnel/, the limits on
+// connections and callers, and one log line per request. Event-driven: a few
+// threads hold every connection, so slow or idle callers cost a socket and a
+// little memory, never a worker. Bind first, then run() blocks until stop().
+class LobbyHttpServer final
+{
+public:
+    LobbyHttpServer(GameRegistry &registry, const LobbySettings &settings, std::FILE *log);
+    ~LobbyHttpServer();
+    LobbyHttpServer(const LobbyHttpServer &) = delete;
+    LobbyHttpServer &operator=(const LobbyHttpServer &) = delete;
+
+    // Returns the bound port (an ephemeral one for port 0), or -1.
+    int bind(const std::string &address, int port);
+    // Serves until stop(); false when serving could not start.
+    bool run();
+    // Safe from any thread, also before run().
+    void stop();
+    bool isRunning() const;
+
+    // Called by the HTTP library's threads; not for other use.
+    struct Request;
+    int onRequest(MHD_Connection *connection, const char *path, const char *method,
+        const char *version, std::size_t *uploadSize, void **context);
+    void *onRequestLine(const char *target);
+    void onRequestDone(MHD_Connection *connection, void *context);
+    void onConnection(MHD_Connection *connection, void **socketContext, bool opened);
+    void onLibraryMessage(const std::string &message);
+
+private:
+    enum class RefusalStyle
+    {
+        Body, // the endpoint refuses with "NOT_OK" in a 200 reply
+        Status, // the endpoint has no refusal of its own: a 4xx status
+    };
+    int answer(MHD_Connection *connection, const Request &request, const char *path,
+        const char *method, bool closeAfter);
+    // A refusal made here, not by the registry: logged once per caller and minute.
+    int refuse(MHD_Connection *connection, const std::string &caller, int status,
+        const std::string &body, const std::string &reason, bool closeAfter);
+    std::string callerOf(MHD_Connection *connection) const;
+    void writeLog(MHD_Connection *connection, const std::string &caller, const char *method,
+        const char *path, int status, std::size_t length);
+
+    GameRegistry &m_registry;
+    const LobbySettings m_settings;
+    const TrustedProxies m_proxies;
+    RateLimiter m_limiter;
+    std::FILE *m_log;
+    std::mutex m_logMutex;
+    RefusalLog m_refusals;
+    RequestDeadlines m_deadlines;
+
+    int m_listenFd = -1; // the daemon owns it once it runs
+    MHD_Daemon *m_daemon = nullptr;
+    mutable std::mutex m_stateMutex;
+    std::condition_variable m_stateChanged;
+    bool m_stopRequested = false;
+    bool m_running = false;
+};

@@ -1,0 +1,147 @@
+#include "RawConnection.h"
+
+#include <QDeadlineTimer>
+#include <QList>
+
+#include <cerrno>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+RawConnection::RawConnection(const char *fromAddress, quint16 port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in local {};
+    local.sin_family = AF_INET;
+    inet_pton(AF_INET, fromAddress, &local.sin_addr);
+    sockaddr_in server {};
+    server.sin_family = AF_INET;
+    server.sin_port = htons(port);
+    inet_pton(AF_INET, "127.0.0.1", &server.sin_addr);
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr *>(&local), sizeof local) != 0
+        || ::connect(fd, reinterpret_cast<sockaddr *>(&server), sizeof server) != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        return;
+    }
+    m_fd = fd;
+}
+
+RawConnection::~RawConnection()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+bool RawConnection::send(const QByteArray &bytes)
+{
+    qsizetype sent = 0;
+    while (m_fd >= 0 && sent < bytes.size()) {
+        const ssize_t n = ::send(
+            m_fd, bytes.constData() + sent, std::size_t(bytes.size() - sent), MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        sent += n;
+    }
+    return m_fd >= 0;
+}
+
+void RawConnection::shutdownWrite()
+{
+    ::shutdown(m_fd, SHUT_WR);
+}
+
+bool RawConnection::readSome(QByteArray &into, int waitMs)
+{
+    pollfd p { m_fd, POLLIN, 0 };
+    if (m_fd < 0 || m_closed || ::poll(&p, 1, waitMs) <= 0)
+        return false;
+    char buffer[65536];
+    const ssize_t n = ::recv(m_fd, buffer, sizeof buffer, 0);
+    if (n <= 0) {
+        m_closed = true; // the end, or a reset
+        return false;
+    }
+    into.append(buffer, n);
+    return true;
+}
+
+QByteArray RawConnection::readAll(int waitMs)
+{
+    QByteArray data;
+    while (readSome(data, waitMs)) { }
+    return data;
+}
+
+QByteArray RawConnection::readReplies(int count, int waitMs)
+{
+    QByteArray data;
+    while (replyBodies(data).size() < count && readSome(data, waitMs)) { }
+    return data;
+}
+
+bool RawConnection::waitForClose(int waitMs)
+{
+    const QDeadlineTimer deadline(waitMs);
+    QByteArray ignored;
+    while (!m_closed && !deadline.hasExpired())
+        readSome(ignored, int(qMax<qint64>(1, deadline.remainingTime())));
+    return m_closed;
+}
+
+QByteArray lobbyRequest(
+    const QByteArray &target, const QByteArray &version, const QByteArray &extraHeaders)
+{
+    return "GET " + target + " " + version
+        + "\r\nConnection: keep-alive\r\nContent-Type: text/html\r\nProxy-Connection: CLOSE\r\n"
+          "Host: 127.0.0.1\r\nAccept: text/html, */*\r\n"
+          "User-Agent: Mozilla/3.0 (compatible; Indy Library)\r\n"
+        + extraHeaders + "\r\n";
+}
+
+namespace {
+
+// Walks the replies: calls `each` with the head and body of every complete one.
+template <typename Each> void walkReplies(const QByteArray &bytes, Each each)
+{
+    qsizetype at = 0;
+    while (true) {
+        const qsizetype headEnd = bytes.indexOf("\r\n\r\n", at);
+        if (headEnd < 0)
+            return;
+        const QByteArray head = bytes.mid(at, headEnd - at);
+        qsizetype length = 0;
+        for (const QByteArray &line : head.split('\n')) {
+            if (line.toLower().startsWith("content-length:"))
+                length = line.mid(15).trimmed().toLongLong();
+        }
+        const qsizetype bodyStart = headEnd + 4;
+        if (bytes.size() < bodyStart + length)
+            return;
+        each(head, bytes.mid(bodyStart, length));
+        at = bodyStart + length;
+    }
+}
+
+} // namespace
+
+QList<QByteArray> replyBodies(const QByteArray &bytes)
+{
+    QList<QByteArray> bodies;
+    walkReplies(bytes, [&](const QByteArray &, const QByteArray &body) { bodies << body; });
+    return bodies;
+}
+
+QList<QByteArray> statusLines(const QByteArray &bytes)
+{
+    QList<QByteArray> lines;
+    walkReplies(bytes, [&](const QByteArray &head, const QByteArray &) {
+        lines << head.left(head.indexOf("\r\n"));
+    });
+    return lines;
+}

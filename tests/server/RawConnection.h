@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QByteArray>
+
+// One TCP connection to a loopback server from a chosen loopback address,
+// written and read byte for byte. Each 127.x.y.z is another caller to the
+// server. Blocking with bounded waits; the socket closes with the object.
+class RawConnection final
+{
+public:
+    RawConnection(const char *fromAddress, quint16 port);
+    ~RawConnection();
+    RawConnection(const RawConnection &) = delete;
+    RawConnection &operator=(const RawConnection &) = delete;
+
+    bool isConnected() const { return m_fd >= 0; }
+    // False once the server has closed or reset the connection.
+    bool send(const QByteArray &bytes);
+    void shutdownWrite();
+
+    // Reads until the server closes the connection or waitMs pass without data.
+    QByteArray readAll(int waitMs = 5000);
+    // Reads until `count` replies (by Content-Length) have arrived, or as readAll.
+    QByteArray readReplies(int count, int waitMs = 5000);
+    // Whether the server has closed the connection (a read saw the end).
+    bool closedByServer() const { return m_closed; }
+    // Waits up to waitMs for the server to close; data that comes is dropped.
+    bool waitForClose(int waitMs);
+
+private:
+    // Appends what arrives within waitMs; false on a time-out.
+    bool readSome(QByteArray &into, int waitMs);
+
+    int m_fd = -1;
+    bool m_closed = false;
+};
+
+// A GET request as the program's client sends it, for a target like
+// "/skarnel/ip.php", with extra header lines (each ending in CR LF).
+QByteArray lobbyRequest(const QByteArray &target, const QByteArray &version = "HTTP/1.1",
+    const QByteArray &extraHeaders = {});
+
+// The bodies of the replies in `bytes`, in order, read by Content-Length.
+QList<QByteArray> replyBodies(const QByteArray &bytes);
+// The status lines of the replies in `bytes`, in order.
+QList<QByteArray> statusLines(const QByteArray &bytes);

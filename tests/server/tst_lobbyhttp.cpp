@@ -1,0 +1,309 @@
+// The lobby executable's HTTP front against hostile and careless callers,
+// over real loopback connections; each 127.x.y.z address is another caller.
+#include "LobbyServerProcess.h"
+#include "RawConnection.h"
+
+#include <QRegularExpression>
+#include <QTest>
+#include <QThread>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+const QByteArray Version = "SkarnelNet v.1.3";
+
+QByteArray bodyOf(const QByteArray &reply)
+{
+    const QList<QByteArray> bodies = replyBodies(reply);
+    return bodies.size() == 1 ? bodies.first() : QByteArray("<" + reply + ">");
+}
+
+} // namespace
+
+class TestLobbyHttp final : public QObject
+{
+    Q_OBJECT
+
+private:
+    // One request on a fresh connection from `from`; the whole reply's bytes.
+    QByteArray exchange(const LobbyServerProcess &server, const char *from,
+        const QByteArray &target, const QByteArray &headers = {})
+    {
+        RawConnection connection(from, server.port());
+        connection.send(lobbyRequest(target, "HTTP/1.0", headers));
+        return connection.readAll();
+    }
+
+    LobbyServerProcess m_server;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(m_server.start({ "--db", ":memory:", "--rate", "0", "--max-games-per-address", "0",
+                     "--request-timeout", "1" }),
+            qPrintable(m_server.error()));
+    }
+
+    // The client reads these bytes: the status line, the length, and the close.
+    void http10ReplyBytes()
+    {
+        RawConnection connection("127.0.0.1", m_server.port());
+        QVERIFY(connection.send(lobbyRequest("/skarnel/version.php", "HTTP/1.0")));
+        QCOMPARE(connection.readAll(),
+            "HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Type: text/html\r\n"
+            "Content-Length: 16\r\n\r\n"
+                + Version);
+        QVERIFY(connection.closedByServer());
+    }
+
+    void slowTrickleIsCutOff()
+    {
+        // More tricklers than the old server had workers; each sends a byte
+        // at a time, far slower than the 1 s the server allows for a request.
+        const QByteArray request = lobbyRequest(
+            "/skarnel/ip.php", "HTTP/1.1", "X-Padding: " + QByteArray(200, 'p') + "\r\n");
+        std::vector<std::unique_ptr<RawConnection>> tricklers;
+        for (int i = 1; i <= 16; ++i) {
+            const QByteArray from = "127.0.1." + QByteArray::number(i);
+            tricklers.push_back(std::make_unique<RawConnection>(from.constData(), m_server.port()));
+            QVERIFY(tricklers.back()->isConnected());
+        }
+        // Meanwhile everyone else is answered at once.
+        QCOMPARE(bodyOf(exchange(m_server, "127.0.2.1", "/skarnel/ip.php")), "127.0.2.1");
+
+        qsizetype sent = 0;
+        std::vector<bool> cut(tricklers.size(), false);
+        for (; sent < request.size(); ++sent) {
+            bool allCut = true;
+            for (std::size_t i = 0; i < tricklers.size(); ++i) {
+                cut[i] = cut[i] || !tricklers[i]->send(request.mid(sent, 1));
+                allCut = allCut && cut[i];
+            }
+            if (allCut)
+                break;
+            QThread::msleep(20);
+        }
+        QVERIFY2(sent < request.size(), "a trickled request was let run to its end");
+        for (auto &trickler : tricklers) {
+            QVERIFY(trickler->waitForClose(5000));
+            QVERIFY(replyBodies(trickler->readAll(0)).isEmpty());
+        }
+    }
+
+    void idleConnectionsAreDropped()
+    {
+        RawConnection silent("127.0.3.1", m_server.port());
+        RawConnection keptAlive("127.0.3.2", m_server.port());
+        QVERIFY(keptAlive.send(lobbyRequest("/skarnel/version.php")));
+        QCOMPARE(replyBodies(keptAlive.readReplies(1)), QList<QByteArray> { Version });
+        QVERIFY(!keptAlive.closedByServer()); // HTTP/1.1 keeps it, for a while
+        QVERIFY(silent.waitForClose(10000));
+        QVERIFY(keptAlive.waitForClose(10000));
+    }
+
+    void oversizedRequestIsRefused_data()
+    {
+        QTest::addColumn<QByteArray>("request");
+        // Each line is short; together they pass 16 KB.
+        QByteArray manyLines;
+        for (int i = 0; i < 4; ++i)
+            manyLines
+                += "X-Filler-" + QByteArray::number(i) + ": " + QByteArray(5000, 'f') + "\r\n";
+        QTest::newRow("many header lines")
+            << lobbyRequest("/skarnel/version.php", "HTTP/1.1", manyLines);
+        QTest::newRow("long request line")
+            << lobbyRequest("/skarnel/version.php?" + QByteArray(20000, 'q'), "HTTP/1.1");
+    }
+    void oversizedRequestIsRefused()
+    {
+        QFETCH(QByteArray, request);
+        RawConnection connection("127.0.3.3", m_server.port());
+        connection.send(request);
+        const QByteArray reply = connection.readAll();
+        QVERIFY2(QRegularExpression("^HTTP/1.1 4[0-9][0-9] ")
+                     .match(QString::fromLatin1(reply))
+                     .hasMatch(),
+            reply.left(80).constData());
+        QVERIFY(!reply.contains(Version));
+        QVERIFY(connection.closedByServer());
+        QCOMPARE(bodyOf(exchange(m_server, "127.0.3.3", "/skarnel/version.php")), Version);
+    }
+
+    void pipelinedRequestsAnsweredInOrder()
+    {
+        RawConnection connection("127.0.3.4", m_server.port());
+        QVERIFY(connection.send(lobbyRequest("/skarnel/ip.php")
+            + lobbyRequest("/skarnel/check_game.php?game_id=987654321")
+            + lobbyRequest("/skarnel/version.php") + lobbyRequest("/skarnel/ip.php", "HTTP/1.0")));
+        QCOMPARE(replyBodies(connection.readAll()),
+            (QList<QByteArray> { "127.0.3.4", "NOT_OK Game not found.", Version, "127.0.3.4" }));
+        QVERIFY(connection.closedByServer()); // after the HTTP/1.0 one
+    }
+
+    void halfClosedCallerGetsItsReply_data()
+    {
+        QTest::addColumn<QByteArray>("version");
+        QTest::newRow("HTTP/1.0") << QByteArray("HTTP/1.0");
+        QTest::newRow("HTTP/1.1") << QByteArray("HTTP/1.1");
+    }
+    void halfClosedCallerGetsItsReply()
+    {
+        QFETCH(QByteArray, version);
+        // The old server lost such replies at random: try it many times.
+        for (int i = 0; i < 30; ++i) {
+            RawConnection connection("127.0.3.5", m_server.port());
+            QVERIFY(connection.send(lobbyRequest("/skarnel/version.php", version)));
+            connection.shutdownWrite();
+            QCOMPARE(bodyOf(connection.readReplies(1)), Version);
+        }
+    }
+
+    void rangeIsIgnored()
+    {
+        const QByteArray added = bodyOf(exchange(
+            m_server, "127.0.3.6", "/skarnel/add_game.php?ip_addr=10.0.0.9&desc=ranged&pass=0"));
+        QVERIFY2(QRegularExpression("^[0-9]+ [0-9a-f]{32}$")
+                     .match(QString::fromLatin1(added))
+                     .hasMatch(),
+            added.constData());
+        const QByteArray whole = bodyOf(exchange(m_server, "127.0.3.6", "/skarnel/send_list.php"));
+        QVERIFY(whole.contains("ranged<BR>"));
+        const QByteArray ranged = exchange(m_server, "127.0.3.6", "/skarnel/send_list.php",
+            "Range: bytes=0-0,1-1,2-2,3-3,4-4\r\n");
+        QVERIFY(ranged.startsWith("HTTP/1.1 200 OK\r\n"));
+        QVERIFY(!ranged.contains("Content-Range"));
+        QCOMPARE(bodyOf(ranged), whole);
+    }
+
+    void getWithBodyIsRefused_data()
+    {
+        const QByteArray smuggled
+            = lobbyRequest("/skarnel/add_game.php?ip_addr=10.6.6.6&desc=smuggled&pass=0");
+        QTest::addColumn<QByteArray>("request");
+        QTest::newRow("Content-Length")
+            << "GET /skarnel/version.php HTTP/1.1\r\nHost: x\r\nContent-Length: "
+                + QByteArray::number(smuggled.size()) + "\r\n\r\n" + smuggled;
+        QTest::newRow("chunked") << "GET /skarnel/version.php HTTP/1.1\r\nHost: x\r\n"
+                                    "Transfer-Encoding: chunked\r\n\r\n"
+                + QByteArray::number(smuggled.size(), 16) + "\r\n" + smuggled + "\r\n0\r\n\r\n";
+    }
+    void getWithBodyIsRefused()
+    {
+        QFETCH(QByteArray, request);
+        RawConnection connection("127.0.3.7", m_server.port());
+        connection.send(request);
+        const QByteArray reply = connection.readAll();
+        QCOMPARE(statusLines(reply), QList<QByteArray> { "HTTP/1.1 400 Bad Request" });
+        QVERIFY(connection.closedByServer());
+        QVERIFY(!bodyOf(exchange(m_server, "127.0.3.7", "/skarnel/send_list.php"))
+                     .contains("smuggled"));
+    }
+
+    void callerBehindTrustedProxy_data()
+    {
+        QTest::addColumn<QByteArray>("from");
+        QTest::addColumn<QByteArray>("headers");
+        QTest::addColumn<QByteArray>("caller");
+        const QByteArray forwarded = "X-Forwarded-For: 203.0.113.9, 198.51.100.7\r\n";
+        QTest::newRow("trusted proxy")
+            << QByteArray("127.0.0.2") << forwarded << QByteArray("198.51.100.7");
+        QTest::newRow("anyone else")
+            << QByteArray("127.0.0.3") << forwarded << QByteArray("127.0.0.3");
+        QTest::newRow("through a trusted inner proxy")
+            << QByteArray("127.0.0.2") << QByteArray("X-Forwarded-For: 198.51.100.7, 10.1.2.3\r\n")
+            << QByteArray("198.51.100.7");
+        QTest::newRow("two header lines")
+            << QByteArray("127.0.0.2")
+            << QByteArray("X-Forwarded-For: 1.2.3.4\r\nX-Forwarded-For: 198.51.100.9\r\n")
+            << QByteArray("198.51.100.9");
+        QTest::newRow("proxy without a header")
+            << QByteArray("127.0.0.2") << QByteArray() << QByteArray("127.0.0.2");
+    }
+    void callerBehindTrustedProxy()
+    {
+        QFETCH(QByteArray, from);
+        QFETCH(QByteArray, headers);
+        QFETCH(QByteArray, caller);
+        LobbyServerProcess server;
+        QVERIFY2(server.start({ "--db", ":memory:", "--trusted-proxy", "127.0.0.2,10.0.0.0/8" }),
+            qPrintable(server.error()));
+        QCOMPARE(bodyOf(exchange(server, from.constData(), "/skarnel/ip.php", headers)), caller);
+    }
+
+    void gameAddressMustBeTheCallers_data()
+    {
+        QTest::addColumn<QByteArray>("address");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("the caller's own") << QByteArray("198.51.100.7") << true;
+        QTest::newRow("a LAN address") << QByteArray("192.168.1.20") << true;
+        QTest::newRow("a third party") << QByteArray("203.0.113.5") << false;
+        QTest::newRow("loopback") << QByteArray("127.0.0.1") << false;
+        QTest::newRow("broadcast") << QByteArray("255.255.255.255") << false;
+    }
+    void gameAddressMustBeTheCallers()
+    {
+        QFETCH(QByteArray, address);
+        QFETCH(bool, accepted);
+        LobbyServerProcess server;
+        QVERIFY2(server.start({ "--db", ":memory:", "--trusted-proxy", "127.0.0.2" }),
+            qPrintable(server.error()));
+        // A remote caller, as the proxy in front names it.
+        const QByteArray reply = bodyOf(exchange(server, "127.0.0.2",
+            "/skarnel/add_game.php?ip_addr=" + address + "&desc=x&pass=0",
+            "X-Forwarded-For: 198.51.100.7\r\n"));
+        QCOMPARE(!reply.startsWith("NOT_OK"), accepted);
+        if (!accepted)
+            QCOMPARE(reply, "NOT_OK Invalid address.");
+        const QByteArray list = bodyOf(exchange(server, "127.0.0.2", "/skarnel/send_list.php"));
+        QCOMPARE(list.startsWith(address + " "), accepted);
+    }
+
+    void connectionCaps()
+    {
+        LobbyServerProcess server;
+        QVERIFY2(server.start({ "--db", ":memory:", "--threads", "1", "--max-connections", "5",
+                     "--max-connections-per-address", "3", "--request-timeout", "60" }),
+            qPrintable(server.error()));
+        std::vector<std::unique_ptr<RawConnection>> held;
+        for (int i = 0; i < 3; ++i)
+            held.push_back(std::make_unique<RawConnection>("127.0.5.1", server.port()));
+        // One address more than its share: closed unanswered; others still come in.
+        RawConnection fourth("127.0.5.1", server.port());
+        fourth.send(lobbyRequest("/skarnel/version.php", "HTTP/1.0"));
+        QVERIFY(fourth.waitForClose(5000));
+        QCOMPARE(bodyOf(exchange(server, "127.0.5.2", "/skarnel/version.php")), Version);
+
+        // The total: two more fill it, and the next caller waits in the
+        // listen queue, unanswered, until a place is free.
+        held.push_back(std::make_unique<RawConnection>("127.0.5.2", server.port()));
+        held.push_back(std::make_unique<RawConnection>("127.0.5.3", server.port()));
+        QThread::msleep(200); // the server accepts on its own thread
+        RawConnection waiting("127.0.5.4", server.port());
+        waiting.send(lobbyRequest("/skarnel/version.php", "HTTP/1.0"));
+        QVERIFY(waiting.readAll(500).isEmpty());
+        held.clear();
+        QCOMPARE(bodyOf(waiting.readAll()), Version);
+    }
+
+    void refusalsLoggedOncePerCaller()
+    {
+        LobbyServerProcess server;
+        QVERIFY2(server.start({ "--db", ":memory:", "--rate", "0.01", "--burst", "1" }),
+            qPrintable(server.error()));
+        QCOMPARE(bodyOf(exchange(server, "127.0.6.1", "/skarnel/version.php")), Version);
+        for (int i = 0; i < 40; ++i) {
+            QVERIFY(
+                exchange(server, "127.0.6.1", "/skarnel/version.php").startsWith("HTTP/1.1 429 "));
+        }
+        QVERIFY(exchange(server, "127.0.6.2", "/skarnel/version.php").endsWith(Version));
+        const QByteArray log = server.log();
+        QCOMPARE(log.count("127.0.6.1 refused: too many requests"), 1);
+        QCOMPARE(log.count("127.0.6.1 GET"), 1); // only the one served
+        QCOMPARE(log.count("127.0.6.2 GET"), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLobbyHttp)
+#include "tst_lobbyhttp.moc"

@@ -1,0 +1,224 @@
+// The program's lobby client over TLS, through nginx configured from deploy/
+// with a certificate authority made here, in front of the real lobby.
+#include "LobbyServerProcess.h"
+#include "RawConnection.h"
+
+#include "LobbyClient.h"
+#include "LobbyEndpoints.h"
+#include "LobbyError.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <csignal>
+
+#include <netinet/in.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+// A port free right now; nginx cannot be given port 0.
+quint16 freePort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
+    ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length);
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+bool run(const QString &program, const QStringList &arguments, const QString &folder)
+{
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    if (!process.waitForFinished(30000) || process.exitCode() != 0) {
+        qWarning() << program << arguments << process.readAll();
+        return false;
+    }
+    return true;
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+} // namespace
+
+class TestLobbyTls final : public QObject
+{
+    Q_OBJECT
+
+private:
+    QString path(const char *name) const { return m_dir.filePath(QString::fromLatin1(name)); }
+
+    // A test CA and a certificate for 127.0.0.1 signed by it.
+    bool makeCertificates()
+    {
+        const QString openssl = QStandardPaths::findExecutable("openssl");
+        const QStringList ecKey { "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+            "-nodes" };
+        return writeFile(
+                   path("server.ext"), "subjectAltName=IP:127.0.0.1\nbasicConstraints=CA:FALSE\n")
+            && run(openssl,
+                QStringList { "req", "-x509" } + ecKey
+                    + QStringList { "-keyout", "ca.key", "-out", "ca.pem", "-days", "2", "-subj",
+                        "/CN=SkarnelNet test CA" },
+                m_dir.path())
+            && run(openssl,
+                QStringList { "req" } + ecKey
+                    + QStringList { "-keyout", "server.key", "-out", "server.csr", "-subj",
+                        "/CN=127.0.0.1" },
+                m_dir.path())
+            && run(openssl,
+                { "x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key",
+                    "-CAcreateserial", "-out", "server.pem", "-days", "2", "-extfile",
+                    "server.ext" },
+                m_dir.path());
+    }
+
+    // nginx with the shipped configuration, moved onto loopback ports.
+    bool startNginx()
+    {
+        const QString deploy = QStringLiteral(SKARNEL_SOURCE_DIR "/deploy/");
+        QByteArray site = readFile(deploy + "nginx-tls.conf");
+        m_tlsPort = freePort();
+        m_plainPort = freePort();
+        site.replace(
+            "listen 443 ssl;", "listen 127.0.0.1:" + QByteArray::number(m_tlsPort) + " ssl;");
+        site.replace("listen 80;", "listen 127.0.0.1:" + QByteArray::number(m_plainPort) + ";");
+        site.replace("listen [::]:443 ssl;", "");
+        site.replace("listen [::]:80;", "");
+        site.replace(
+            "/etc/letsencrypt/live/lobby.example.org/fullchain.pem", path("server.pem").toUtf8());
+        site.replace(
+            "/etc/letsencrypt/live/lobby.example.org/privkey.pem", path("server.key").toUtf8());
+        site.replace("/etc/nginx/skarnel-lobby-limits.conf",
+            (deploy + "skarnel-lobby-limits.conf").toUtf8());
+        site.replace("127.0.0.1:8661", "127.0.0.1:" + QByteArray::number(m_lobby.port()));
+        // Every machine-specific line found and moved, or the test proves nothing.
+        if (site.contains("letsencrypt") || site.contains(":8661") || site.contains(":443")
+            || site.contains("include /etc/") || !site.contains(" ssl;"))
+            return false;
+        const QByteArray folder = m_dir.path().toUtf8();
+        const QByteArray config = "pid " + folder + "/nginx.pid;\nerror_log " + folder
+            + "/error.log;\nworker_processes 1;\nevents { worker_connections 64; }\nhttp {\n"
+              "access_log off;\nclient_body_temp_path "
+            + folder + "/body;\nproxy_temp_path " + folder + "/proxy;\nfastcgi_temp_path " + folder
+            + "/fastcgi;\nuwsgi_temp_path " + folder + "/uwsgi;\nscgi_temp_path " + folder
+            + "/scgi;\n" + site + "}\n";
+        if (!writeFile(path("nginx.conf"), config))
+            return false;
+
+        m_nginx.setProcessChannelMode(QProcess::ForwardedChannels);
+        m_nginx.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
+        m_nginx.start(m_nginxPath,
+            { "-p", m_dir.path(), "-c", path("nginx.conf"), "-e", path("error.log"), "-g",
+                "daemon off;" });
+        const QDeadlineTimer deadline(10000);
+        while (!deadline.hasExpired() && m_nginx.state() != QProcess::NotRunning) {
+            RawConnection probe("127.0.0.1", m_tlsPort);
+            if (probe.isConnected())
+                return true;
+            QThread::msleep(50);
+        }
+        qWarning() << readFile(path("error.log"));
+        return false;
+    }
+
+    QTemporaryDir m_dir;
+    LobbyServerProcess m_lobby;
+    QProcess m_nginx;
+    QString m_nginxPath;
+    quint16 m_tlsPort = 0;
+    quint16 m_plainPort = 0;
+
+private slots:
+    void initTestCase()
+    {
+        m_nginxPath = QStandardPaths::findExecutable("nginx", { "/usr/sbin", "/usr/local/sbin" });
+        if (m_nginxPath.isEmpty() || QStandardPaths::findExecutable("openssl").isEmpty())
+            QSKIP("needs nginx and openssl (scripts/install-deps.sh installs them)");
+        QVERIFY(makeCertificates());
+        QVERIFY2(m_lobby.start({ "--db", ":memory:", "--trusted-proxy", "127.0.0.1" }),
+            qPrintable(m_lobby.error()));
+        QVERIFY(startNginx());
+    }
+
+    void cleanupTestCase()
+    {
+        m_nginx.terminate();
+        m_nginx.waitForFinished(5000);
+    }
+
+    void hostingOverTls()
+    {
+        LobbyClient client({}, path("ca.pem"));
+        const QString base = QStringLiteral("https://127.0.0.1:%1/skarnel/").arg(m_tlsPort);
+        QCOMPARE(client.LobbyGet(LobbyEndpoints::publicAddress(base)), "127.0.0.1");
+        const QString reply = QString::fromUtf8(
+            client.LobbyGet(LobbyEndpoints::addGame(base, "10.0.0.7", "over TLS", false)));
+        const LobbyReply::Registration game = LobbyReply::registration(reply);
+        QVERIFY2(!LobbyReply::isRefusal(reply) && !game.token.isEmpty(), qPrintable(reply));
+        QVERIFY(client.LobbyGet(LobbyEndpoints::gameList(base)).contains(" over TLS<BR>"));
+        QCOMPARE(client.LobbyGet(LobbyEndpoints::refreshGame(base, game.gameId, game.token)), "OK");
+        QCOMPARE(client.LobbyGet(LobbyEndpoints::removeHost(base, game.gameId, game.token)), "OK");
+        // The token went only through the tunnel, and the lobby's log masks it.
+        QVERIFY(!m_lobby.log().contains(game.token.toUtf8()));
+    }
+
+    void unknownAuthorityIsRefused()
+    {
+        LobbyClient client; // the system's store, which never heard of the test CA
+        const QString base = QStringLiteral("https://127.0.0.1:%1/skarnel/").arg(m_tlsPort);
+        const QByteArray before = m_lobby.log();
+        try {
+            client.LobbyGet(LobbyEndpoints::version(base));
+            QFAIL("a lobby with an unknown certificate was trusted");
+        } catch (const LobbyError &e) {
+            QVERIFY2(e.message().contains("certificate"), qPrintable(e.message()));
+        }
+        QCOMPARE(m_lobby.log(), before); // nothing reached the lobby
+    }
+
+    void forgedForwardingIsIgnored()
+    {
+        // A player who writes his own X-Forwarded-For through the proxy is
+        // still known by the address the proxy saw.
+        RawConnection player("127.0.0.7", m_plainPort);
+        QVERIFY(player.send(
+            lobbyRequest("/skarnel/ip.php", "HTTP/1.0", "X-Forwarded-For: 203.0.113.9\r\n")));
+        QCOMPARE(replyBodies(player.readAll()), QList<QByteArray> { "127.0.0.7" });
+    }
+
+    void plainHttpThroughTheProxy()
+    {
+        LobbyClient client;
+        const QString base = QStringLiteral("http://127.0.0.1:%1/skarnel/").arg(m_plainPort);
+        QCOMPARE(client.LobbyGet(LobbyEndpoints::version(base)), "SkarnelNet v.1.3");
+        QVERIFY(!client.isConnected()); // closed after each reply, like the lobby itself
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLobbyTls)
+#include "tst_lobbytls.moc"
