@@ -23,7 +23,9 @@
 # Environment: SCENARIOS ("idle refresh stall hosted"), IDLE_SECONDS (3),
 # REFRESH_SECONDS (5), STALL_SECONDS (13), HOSTED_SECONDS (34),
 # KEEPALIVE_DELAY_MS (300), TESTGAME (found beside the first client's build),
-# TITLE ("SkarnelNet v.1.3").
+# TITLE ("SkarnelNet v.1.3"), SCREENSHOTS (a folder: each window half a second
+# after its click is saved there as <client>-<scenario>.png), KEEP_WORK (keep
+# the work folder with the lobby logs and every ping's round trip).
 # Needs root, or unprivileged user namespaces, for the network namespace.
 set -euo pipefail
 
@@ -125,6 +127,11 @@ run_scenario() {
         refresh) xdotool mousemove --window "$window" 68 23 click 1 ;;
         host) xdotool mousemove --window "$window" 49 296 click 1 ;;
         esac
+        if [ -n "${SCREENSHOTS:-}" ] && [ "$action" != none ]; then
+            # What the user sees while the work runs.
+            sleep 0.5
+            import -window "$window" "$SCREENSHOTS/$label-$scenario.png" 2>/dev/null || true
+        fi
         wait "$meter" || true
         result=$(cat "$dir/wmping.out")
         if [ -n "$expect" ] && ! grep -q " $expect\$" "$dir/lobby.log"; then
@@ -146,8 +153,15 @@ if [ "${1:-}" = "--inside" ]; then
     exit 0
 fi
 
-[ $# -ge 1 ] || { sed -n '2,28p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2; }
-"$project/scripts/install-deps.sh" xvfb xdotool libxcb1-dev pkg-config iproute2 python3
+[ $# -ge 1 ] || { sed -n '2,31p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2; }
+extra=()
+if [ -n "${SCREENSHOTS:-}" ]; then
+    mkdir -p "$SCREENSHOTS"
+    SCREENSHOTS=$(cd "$SCREENSHOTS" && pwd)
+    export SCREENSHOTS
+    extra=(imagemagick)
+fi
+"$project/scripts/install-deps.sh" xvfb xdotool libxcb1-dev pkg-config iproute2 python3 "${extra[@]}"
 
 clients=()
 n=0
