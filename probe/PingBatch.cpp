@@ -211,7 +211,7 @@ bool PingBatch::sendWaiting()
         m_stalledSince.reset();
         m_waiting.pop_front();
         if (error == 0) {
-            const Sent sent { m_sequence, index, now };
+            const Sent sent { m_sequence, index, now, std::chrono::system_clock::now() };
             m_inFlight.emplace(m_sequence, sent);
             m_sent.push_back(sent);
             ++m_sequence;
@@ -237,8 +237,16 @@ bool PingBatch::readReplies()
         const auto it = m_inFlight.find(reply.sequence);
         if (it == m_inFlight.end() || m_addresses[std::size_t(it->second.index)] != reply.from)
             continue;
-        const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+        auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
             Clock::now() - it->second.sentAt);
+        // The kernel's receive time leaves out how long the reply waited for
+        // us; the wall clock it uses may jump, so it must fit the steady one.
+        if (reply.receivedAt) {
+            const auto stamped = std::chrono::duration_cast<std::chrono::milliseconds>(
+                *reply.receivedAt - it->second.sentAtWall);
+            if (stamped.count() >= 0 && stamped <= elapsed)
+                elapsed = stamped;
+        }
         const int index = it->second.index;
         m_inFlight.erase(it);
         if (!report(index, { PingResult::Status::Answered, elapsed }))

@@ -78,6 +78,7 @@ private:
         quint16 sequence;
         int index;
         Clock::time_point sentAt;
+        std::chrono::system_clock::time_point sentAtWall; // to compare with the kernel's stamp
     };
 
     void begin(const QStringList &hosts, std::optional<IcmpSocket> socket);

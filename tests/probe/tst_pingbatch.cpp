@@ -2,10 +2,12 @@
 #include "PrivateNetwork.h"
 
 #include <memory>
+#include <thread>
 
 #include <QDir>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 using PrivateNetwork::silentHost;
 using Status = PingResult::Status;
@@ -65,6 +67,7 @@ private slots:
     void mixedBatch_data();
     void mixedBatch();
     void resultsArriveAsEchoesReturn();
+    void roundTripLeavesOutReadDelay();
     void batchLargerThanInFlightBound();
     void stopsAtItsBudget();
     void slotStopsOrRestartsMidBatch_data();
@@ -168,6 +171,33 @@ void tst_PingBatch::resultsArriveAsEchoesReturn()
     QCOMPARE(batch.results()[2].status, Status::Answered);
     for (int silent : { 0, 1, 3 })
         QCOMPARE(batch.results()[std::size_t(silent)].status, Status::NoReply);
+}
+
+void tst_PingBatch::roundTripLeavesOutReadDelay()
+{
+    // A busy thread reads the reply late; the time shown is still the echo's.
+    constexpr auto Busy = std::chrono::milliseconds(300);
+    PingBatch batch;
+    QSignalSpy finished(&batch, &PingBatch::finished);
+    const qint64 sentBefore = PrivateNetwork::echoRequestsSent();
+    bool busyAfterSending = false;
+    batch.start({ QStringLiteral("127.0.0.1") });
+    // A timer made after start() is due after the batch's first step, which
+    // sends the echo; the reply is then read only after the sleep.
+    QTimer busy;
+    busy.setSingleShot(true);
+    connect(&busy, &QTimer::timeout, this, [&] {
+        busyAfterSending = PrivateNetwork::echoRequestsSent() > sentBefore
+            && batch.results().front().status == Status::NotMeasured;
+        std::this_thread::sleep_for(Busy);
+    });
+    busy.start(0);
+    QVERIFY(finished.wait(QuietMs));
+
+    QVERIFY(busyAfterSending);
+    const PingResult result = batch.results().front();
+    QCOMPARE(result.status, Status::Answered);
+    QVERIFY2(result.roundTrip < Busy, qPrintable(describe(result)));
 }
 
 void tst_PingBatch::batchLargerThanInFlightBound()
