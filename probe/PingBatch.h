@@ -28,9 +28,10 @@ class QHostInfo;
 // Every host gets exactly one resultReady(), as soon as its result is known:
 // an answering host at once, a silent one when its PingTimeout has passed, an
 // unresolvable one (nothing is sent to it) when its look-up fails. Then
-// finished() is emitted once. Duplicates in the list get an echo each. A
-// round trip is taken from the kernel's receive time where it gives one, so a
-// reply read late by a busy thread still shows the echo's own time.
+// finished() is emitted once (for an empty list, alone). Duplicates in the
+// list get an echo each. A round trip is taken from the kernel's receive time
+// where it gives one, so a reply read late by a busy thread still shows the
+// echo's own time.
 //
 // The batch stops starting work after its budget (PingBatchBudget unless set):
 // hosts not yet sent then get NotMeasured; echoes already out still wait for
