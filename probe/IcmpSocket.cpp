@@ -2,11 +2,13 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 
 #include <linux/icmp.h>
 #include <netinet/in.h>
 #include <netinet/ip.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <QRandomGenerator>
@@ -60,6 +62,9 @@ std::optional<IcmpSocket> IcmpSocket::open(Kind kind) noexcept
     // Best effort: the kernel caps it at net.core.rmem_max.
     const int bytes = ReceiveBufferBytes;
     ::setsockopt(fd.get(), SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
+    // Best effort as well: without it, replies are timed when they are read.
+    const int on = 1;
+    ::setsockopt(fd.get(), SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
 
     if (kind == Kind::Raw) {
         // A raw socket sees every ICMP packet of the host, our own outgoing
@@ -114,11 +119,18 @@ IcmpSocket::Reply IcmpSocket::readReply() noexcept
     // packet is of no interest and is cut off.
     unsigned char buffer[60 + sizeof(icmphdr) + 64];
     sockaddr_in source {};
-    socklen_t sourceLength = sizeof source;
+    iovec part { buffer, sizeof buffer };
+    alignas(cmsghdr) unsigned char control[CMSG_SPACE(sizeof(timespec))];
+    msghdr message {};
+    message.msg_name = &source;
+    message.msg_namelen = sizeof source;
+    message.msg_iov = &part;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
     ssize_t length;
     do {
-        length = ::recvfrom(m_fd.get(), buffer, sizeof buffer, 0,
-            reinterpret_cast<sockaddr *>(&source), &sourceLength);
+        length = ::recvmsg(m_fd.get(), &message, 0);
     } while (length < 0 && errno == EINTR);
 
     Reply reply;
@@ -149,5 +161,14 @@ IcmpSocket::Reply IcmpSocket::readReply() noexcept
     reply.status = Reply::Status::Echo;
     reply.from = addressBytes(source);
     reply.sequence = ntohs(header.un.echo.sequence);
+    for (cmsghdr *item = CMSG_FIRSTHDR(&message); item; item = CMSG_NXTHDR(&message, item)) {
+        if (item->cmsg_level != SOL_SOCKET || item->cmsg_type != SCM_TIMESTAMPNS)
+            continue;
+        timespec stamp;
+        std::memcpy(&stamp, CMSG_DATA(item), sizeof stamp);
+        reply.receivedAt = std::chrono::system_clock::time_point(
+            std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                std::chrono::seconds(stamp.tv_sec) + std::chrono::nanoseconds(stamp.tv_nsec)));
+    }
     return reply;
 }

@@ -4,6 +4,7 @@
 
 #include <QtGlobal>
 
+#include <chrono>
 #include <optional>
 
 // Owns one file descriptor and closes it on destruction.
@@ -65,6 +66,9 @@ public:
         Status status = Status::Empty;
         Ipv4Address from {};
         quint16 sequence = 0;
+        // When the kernel received the packet (wall clock), if it said so: a
+        // reply read late by a busy caller still gets its true round trip.
+        std::optional<std::chrono::system_clock::time_point> receivedAt;
     };
 
     static std::optional<IcmpSocket> open(Kind kind) noexcept;

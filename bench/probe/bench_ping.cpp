@@ -1,18 +1,26 @@
-// Wall time of pinging N hosts, half of which never answer: the batch probe,
-// a loop of single pings, and fping on the same hosts, as ratios against fping.
-// Runs in a network namespace of its own, like the tests.
+// Wall time of pinging N hosts, half of which never answer: the blocking batch
+// probe, the event-driven PingBatch, a loop of single pings, and fping on the
+// same hosts, as ratios against fping. For PingBatch also the longest time its
+// event loop went without serving a timer, which the blocking forms hold for
+// their whole run. Runs in a network namespace of its own, like the tests.
 
 #include "Ping.h"
+#include "PingBatch.h"
 #include "PrivateNetwork.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <map>
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTimer>
 
 namespace {
 
@@ -44,6 +52,58 @@ void BM_Batch(benchmark::State &state)
         state.SkipWithError("no ICMP socket");
     else
         setAnswered(state, *results);
+}
+
+// Runs the loop until `begin`'s work quits it, with a timer due every
+// millisecond; returns the longest gap between its ticks, in nanoseconds,
+// which shows how long the loop was busy elsewhere.
+qint64 longestGapWhile(const std::function<void(QEventLoop &)> &begin)
+{
+    QEventLoop loop;
+    QTimer beat;
+    beat.setTimerType(Qt::PreciseTimer);
+    QElapsedTimer sinceBeat;
+    qint64 longest = 0;
+    QObject::connect(&beat, &QTimer::timeout, &loop, [&] {
+        longest = std::max(longest, sinceBeat.nsecsElapsed());
+        sinceBeat.restart();
+    });
+    beat.start(1);
+    sinceBeat.start();
+    begin(loop);
+    loop.exec();
+    return longest;
+}
+
+void BM_EventBatch(benchmark::State &state)
+{
+    const QStringList hosts = hostsFor(int(state.range(0)));
+    PingBatch batch;
+    qint64 longestGap = 0;
+    for (auto _ : state) {
+        longestGap = std::max(longestGap, longestGapWhile([&](QEventLoop &loop) {
+            QObject::connect(&batch, &PingBatch::finished, &loop, &QEventLoop::quit);
+            batch.start(hosts);
+        }));
+    }
+    int answered = 0;
+    for (const PingResult &result : batch.results())
+        answered += result.status == PingResult::Status::Answered;
+    state.counters["answered"] = answered;
+    state.counters["longest_gap_ms"] = double(longestGap) / 1e6;
+}
+
+// The same loop with nothing to do for as long: what the machine itself adds
+// to the gaps.
+void BM_IdleLoop(benchmark::State &state)
+{
+    qint64 longestGap = 0;
+    for (auto _ : state) {
+        longestGap = std::max(longestGap, longestGapWhile([](QEventLoop &loop) {
+            QTimer::singleShot(PingTimeout, &loop, &QEventLoop::quit);
+        }));
+    }
+    state.counters["longest_gap_ms"] = double(longestGap) / 1e6;
 }
 
 void BM_Loop(benchmark::State &state)
@@ -90,6 +150,8 @@ void counts(benchmark::internal::Benchmark *b)
 }
 
 BENCHMARK(BM_Batch)->Apply(counts)->Iterations(3);
+BENCHMARK(BM_EventBatch)->Apply(counts)->Iterations(3);
+BENCHMARK(BM_IdleLoop)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Loop)->Apply(counts)->Iterations(1);
 BENCHMARK(BM_Fping)->Apply(counts)->Iterations(3);
 
@@ -101,7 +163,11 @@ public:
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run &run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
+            if (run.run_type != Run::RT_Iteration || run.error_occurred)
+                continue;
+            if (const auto gap = run.counters.find("longest_gap_ms"); gap != run.counters.end())
+                m_gaps[run.run_name.function_name + "/" + run.run_name.args] = gap->second;
+            if (run.run_name.function_name != "BM_IdleLoop")
                 m_times[run.run_name.args][run.run_name.function_name] = run.GetAdjustedRealTime();
         }
     }
@@ -109,8 +175,8 @@ public:
     void printRatios() const
     {
         std::printf("\nWall time against fping (same hosts, half never answer):\n");
-        std::printf("%6s %12s %12s %12s %14s %14s\n", "hosts", "fping ms", "batch ms", "loop ms",
-            "batch/fping", "loop/fping");
+        std::printf("%6s %12s %12s %12s %12s %14s %14s %14s\n", "hosts", "fping ms", "batch ms",
+            "event ms", "loop ms", "batch/fping", "event/fping", "loop/fping");
         for (const auto &[args, times] : m_times) {
             const auto time = [&times](const char *name) {
                 const auto it = times.find(name);
@@ -118,13 +184,28 @@ public:
             };
             const double fping = time("BM_Fping");
             const double batch = time("BM_Batch");
+            const double event = time("BM_EventBatch");
             const double loop = time("BM_Loop");
-            std::printf("%6s %12.1f %12.1f %12.1f %14.2f %14.2f\n", args.c_str(), fping, batch,
-                loop, fping > 0 ? batch / fping : 0.0, fping > 0 ? loop / fping : 0.0);
+            const auto ratio = [fping](double value) { return fping > 0 ? value / fping : 0.0; };
+            std::printf("%6s %12.1f %12.1f %12.1f %12.1f %14.2f %14.2f %14.2f\n", args.c_str(),
+                fping, batch, event, loop, ratio(batch), ratio(event), ratio(loop));
         }
+
+        const auto idle = m_gaps.find("BM_IdleLoop/");
+        if (idle == m_gaps.end() || idle->second <= 0)
+            return;
+        std::printf(
+            "\nLongest time the event loop went unserved during PingBatch, against an idle\n"
+            "loop in the same run (%.1f ms); the blocking forms hold it for their whole run:\n",
+            double(idle->second));
+        for (const auto &[name, gap] : m_gaps)
+            if (name != idle->first)
+                std::printf("%-22s %8.1f ms  x%.2f\n", name.c_str(), double(gap),
+                    double(gap) / double(idle->second));
     }
 
 private:
+    std::map<std::string, double> m_gaps;
     // Keyed by the host count, then by the benchmark's function name.
     std::map<std::string, std::map<std::string, double>> m_times;
 };
