@@ -87,6 +87,7 @@ void GameListRefresh::listReceived(const LobbyResult &result)
         // A bad Game_ID ends the reading; the rows read so far stay, unsorted.
         failure = error.message();
     }
+    m_sortReapplied = !failure && !m_sortField.isEmpty();
     if (!failure) {
         m_lobby.closeConnection();
         if (!m_sortField.isEmpty())
@@ -139,6 +140,9 @@ void GameListRefresh::applyPings()
             if (rows != rowsOfHost.cend() && occurrence < rows->size())
                 table.setText(rows->at(occurrence), GameListTable::PING, pingResultText(result));
         }
+        // A list sorted by its pings takes each new ping to its place.
+        if (m_sortReapplied && GameListTable::findField(m_sortField) == GameListTable::PING)
+            table.sort(m_sortField, false, m_sortDescending);
     });
     m_arrived.clear();
 }

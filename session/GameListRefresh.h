@@ -86,6 +86,7 @@ private:
     bool m_followUp = false;
     QString m_sortField;
     bool m_sortDescending = true;
+    bool m_sortReapplied = false; // the loaded list was sorted again
 
     QStringList m_hosts;
     std::vector<int> m_occurrence; // how many earlier hosts have the same address

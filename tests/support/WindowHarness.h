@@ -2,6 +2,8 @@
 
 #include "GameListRefresh.h"
 #include "HostPinger.h"
+#include "HostSession.h"
+#include "JoinSession.h"
 #include "MainWindow.h"
 #include "ObjectNames.h"
 #include "ScriptedLobby.h"
