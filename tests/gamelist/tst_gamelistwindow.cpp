@@ -1,4 +1,4 @@
-// The game list through the real window: clicks on Button1, on the grid's
+// The game list through the real window: clicks on Refresh, on the grid's
 // titles and on its cells, against the scripted lobby on 127.0.0.1.
 #include "GameGrid.h"
 #include "GameListModel.h"
@@ -355,7 +355,7 @@ void tst_GameListWindow::rowClickFillsJoinFields_data()
     QTest::addColumn<QByteArray>("reply");
     QTest::addColumn<int>("row");
     QTest::addColumn<int>("button");
-    QTest::addColumn<QStringList>("edits"); // Edit2, Edit5, Edit6 afterwards
+    QTest::addColumn<QStringList>("edits"); // join address, game id, join password afterwards
     QTest::addColumn<bool>("passwordFocus");
 
     const QByteArray list = "127.0.0.5 0042 1/4 1 Locked<BR>127.0.0.6 +17 2/8 0 Open<BR>"
