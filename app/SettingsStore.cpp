@@ -32,7 +32,7 @@ QString SettingsStore::readGamePath() const
         return QString();
     const QVariant value = store.value(QLatin1String(GamePathKey));
     if (!value.isValid())
-        return QString();
+        return QString::fromLatin1(Settings::GamePath.defaultValue);
     // A plain INI line is text; anything QSettings reads as another type (a
     // number stored by @Variant, a list, bytes) is not a path.
     if (value.metaType().id() != QMetaType::QString)
@@ -52,7 +52,8 @@ void SettingsStore::writeGamePath(const QString &path) const
 QString SettingsStore::readLobbyBaseUrl() const
 {
     const QVariant value = openStore().value(QLatin1String(LobbyBaseUrlKey));
-    return value.metaType().id() == QMetaType::QString ? value.toString() : QString();
+    return value.metaType().id() == QMetaType::QString ? value.toString()
+                                                       : QString::fromLatin1(Settings::LobbyBaseUrl.defaultValue);
 }
 
 QString SettingsStore::readWineCommand() const

@@ -2,18 +2,35 @@
 
 #include <QString>
 
+#include <array>
+
+// One stored setting: its key and the value it has while nothing is stored.
+struct Setting
+{
+    const char *key;
+    const char *defaultValue;
+};
+
+// Every setting the program keeps, in one table.
+namespace Settings {
+// The game executable, as typed or chosen.
+inline constexpr Setting GamePath{ "GamePath", "" };
+// The lobby's base address; empty means the environment or the built-in default.
+inline constexpr Setting LobbyBaseUrl{ "LobbyBaseUrl", "" };
+// The Wine that starts Windows games: a path, or a name looked up on PATH;
+// empty means the `wine` found on PATH.
+inline constexpr Setting WineCommand{ "WineCommand", "" };
+inline constexpr std::array All{ GamePath, LobbyBaseUrl, WineCommand };
+} // namespace Settings
+
 // The user's settings: an INI file in the user's config folder
 // (~/.config/SkarnelNet/SkarnelNet.ini), written atomically.
-//
-//   GamePath      the game executable, as typed or chosen
-//   LobbyBaseUrl  the lobby's base address; empty means the default
-//   WineCommand   the Wine that starts Windows games; empty means `wine` on PATH
 class SettingsStore final
 {
 public:
-    static constexpr char GamePathKey[] = "GamePath";
-    static constexpr char LobbyBaseUrlKey[] = "LobbyBaseUrl";
-    static constexpr char WineCommandKey[] = "WineCommand";
+    static constexpr const char *GamePathKey = Settings::GamePath.key;
+    static constexpr const char *LobbyBaseUrlKey = Settings::LobbyBaseUrl.key;
+    static constexpr const char *WineCommandKey = Settings::WineCommand.key;
 
     // Empty when the value is missing or the store cannot be opened. Throws
     // Failure "Invalid data type for 'GamePath'" when the stored value is not text.

@@ -24,15 +24,15 @@ int main(int, char *argv[])
         return 0;
     }
 
-    TForm1 Form1;
-    QObject::connect(&instance, &SingleInstance::activationRequested, &Form1, &TForm1::bringToFront);
+    MainWindow window;
+    QObject::connect(&instance, &SingleInstance::activationRequested, &window, &MainWindow::bringToFront);
 #ifndef QT_NO_SESSIONMANAGER
     // At log-off the desktop asks first: the window closes as it would by
     // its close box, storing the game path and withdrawing a hosted game.
-    QObject::connect(&application, &QGuiApplication::commitDataRequest, &Form1,
-                     [&Form1](QSessionManager &) { Form1.close(); });
+    QObject::connect(&application, &QGuiApplication::commitDataRequest, &window,
+                     [&window](QSessionManager &) { window.close(); });
 #endif
-    Form1.showWindow();
+    window.showWindow();
     application.exec();
     return 0;
 }

@@ -9,16 +9,19 @@
 
 #include <curl/curl.h>
 
-#include <poll.h>
+#include <QPointer>
+#include <QSocketNotifier>
+#include <QTimer>
+
 #include <sys/socket.h>
 
 #include <cerrno>
 #include <cstring>
+#include <deque>
+#include <map>
 #include <mutex>
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 // The body of a refused reply is read only to be dropped; a lobby that stops
 // sending it holds the request no longer than this.
@@ -123,54 +126,250 @@ struct Target
     }
 };
 
-// Waits until the socket can be read (or written); false on time-out.
-bool waitFor(curl_socket_t fd, short events, std::chrono::milliseconds timeout)
-{
-    pollfd entry{fd, events, 0};
-    int ready;
-    do {
-        ready = ::poll(&entry, 1, int(timeout.count()));
-    } while (ready < 0 && errno == EINTR);
-    return ready > 0;
-}
-
 static_assert(LobbyClient::MaxReplyBytes == HttpReplyReader::MaxBodyBytes);
+
+// A notifier may be the sender of the signal being handled: switch it off at
+// once, delete it once control is back in the event loop.
+void retire(std::unique_ptr<QSocketNotifier> &notifier)
+{
+    if (!notifier)
+        return;
+    notifier->setEnabled(false);
+    notifier.release()->deleteLater();
+}
 
 } // namespace
 
 struct LobbyClient::Impl
 {
+    struct Job
+    {
+        QString url;
+        QPointer<QObject> context;
+        Handler handler;
+        bool closeMarker = false;
+    };
+    struct CurlSocket
+    {
+        std::unique_ptr<QSocketNotifier> read;
+        std::unique_ptr<QSocketNotifier> write;
+    };
+
+    LobbyClient *q;
     LobbyTimeouts timeouts;
-    QByteArray caFile; // empty: the system's certificate store
     QNetworkCookieJar cookies;
-    EasyHandle easy; // holds the open connection, if any
+    CURLM *multi = nullptr;
+    std::map<curl_socket_t, CurlSocket> curlSockets;
+    QTimer curlTimer;
+
+    std::deque<Job> queue;
+    std::optional<Job> current;
+    bool startScheduled = false;
+    bool busy = false;
+
+    // The running exchange.
+    Target target;
+    QByteArray request;
+    qsizetype sent = 0;
+    std::unique_ptr<HttpReplyReader> reader;
+    std::unique_ptr<QSocketNotifier> readable;
+    std::unique_ptr<QSocketNotifier> writable;
+    QTimer readTimer;
+
+    // The connection: a CONNECT_ONLY transfer that stays in the multi handle
+    // for as long as the connection is used.
+    EasyHandle easy;
+    bool connected = false;
     QString connectedHost;
     int connectedPort = 0;
     bool connectedSecure = false;
+    QByteArray caFile; // empty: the system's certificate store
 
-    bool reusable(const Target &target) const;
-    QString connect(const Target &target);
-    QByteArray requestBytes(const Target &target) const;
+    explicit Impl(LobbyClient *client)
+        : q(client)
+    {
+    }
+
+    void scheduleNext();
+    void startNext();
+    void start();
+    bool reusable() const;
+    void beginConnecting();
+    void connectDone(CURLcode code);
+    void beginSending();
+    void trySend();
+    void tryReceive();
+    void armReadTimer();
+    void completeReply();
+    void fail(const QString &message);
+    void finish(const LobbyResult &result);
+    void stopExchange();
+    void dropConnection();
+    curl_socket_t socket() const;
+    QByteArray requestBytes() const;
+
+    void curlSocketChanged(curl_socket_t s, int what);
+    void curlAction(curl_socket_t s, int events);
+    void readMultiInfo();
+    static int onCurlSocket(CURL *, curl_socket_t s, int what, void *user, void *);
+    static int onCurlTimer(CURLM *, long timeoutMs, void *user);
 };
 
-LobbyClient::LobbyClient(LobbyTimeouts timeouts, const QString &testCaFile)
-    : d(std::make_unique<Impl>())
+int LobbyClient::Impl::onCurlSocket(CURL *, curl_socket_t s, int what, void *user, void *)
+{
+    static_cast<Impl *>(user)->curlSocketChanged(s, what);
+    return 0;
+}
+
+int LobbyClient::Impl::onCurlTimer(CURLM *, long timeoutMs, void *user)
+{
+    auto *d = static_cast<Impl *>(user);
+    if (timeoutMs < 0)
+        d->curlTimer.stop();
+    else
+        d->curlTimer.start(int(timeoutMs)); // never call libcurl from inside its callback
+    return 0;
+}
+
+LobbyClient::LobbyClient(LobbyTimeouts timeouts, QObject *parent)
+    : LobbyClient(timeouts, QString(), parent)
+{
+}
+
+LobbyClient::LobbyClient(LobbyTimeouts timeouts, const QString &testCaFile, QObject *parent)
+    : QObject(parent)
+    , d(std::make_unique<Impl>(this))
 {
     ensureCurlInitialised();
     d->timeouts = timeouts;
     d->caFile = QFile::encodeName(testCaFile);
+    d->multi = curl_multi_init();
+    curl_multi_setopt(d->multi, CURLMOPT_SOCKETFUNCTION, Impl::onCurlSocket);
+    curl_multi_setopt(d->multi, CURLMOPT_SOCKETDATA, d.get());
+    curl_multi_setopt(d->multi, CURLMOPT_TIMERFUNCTION, Impl::onCurlTimer);
+    curl_multi_setopt(d->multi, CURLMOPT_TIMERDATA, d.get());
+    d->curlTimer.setSingleShot(true);
+    connect(&d->curlTimer, &QTimer::timeout, this, [this] { d->curlAction(CURL_SOCKET_TIMEOUT, 0); });
+    d->readTimer.setSingleShot(true);
+    connect(&d->readTimer, &QTimer::timeout, this, [this] { d->fail(QStringLiteral("Read Timeout")); });
 }
 
-LobbyClient::~LobbyClient() = default;
+LobbyClient::~LobbyClient()
+{
+    d->queue.clear();
+    d->current.reset();
+    d->stopExchange();
+    d->dropConnection();
+    for (auto &[fd, notifiers] : d->curlSockets) {
+        retire(notifiers.read);
+        retire(notifiers.write);
+    }
+    curl_multi_cleanup(d->multi);
+}
+
+void LobbyClient::get(const QString &url, QObject *context, Handler handler)
+{
+    d->queue.push_back({ url, context, std::move(handler), false });
+    d->busy = true;
+    d->scheduleNext();
+}
+
+void LobbyClient::closeConnection()
+{
+    if (!isBusy()) {
+        d->dropConnection();
+        return;
+    }
+    d->queue.push_back({ QString(), nullptr, {}, true });
+}
+
+void LobbyClient::cancel(QObject *context)
+{
+    std::erase_if(d->queue, [context](const Impl::Job &job) { return !job.closeMarker && job.context == context; });
+    if (d->current && d->current->context == context) {
+        d->current.reset();
+        d->stopExchange();
+        d->dropConnection();
+        d->scheduleNext();
+    }
+}
+
+bool LobbyClient::isBusy() const
+{
+    return d->current.has_value() || !d->queue.empty();
+}
+
+bool LobbyClient::isConnected() const
+{
+    return d->connected && !d->current;
+}
+
+void LobbyClient::Impl::scheduleNext()
+{
+    if (startScheduled)
+        return;
+    startScheduled = true;
+    QMetaObject::invokeMethod(q, [this] {
+        startScheduled = false;
+        startNext();
+    }, Qt::QueuedConnection);
+}
+
+void LobbyClient::Impl::startNext()
+{
+    if (current)
+        return;
+    while (!queue.empty()) {
+        Job job = std::move(queue.front());
+        queue.pop_front();
+        if (job.closeMarker) {
+            dropConnection();
+            continue;
+        }
+        if (!job.context)
+            continue; // its owner is gone
+        current = std::move(job);
+        start();
+        return;
+    }
+    if (busy) {
+        busy = false;
+        emit q->idle();
+    }
+}
+
+void LobbyClient::Impl::start()
+{
+    target = Target::of(current->url);
+    reader = std::make_unique<HttpReplyReader>();
+    if (!target.valid) {
+        fail(QString::fromUtf8(curl_easy_strerror(CURLE_UNSUPPORTED_PROTOCOL)));
+        return;
+    }
+    if (reusable()) {
+        beginSending();
+        return;
+    }
+    dropConnection();
+    beginConnecting();
+}
+
+curl_socket_t LobbyClient::Impl::socket() const
+{
+    curl_socket_t fd = CURL_SOCKET_BAD;
+    if (easy)
+        curl_easy_getinfo(easy.get(), CURLINFO_ACTIVESOCKET, &fd);
+    return fd;
+}
 
 // A kept connection serves the next request only while it leads to the same
 // host and port and the lobby has not closed it meanwhile.
-bool LobbyClient::Impl::reusable(const Target &target) const
+bool LobbyClient::Impl::reusable() const
 {
-    if (!easy || connectedHost != target.host || connectedPort != target.port || connectedSecure != target.secure)
+    if (!connected || connectedHost != target.host || connectedPort != target.port
+        || connectedSecure != target.secure)
         return false;
-    curl_socket_t fd = CURL_SOCKET_BAD;
-    curl_easy_getinfo(easy.get(), CURLINFO_ACTIVESOCKET, &fd);
+    const curl_socket_t fd = socket();
     if (fd == CURL_SOCKET_BAD)
         return false;
     char byte;
@@ -178,10 +377,9 @@ bool LobbyClient::Impl::reusable(const Target &target) const
     return got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
 }
 
-// Opens a TCP connection over IPv4 through libcurl, which resolves the name,
-// bounds the attempt and, for https, makes the TLS handshake. Returns the
-// failure text, empty on success.
-QString LobbyClient::Impl::connect(const Target &target)
+// libcurl resolves the name, connects over IPv4, bounds the attempt and, for
+// https, makes the TLS handshake.
+void LobbyClient::Impl::beginConnecting()
 {
     easy.reset(curl_easy_init());
     CURL *e = easy.get();
@@ -201,126 +399,216 @@ QString LobbyClient::Impl::connect(const Target &target)
     curl_easy_setopt(e, CURLOPT_IPRESOLVE, long(CURL_IPRESOLVE_V4));
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, long(timeouts.connect.count()));
-    const CURLcode code = curl_easy_perform(e);
+    curl_multi_add_handle(multi, e);
+}
+
+void LobbyClient::Impl::connectDone(CURLcode code)
+{
     if (code == CURLE_OK) {
+        connected = true;
         connectedHost = target.host;
         connectedPort = target.port;
         connectedSecure = target.secure;
-        return QString();
+        beginSending();
+        return;
     }
     long osError = 0;
-    curl_easy_getinfo(e, CURLINFO_OS_ERRNO, &osError);
-    easy.reset();
-    switch (code) {
-    case CURLE_COULDNT_RESOLVE_HOST:
-        return socketError(11001, "Host not found.");
-    case CURLE_OPERATION_TIMEDOUT:
-        return socketErrorFromErrno(ETIMEDOUT);
-    default:
-        break;
-    }
-    if (osError != 0)
-        return socketErrorFromErrno(int(osError));
-    return QString::fromUtf8(curl_easy_strerror(code));
+    curl_easy_getinfo(easy.get(), CURLINFO_OS_ERRNO, &osError);
+    QString message;
+    if (code == CURLE_COULDNT_RESOLVE_HOST)
+        message = socketError(11001, "Host not found.");
+    else if (code == CURLE_OPERATION_TIMEDOUT)
+        message = socketErrorFromErrno(ETIMEDOUT);
+    else if (osError != 0)
+        message = socketErrorFromErrno(int(osError));
+    else
+        message = QString::fromUtf8(curl_easy_strerror(code));
+    fail(message);
 }
 
-QByteArray LobbyClient::Impl::requestBytes(const Target &target) const
+void LobbyClient::Impl::beginSending()
 {
-    QByteArray request = "GET " + target.path + " HTTP/1.0\r\n"
-                         "Connection: keep-alive\r\n"
-                         "Content-Type: text/html\r\n"
-                         "Proxy-Connection: CLOSE\r\n"
-                         "Host: " + target.hostHeader() + "\r\n"
-                         "Accept: text/html, */*\r\n"
-                         "User-Agent: Mozilla/3.0 (compatible; Indy Library)\r\n";
+    const curl_socket_t fd = socket();
+    // libcurl has let go of the socket; make sure none of its notifiers is left on.
+    if (auto found = curlSockets.find(fd); found != curlSockets.end()) {
+        retire(found->second.read);
+        retire(found->second.write);
+        curlSockets.erase(found);
+    }
+    readable = std::make_unique<QSocketNotifier>(qintptr(fd), QSocketNotifier::Read);
+    writable = std::make_unique<QSocketNotifier>(qintptr(fd), QSocketNotifier::Write);
+    readable->setEnabled(false);
+    writable->setEnabled(false);
+    QObject::connect(readable.get(), &QSocketNotifier::activated, q, [this] { tryReceive(); });
+    QObject::connect(writable.get(), &QSocketNotifier::activated, q, [this] { trySend(); });
+    request = requestBytes();
+    sent = 0;
+    armReadTimer();
+    trySend();
+}
+
+void LobbyClient::Impl::trySend()
+{
+    while (sent < request.size()) {
+        size_t n = 0;
+        const CURLcode code = curl_easy_send(easy.get(), request.constData() + sent, size_t(request.size() - sent), &n);
+        if (code == CURLE_AGAIN) {
+            writable->setEnabled(true);
+            return;
+        }
+        if (code != CURLE_OK) {
+            fail(socketErrorFromErrno(ECONNRESET));
+            return;
+        }
+        sent += qsizetype(n);
+    }
+    writable->setEnabled(false);
+    readable->setEnabled(true);
+    armReadTimer();
+    tryReceive();
+}
+
+void LobbyClient::Impl::tryReceive()
+{
+    char buffer[16384];
+    while (current && !reader->isFinished()) {
+        size_t n = 0;
+        const CURLcode code = curl_easy_recv(easy.get(), buffer, sizeof buffer, &n);
+        if (code == CURLE_AGAIN)
+            return;
+        if (code != CURLE_OK) {
+            fail(socketErrorFromErrno(ECONNRESET));
+            return;
+        }
+        if (n == 0)
+            reader->closed();
+        else
+            reader->feed(QByteArrayView(buffer, qsizetype(n)));
+        armReadTimer();
+    }
+    if (current)
+        completeReply();
+}
+
+// Each wait for data has its bound; a refused reply's body gets a short one.
+void LobbyClient::Impl::armReadTimer()
+{
+    const auto wait = reader && reader->isDrainingRefusedReply() ? std::min(RefusedBodyWait, timeouts.read)
+                                                                 : timeouts.read;
+    readTimer.start(wait);
+}
+
+void LobbyClient::Impl::completeReply()
+{
+    QList<QNetworkCookie> received;
+    for (const QByteArray &header : reader->cookieHeaders())
+        received << QNetworkCookie::parseCookies(header);
+    if (!received.isEmpty())
+        cookies.setCookiesFromUrl(received, target.url());
+
+    if (const std::optional<QString> failure = reader->failure()) {
+        fail(*failure);
+        return;
+    }
+    const bool keep = reader->keepsConnection();
+    LobbyResult result{ reader->body(), std::nullopt };
+    stopExchange();
+    if (!keep)
+        dropConnection();
+    finish(result);
+}
+
+void LobbyClient::Impl::fail(const QString &message)
+{
+    stopExchange();
+    dropConnection();
+    finish(LobbyResult{ QByteArray(), message });
+}
+
+void LobbyClient::Impl::finish(const LobbyResult &result)
+{
+    std::optional<Job> job = std::exchange(current, std::nullopt);
+    scheduleNext();
+    if (job && job->context && job->handler)
+        job->handler(result);
+}
+
+void LobbyClient::Impl::stopExchange()
+{
+    readTimer.stop();
+    retire(readable);
+    retire(writable);
+    reader.reset();
+}
+
+void LobbyClient::Impl::dropConnection()
+{
+    retire(readable);
+    retire(writable);
+    if (easy) {
+        curl_multi_remove_handle(multi, easy.get());
+        easy.reset();
+    }
+    connected = false;
+    connectedHost.clear();
+    connectedPort = 0;
+}
+
+QByteArray LobbyClient::Impl::requestBytes() const
+{
+    QByteArray bytes = "GET " + target.path + " HTTP/1.0\r\n"
+                       "Connection: keep-alive\r\n"
+                       "Content-Type: text/html\r\n"
+                       "Proxy-Connection: CLOSE\r\n"
+                       "Host: " + target.hostHeader() + "\r\n"
+                       "Accept: text/html, */*\r\n"
+                       "User-Agent: Mozilla/3.0 (compatible; Indy Library)\r\n";
     const QList<QNetworkCookie> stored = cookies.cookiesForUrl(target.url());
     if (!stored.isEmpty()) {
         QList<QByteArray> pairs;
         for (const QNetworkCookie &cookie : stored)
             pairs << cookie.toRawForm(QNetworkCookie::NameAndValueOnly);
-        request += "Cookie: " + pairs.join("; ") + "\r\n";
+        bytes += "Cookie: " + pairs.join("; ") + "\r\n";
     }
-    return request + "\r\n";
+    return bytes + "\r\n";
 }
 
-QByteArray LobbyClient::LobbyGet(const QString &url)
+void LobbyClient::Impl::curlSocketChanged(curl_socket_t s, int what)
 {
-    const Target target = Target::of(url);
-    if (!target.valid) {
-        LobbyDisconnect();
-        throw LobbyError(QString::fromUtf8(curl_easy_strerror(CURLE_UNSUPPORTED_PROTOCOL)));
+    if (what == CURL_POLL_REMOVE) {
+        if (auto found = curlSockets.find(s); found != curlSockets.end()) {
+            retire(found->second.read);
+            retire(found->second.write);
+            curlSockets.erase(found);
+        }
+        return;
     }
-    if (!d->reusable(target)) {
-        LobbyDisconnect();
-        const QString failure = d->connect(target);
-        if (!failure.isEmpty())
-            throw LobbyError(failure);
-    }
-    CURL *e = d->easy.get();
-    curl_socket_t fd = CURL_SOCKET_BAD;
-    curl_easy_getinfo(e, CURLINFO_ACTIVESOCKET, &fd);
-
-    const auto failWith = [this](const QString &message) {
-        LobbyDisconnect();
-        throw LobbyError(message);
+    CurlSocket &entry = curlSockets[s];
+    const auto ensure = [&](std::unique_ptr<QSocketNotifier> &notifier, QSocketNotifier::Type type, int event) {
+        if (!notifier) {
+            notifier = std::make_unique<QSocketNotifier>(qintptr(s), type);
+            QObject::connect(notifier.get(), &QSocketNotifier::activated, q,
+                             [this, s, event] { curlAction(s, event); });
+        }
     };
-
-    const QByteArray request = d->requestBytes(target);
-    qsizetype sent = 0;
-    while (sent < request.size()) {
-        size_t n = 0;
-        const CURLcode code = curl_easy_send(e, request.constData() + sent, size_t(request.size() - sent), &n);
-        if (code == CURLE_AGAIN) {
-            if (!waitFor(fd, POLLOUT, d->timeouts.read))
-                failWith(QStringLiteral("Read Timeout"));
-            continue;
-        }
-        if (code != CURLE_OK)
-            failWith(socketErrorFromErrno(ECONNRESET));
-        sent += qsizetype(n);
-    }
-
-    HttpReplyReader reader;
-    char buffer[16384];
-    while (!reader.isFinished()) {
-        size_t n = 0;
-        const CURLcode code = curl_easy_recv(e, buffer, sizeof buffer, &n);
-        if (code == CURLE_AGAIN) {
-            const auto wait = reader.isDrainingRefusedReply() ? std::min(RefusedBodyWait, d->timeouts.read)
-                                                              : d->timeouts.read;
-            if (!waitFor(fd, POLLIN, wait))
-                failWith(QStringLiteral("Read Timeout"));
-            continue;
-        }
-        if (code != CURLE_OK)
-            failWith(socketErrorFromErrno(ECONNRESET));
-        if (n == 0)
-            reader.closed();
-        else
-            reader.feed(QByteArrayView(buffer, qsizetype(n)));
-    }
-
-    QList<QNetworkCookie> received;
-    for (const QByteArray &header : reader.cookieHeaders())
-        received << QNetworkCookie::parseCookies(header);
-    if (!received.isEmpty())
-        d->cookies.setCookiesFromUrl(received, target.url());
-
-    if (const std::optional<QString> failure = reader.failure())
-        failWith(*failure);
-    if (!reader.keepsConnection())
-        LobbyDisconnect();
-    return reader.body();
+    ensure(entry.read, QSocketNotifier::Read, CURL_CSELECT_IN);
+    ensure(entry.write, QSocketNotifier::Write, CURL_CSELECT_OUT);
+    entry.read->setEnabled(what & CURL_POLL_IN);
+    entry.write->setEnabled(what & CURL_POLL_OUT);
 }
 
-void LobbyClient::LobbyDisconnect()
+void LobbyClient::Impl::curlAction(curl_socket_t s, int events)
 {
-    d->easy.reset();
-    d->connectedHost.clear();
-    d->connectedPort = 0;
+    int running = 0;
+    curl_multi_socket_action(multi, s, events, &running);
+    readMultiInfo();
 }
 
-bool LobbyClient::isConnected() const
+void LobbyClient::Impl::readMultiInfo()
 {
-    return d->easy != nullptr;
+    int left = 0;
+    while (CURLMsg *message = curl_multi_info_read(multi, &left)) {
+        if (message->msg == CURLMSG_DONE && easy && message->easy_handle == easy.get() && current && !connected)
+            connectDone(message->data.result);
+    }
 }

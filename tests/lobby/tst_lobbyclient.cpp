@@ -1,11 +1,14 @@
 #include "HttpReplyReader.h"
 #include "LobbyClient.h"
+#include "LobbyFetch.h"
 #include "LobbyConfig.h"
 #include "LobbyEndpoints.h"
 #include "ScriptedLobby.h"
 #include "SilentNetwork.h"
 
+#include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 using namespace std::chrono_literals;
 
@@ -26,7 +29,7 @@ QByteArray expectedRequest(const QByteArray &target, quint16 port)
 QString failureOf(LobbyClient &client, const QString &url)
 {
     try {
-        client.LobbyGet(url);
+        fetchBody(client, url);
     } catch (const LobbyError &error) {
         return error.message();
     }
@@ -47,6 +50,9 @@ private slots:
     void repliesFedByteByByte_data() { replies_data(); }
     void repliesFedByteByByte();
     void keepAliveReusesOneConnection();
+    void requestsRunOneAfterAnother();
+    void cancelDropsTheRunningRequest();
+    void eventLoopRunsWhileTheLobbyStalls();
     void keepAliveByEitherHeader_data();
     void keepAliveByEitherHeader();
     void keptConnectionClosedByTheLobby();
@@ -104,7 +110,7 @@ void TestLobbyClient::requestBytes()
     ScriptedLobby lobby;
     lobby.enqueue(ScriptedReply::ok("x"));
     LobbyClient client;
-    client.LobbyGet(lobby.baseUrl() + endpoint);
+    fetchBody(client, lobby.baseUrl() + endpoint);
     QCOMPARE(lobby.requests().value(0), expectedRequest(target, lobby.port()));
 }
 
@@ -182,7 +188,7 @@ void TestLobbyClient::replies()
     LobbyClient client;
     const QString url = LobbyEndpoints::version(lobby.baseUrl());
     if (failure.isEmpty())
-        QCOMPARE(client.LobbyGet(url), body);
+        QCOMPARE(fetchBody(client, url), body);
     else
         QCOMPARE(failureOf(client, url), failure);
     QVERIFY(!client.isConnected());
@@ -203,6 +209,69 @@ void TestLobbyClient::repliesFedByteByByte()
     QCOMPARE(reader.body(), body);
 }
 
+void TestLobbyClient::requestsRunOneAfterAnother()
+{
+    ScriptedLobby lobby;
+    for (const char *body : { "1", "2", "3" })
+        lobby.enqueue(ScriptedReply::ok(body, true));
+    LobbyClient client;
+    QObject context;
+    QList<QByteArray> bodies;
+    const QString url = LobbyEndpoints::version(lobby.baseUrl());
+    for (int i = 0; i < 3; ++i)
+        client.get(url, &context, [&](const LobbyResult &result) { bodies << result.body; });
+    client.closeConnection(); // waits its turn behind the three
+    QVERIFY(bodies.isEmpty()); // handlers never run inside get()
+    QVERIFY(client.isBusy());
+    QSignalSpy idle(&client, &LobbyClient::idle);
+    QVERIFY(idle.wait(10000));
+    QCOMPARE(bodies, QList<QByteArray>({ "1", "2", "3" }));
+    QCOMPARE(lobby.connections(), 1);
+    QVERIFY(!client.isConnected());
+}
+
+void TestLobbyClient::cancelDropsTheRunningRequest()
+{
+    ScriptedLobby lobby;
+    ScriptedReply stall;
+    stall.stall = true;
+    lobby.enqueue(stall);
+    lobby.enqueue(ScriptedReply::ok("next"));
+    LobbyClient client;
+    QObject cancelled;
+    QObject kept;
+    bool cancelledRan = false;
+    QByteArray keptBody;
+    const QString url = LobbyEndpoints::version(lobby.baseUrl());
+    client.get(url, &cancelled, [&](const LobbyResult &) { cancelledRan = true; });
+    client.get(url, &kept, [&](const LobbyResult &result) { keptBody = result.body; });
+    QTRY_COMPARE(lobby.requests().size(), 1);
+    client.cancel(&cancelled);
+    QTRY_COMPARE(keptBody, QByteArray("next"));
+    QVERIFY(!cancelledRan);
+}
+
+void TestLobbyClient::eventLoopRunsWhileTheLobbyStalls()
+{
+    ScriptedLobby lobby;
+    ScriptedReply stall;
+    stall.stall = true;
+    lobby.enqueue(stall);
+    LobbyClient client(LobbyTimeouts { 10000ms, 2000ms });
+    QObject context;
+    std::optional<QString> failure;
+    client.get(LobbyEndpoints::version(lobby.baseUrl()), &context,
+               [&](const LobbyResult &result) { failure = result.failure; });
+    int ticks = 0;
+    QTimer ticker;
+    connect(&ticker, &QTimer::timeout, this, [&] { ++ticks; });
+    ticker.start(50);
+    QTRY_VERIFY_WITH_TIMEOUT(failure.has_value(), 10000);
+    QCOMPARE(*failure, QStringLiteral("Read Timeout"));
+    // A client that blocked would let the timer tick at most once.
+    QVERIFY2(ticks >= 5, qPrintable(QString::number(ticks)));
+}
+
 void TestLobbyClient::keepAliveReusesOneConnection()
 {
     ScriptedLobby lobby;
@@ -211,14 +280,14 @@ void TestLobbyClient::keepAliveReusesOneConnection()
     lobby.enqueue(ScriptedReply::ok("3", true));
     LobbyClient client;
     const QString url = LobbyEndpoints::version(lobby.baseUrl());
-    QCOMPARE(client.LobbyGet(url), QByteArray("1"));
+    QCOMPARE(fetchBody(client, url), QByteArray("1"));
     QVERIFY(client.isConnected());
-    QCOMPARE(client.LobbyGet(url), QByteArray("2"));
+    QCOMPARE(fetchBody(client, url), QByteArray("2"));
     QCOMPARE(lobby.connections(), 1);
 
-    client.LobbyDisconnect();
+    client.closeConnection();
     QVERIFY(!client.isConnected());
-    QCOMPARE(client.LobbyGet(url), QByteArray("3"));
+    QCOMPARE(fetchBody(client, url), QByteArray("3"));
     QCOMPARE(lobby.connections(), 2);
 }
 
@@ -243,9 +312,9 @@ void TestLobbyClient::keepAliveByEitherHeader()
     lobby.enqueue(ScriptedReply::raw(reply + "2", true));
     LobbyClient client;
     const QString url = LobbyEndpoints::version(lobby.baseUrl());
-    QCOMPARE(client.LobbyGet(url), QByteArray("1"));
+    QCOMPARE(fetchBody(client, url), QByteArray("1"));
     QCOMPARE(client.isConnected(), kept);
-    QCOMPARE(client.LobbyGet(url), QByteArray("2"));
+    QCOMPARE(fetchBody(client, url), QByteArray("2"));
     QCOMPARE(lobby.connections(), kept ? 1 : 2);
 }
 
@@ -257,9 +326,9 @@ void TestLobbyClient::keptConnectionClosedByTheLobby()
     lobby.enqueue(ScriptedReply::ok("2"));
     LobbyClient client;
     const QString url = LobbyEndpoints::version(lobby.baseUrl());
-    QCOMPARE(client.LobbyGet(url), QByteArray("1"));
+    QCOMPARE(fetchBody(client, url), QByteArray("1"));
     QTRY_COMPARE(lobby.closedConnections(), 1);
-    QCOMPARE(client.LobbyGet(url), QByteArray("2"));
+    QCOMPARE(fetchBody(client, url), QByteArray("2"));
     QCOMPARE(lobby.connections(), 2);
 }
 
@@ -278,9 +347,9 @@ void TestLobbyClient::withoutKeepAliveEachRequestConnects()
     lobby.setRoute("version.php", ScriptedReply::raw("HTTP/1.1 200 OK\r\nContent-Length: 1\r\n\r\nv", true));
     LobbyClient client;
     const QString url = LobbyEndpoints::version(lobby.baseUrl());
-    client.LobbyGet(url);
+    fetchBody(client, url);
     QVERIFY(!client.isConnected());
-    client.LobbyGet(url);
+    fetchBody(client, url);
     QCOMPARE(lobby.connections(), 2);
 }
 
@@ -291,8 +360,8 @@ void TestLobbyClient::cookieIsSentBack()
                                      "Content-Length: 0\r\n\r\n"));
     lobby.enqueue(ScriptedReply::ok(""));
     LobbyClient client;
-    client.LobbyGet(LobbyEndpoints::publicAddress(lobby.baseUrl()));
-    client.LobbyGet(LobbyEndpoints::version(lobby.baseUrl()));
+    fetchBody(client, LobbyEndpoints::publicAddress(lobby.baseUrl()));
+    fetchBody(client, LobbyEndpoints::version(lobby.baseUrl()));
     const QByteArray second = lobby.requests().value(1);
     // The cookie comes last, after the six fixed headers.
     QCOMPARE(second, expectedRequest("/skarnel/version.php", lobby.port()).chopped(2)
@@ -307,7 +376,7 @@ void TestLobbyClient::proxySettingsAreIgnored()
     qputenv("http_proxy", QStringLiteral("http://127.0.0.1:%1").arg(unusedLoopbackPort()).toLatin1());
     qunsetenv("no_proxy");
     LobbyClient client;
-    const QByteArray body = client.LobbyGet(LobbyEndpoints::version(lobby.baseUrl()));
+    const QByteArray body = fetchBody(client, LobbyEndpoints::version(lobby.baseUrl()));
     qunsetenv("http_proxy");
     qputenv("no_proxy", "*");
     QCOMPARE(body, QByteArray("direct"));
@@ -352,7 +421,7 @@ void TestLobbyClient::replyOverTheSizeLimit()
     LobbyClient client;
     const QString url = LobbyEndpoints::gameList(lobby.baseUrl());
     QCOMPARE(failureOf(client, url), QStringLiteral("The lobby's reply is too large (over 8 MiB)."));
-    QCOMPARE(client.LobbyGet(url).size(), LobbyClient::MaxReplyBytes);
+    QCOMPARE(fetchBody(client, url).size(), LobbyClient::MaxReplyBytes);
 }
 
 void TestLobbyClient::unresolvableHost()

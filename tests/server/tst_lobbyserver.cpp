@@ -3,6 +3,7 @@
 #include "LobbyServerProcess.h"
 
 #include "LobbyClient.h"
+#include "LobbyFetch.h"
 #include "LobbyEndpoints.h"
 #include "LobbyError.h"
 
@@ -72,10 +73,10 @@ class TestLobbyServer final : public QObject
     Q_OBJECT
 
 private:
-    QString get(const QString &url) { return LobbyReply::text(m_client.LobbyGet(url)); }
+    QString get(const QString &url) { return LobbyReply::text(fetchBody(m_client, url)); }
     QList<Record> list(const LobbyServerProcess &server)
     {
-        return parseList(m_client.LobbyGet(LobbyEndpoints::gameList(server.baseUrl())));
+        return parseList(fetchBody(m_client, LobbyEndpoints::gameList(server.baseUrl())));
     }
     LobbyReply::Registration host(const LobbyServerProcess &server, const QString &description,
         const QString &address = QStringLiteral("10.0.0.7"))
@@ -283,7 +284,7 @@ private slots:
         const LobbyReply::Registration game = host(m_shared, description);
         QVERIFY(!game.gameId.isEmpty());
 
-        const QByteArray body = m_client.LobbyGet(LobbyEndpoints::gameList(m_shared.baseUrl()));
+        const QByteArray body = fetchBody(m_client, LobbyEndpoints::gameList(m_shared.baseUrl()));
         // Withdrawn before any check, so a failing row leaves the next ones a clean list.
         QCOMPARE(get(LobbyEndpoints::removeHost(m_shared.baseUrl(), game.gameId, game.token)),
             QStringLiteral("OK"));
@@ -349,7 +350,7 @@ private slots:
         QCOMPARE(get(addUrl), QStringLiteral("NOT_OK Too many requests."));
         // Endpoints without a refusal of their own answer with a status.
         try {
-            m_client.LobbyGet(LobbyEndpoints::gameList(server.baseUrl()));
+            fetchBody(m_client, LobbyEndpoints::gameList(server.baseUrl()));
             QFAIL("a limited list request was served");
         } catch (const LobbyError &e) {
             QVERIFY2(e.message().startsWith("HTTP/1.1 429 "), qPrintable(e.message()));
@@ -365,7 +366,7 @@ private slots:
         QCOMPARE(get(LobbyEndpoints::addGame(server.baseUrl(), "10.0.0.7", longText, false)),
             QStringLiteral("NOT_OK Request too long."));
         try {
-            m_client.LobbyGet(server.baseUrl() + "ip.php?" + longText);
+            fetchBody(m_client, server.baseUrl() + "ip.php?" + longText);
             QFAIL("an over-long query was served");
         } catch (const LobbyError &e) {
             QVERIFY2(e.message().startsWith("HTTP/1.1 414 "), qPrintable(e.message()));
@@ -391,7 +392,7 @@ private slots:
         const LobbyReply::Registration withdrawn = host(*server, "withdrawn", "10.0.0.3");
         get(LobbyEndpoints::checkGame(server->baseUrl(), joined.gameId));
         get(LobbyEndpoints::removeHost(server->baseUrl(), withdrawn.gameId, withdrawn.token));
-        const QByteArray before = m_client.LobbyGet(LobbyEndpoints::gameList(server->baseUrl()));
+        const QByteArray before = fetchBody(m_client, LobbyEndpoints::gameList(server->baseUrl()));
 
         if (crash)
             server->kill();
@@ -400,7 +401,7 @@ private slots:
         server = std::make_unique<LobbyServerProcess>();
         QVERIFY2(server->start(options), qPrintable(server->error()));
 
-        QCOMPARE(m_client.LobbyGet(LobbyEndpoints::gameList(server->baseUrl())), before);
+        QCOMPARE(fetchBody(m_client, LobbyEndpoints::gameList(server->baseUrl())), before);
         QCOMPARE(parseList(before).size(), 2);
         QCOMPARE(get(LobbyEndpoints::refreshGame(server->baseUrl(), kept.gameId, kept.token)),
             QStringLiteral("OK"));
