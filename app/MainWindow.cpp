@@ -232,7 +232,7 @@ void MainWindow::hostGame()
         return;
     }
     m_host->host({ m_hostAddressCombo->currentText(), m_descriptionEdit->text(), m_hostPasswordEdit->text(),
-                   m_gamePathEdit->text() });
+                   m_gamePathEdit->text(), m_settings.readWineCommand() });
 }
 
 void MainWindow::joinGame()
@@ -248,7 +248,7 @@ void MainWindow::joinGame()
         return;
     }
     m_join->join({ m_gameIdEdit->text(), m_joinAddressEdit->text(), m_joinPasswordEdit->text(),
-                   m_gamePathEdit->text() });
+                   m_gamePathEdit->text(), m_settings.readWineCommand() });
 }
 
 void MainWindow::browseGamePath()

@@ -59,5 +59,6 @@ QString SettingsStore::readLobbyBaseUrl() const
 QString SettingsStore::readWineCommand() const
 {
     const QVariant value = openStore().value(QLatin1String(WineCommandKey));
-    return value.metaType().id() == QMetaType::QString ? value.toString() : QString();
+    return value.metaType().id() == QMetaType::QString ? value.toString()
+                                                       : QString::fromLatin1(Settings::WineCommand.defaultValue);
 }

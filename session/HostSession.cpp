@@ -3,6 +3,7 @@
 #include "GameArguments.h"
 #include "GameProcess.h"
 #include "LobbyClient.h"
+#include "WineLaunch.h"
 
 HostSession::HostSession(LobbyClient &lobby, QString baseUrl, PlayIntervals intervals, QObject *parent)
     : QObject(parent)
@@ -25,6 +26,11 @@ void HostSession::host(const HostSettings &settings)
 {
     if (isBusy())
         return;
+    // A Windows game with no Wine to start it is never offered to the lobby.
+    if (wineNeeded(settings.gamePath, settings.wineCommand)) {
+        emit notice(QString::fromUtf8(WineNeededNotice));
+        return;
+    }
     m_settings = settings;
     if (!m_registration) {
         registerGame();
@@ -68,7 +74,8 @@ void HostSession::registered(const LobbyResult &result)
         return;
     }
     startKeepAlive();
-    if (!m_game.watch(GameProcess::start(m_settings.gamePath, hostGameArguments(m_settings.password)))) {
+    if (!m_game.watch(startGame(planGameLaunch(m_settings.gamePath, hostGameArguments(m_settings.password),
+                                               m_settings.wineCommand)))) {
         launchFailed();
         return;
     }

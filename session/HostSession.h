@@ -20,6 +20,7 @@ struct HostSettings
     QString description; // sent with every blank as "%20"
     QString password;    // only whether there is one goes to the lobby
     QString gamePath;
+    QString wineCommand; // for Windows games; empty: `wine` on PATH
 };
 
 // Hosting one game: register it with the lobby, start the game, keep the

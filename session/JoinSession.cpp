@@ -4,6 +4,7 @@
 #include "GameProcess.h"
 #include "LobbyClient.h"
 #include "LobbyEndpoints.h"
+#include "WineLaunch.h"
 
 JoinSession::JoinSession(LobbyClient &lobby, QString baseUrl, QObject *parent)
     : QObject(parent)
@@ -22,6 +23,11 @@ void JoinSession::join(const JoinSettings &settings)
 {
     if (isBusy())
         return;
+    // Nothing is asked of the lobby for a game that cannot be started.
+    if (wineNeeded(settings.gamePath, settings.wineCommand)) {
+        emit notice(QString::fromUtf8(WineNeededNotice));
+        return;
+    }
     m_settings = settings;
     setState(State::Checking);
     m_lobby.get(LobbyEndpoints::checkGame(m_baseUrl, settings.gameId), this,
@@ -48,8 +54,8 @@ void JoinSession::checked(const LobbyResult &result)
     }
     const QString gameId = m_settings.gameId;
     // A game that cannot start leaves the game watched before as it was.
-    if (m_game.watch(GameProcess::start(m_settings.gamePath,
-                                        joinGameArguments(m_settings.address, m_settings.password)))) {
+    if (m_game.watch(startGame(planGameLaunch(
+            m_settings.gamePath, joinGameArguments(m_settings.address, m_settings.password), m_settings.wineCommand)))) {
         m_joinedGameId = gameId;
         lobbyAnswered();
         return;

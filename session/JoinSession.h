@@ -17,6 +17,7 @@ struct JoinSettings
     QString address; // passed to the game as it stands, even empty
     QString password;
     QString gamePath;
+    QString wineCommand; // for Windows games; empty: `wine` on PATH
 };
 
 // Joining one game: ask the lobby whether it can be joined, start the game,

@@ -1,7 +1,6 @@
 // Windows games from the real window: started through the stand-in Wine and
 // watched to their end, or, without Wine, a notice and no lobby request.
 #include "StandInWine.h"
-#include "SwitchTimer.h"
 #include "WindowHarness.h"
 #include "WineLaunch.h"
 
@@ -56,18 +55,19 @@ void openWindow(WindowHarness &harness, const QString &gamePath)
         harness.lobby.setRouteBody(QLatin1String(endpoint), "");
     harness.lobby.setRouteBody("add_game.php", "42 9f8e");
     harness.lobby.setRouteBody("check_game.php", "OK");
-    harness.window->showWindow();
-    harness.control<QLineEdit>("Edit7")->setText(gamePath);
-    harness.control<QLineEdit>("Edit2")->setText("127.0.0.1");
-    harness.control<QLineEdit>("Edit5")->setText("9");
+    harness.show();
+    harness.control<QLineEdit>(ObjectNames::GamePathEdit)->setText(gamePath);
+    harness.control<QLineEdit>(ObjectNames::JoinAddressEdit)->setText("127.0.0.1");
+    harness.control<QLineEdit>(ObjectNames::GameIdEdit)->setText("9");
     harness.lobby.clearRecords();
     harness.dialogs->notices.clear();
     harness.dialogs->failures.clear();
 }
 
-bool timerOn(WindowHarness &harness, const char *timer)
+// Whether the session of that button watches a game.
+bool watching(WindowHarness &harness, bool host)
 {
-    return harness.control<SwitchTimer>(timer)->isEnabled();
+    return host ? harness.window->hostSession().isWatchingGame() : harness.window->joinSession().isWatchingGame();
 }
 
 } // namespace
@@ -92,11 +92,11 @@ void TestWineGame::throughWine_data()
     QTest::addColumn<QStringList>("arguments");
 
     QTest::newRow("host, WineCommand")
-        << "Button2"
+        << ObjectNames::HostButton
         << "game.exe" << true << "remove_host.php?game_id=42&md5sum=9f8e"
         << QStringList { "-host" };
     QTest::newRow("join, wine on PATH, MZ file")
-        << "Button3"
+        << ObjectNames::JoinButton
         << "game" << false << "stop_playing.php?game_id=9" << QStringList { "-join=127.0.0.1" };
 }
 
@@ -115,20 +115,20 @@ void TestWineGame::throughWine()
     const QString gamePath = writeGame(folder, game);
     WindowHarness h(FastIntervals);
     openWindow(h, gamePath);
-    const bool host = button == "Button2";
+    const bool host = button == ObjectNames::HostButton;
 
-    QTest::mouseClick(h.control<QPushButton>(qPrintable(button)), Qt::LeftButton);
+    h.click(qPrintable(button));
 
-    QCOMPARE(h.lobby.endpoints(),
-        QStringList({ host ? "add_game.php" : "check_game.php", "send_list.php" }));
-    QVERIFY(timerOn(h, host ? "HostTimer" : "ClientTimer"));
+    QTRY_COMPARE_WITH_TIMEOUT(h.lobby.endpoints(),
+        QStringList({ host ? "add_game.php" : "check_game.php", "send_list.php" }), EventTimeoutMs);
+    QVERIFY(watching(h, host));
     QTRY_VERIFY_WITH_TIMEOUT(wine.started(), EventTimeoutMs);
     QCOMPARE(wine.arguments(), QStringList(gamePath) + arguments);
     QCOMPARE(wine.folder(), QDir(folder.path()).canonicalPath());
 
     wine.stop();
-    QTRY_VERIFY_WITH_TIMEOUT(!timerOn(h, host ? "HostTimer" : "ClientTimer"), EventTimeoutMs);
-    QVERIFY(h.lobby.targets().contains("/skarnel/" + ended));
+    QTRY_VERIFY_WITH_TIMEOUT(!watching(h, host), EventTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(h.lobby.targets().contains("/skarnel/" + ended), EventTimeoutMs);
     QCOMPARE(h.dialogs->notices, QStringList());
     QCOMPARE(h.dialogs->failures, QStringList());
 }
@@ -137,12 +137,9 @@ void TestWineGame::withoutWine_data()
 {
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("wineCommand");
-    QTest::newRow("host, no wine on PATH") << "Button2"
-                                           << "";
-    QTest::newRow("join, no wine on PATH") << "Button3"
-                                           << "";
-    QTest::newRow("host, WineCommand names nothing") << "Button2"
-                                                     << "/nonexistent/wine";
+    QTest::newRow("host, no wine on PATH") << ObjectNames::HostButton << "";
+    QTest::newRow("join, no wine on PATH") << ObjectNames::JoinButton << "";
+    QTest::newRow("host, WineCommand names nothing") << ObjectNames::HostButton << "/nonexistent/wine";
 }
 
 void TestWineGame::withoutWine()
@@ -157,15 +154,14 @@ void TestWineGame::withoutWine()
     WindowHarness h(FastIntervals);
     openWindow(h, writeGame(folder, "Game.Exe"));
 
-    QTest::mouseClick(h.control<QPushButton>(qPrintable(button)), Qt::LeftButton);
+    h.click(qPrintable(button));
 
     QCOMPARE(h.dialogs->notices, QStringList(QString::fromUtf8(WineNeededNotice)));
     QCOMPARE(h.lobby.targets(), QStringList());
-    QCOMPARE(h.window->state().HostedGameId, QStringLiteral("0"));
-    QCOMPARE(h.window->state().JoinedGameId, QStringLiteral("0"));
-    QVERIFY(!h.window->state().GameProcess.isValid());
-    for (const char *timer : { "Timer1", "HostTimer", "ClientTimer" })
-        QVERIFY(!timerOn(h, timer));
+    QVERIFY(!h.window->hostSession().registration());
+    QVERIFY(!h.window->joinSession().joinedGameId());
+    QVERIFY(!h.window->hostSession().isKeepingAlive());
+    QVERIFY(!watching(h, true) && !watching(h, false));
     QCOMPARE(h.dialogs->failures, QStringList());
 }
 

@@ -4,6 +4,7 @@
 #include "RawConnection.h"
 
 #include "LobbyClient.h"
+#include "LobbyFetch.h"
 #include "LobbyEndpoints.h"
 #include "LobbyError.h"
 
@@ -175,14 +176,14 @@ private slots:
     {
         LobbyClient client({}, path("ca.pem"));
         const QString base = QStringLiteral("https://127.0.0.1:%1/skarnel/").arg(m_tlsPort);
-        QCOMPARE(client.LobbyGet(LobbyEndpoints::publicAddress(base)), "127.0.0.1");
+        QCOMPARE(fetchBody(client, LobbyEndpoints::publicAddress(base)), "127.0.0.1");
         const QString reply = QString::fromUtf8(
-            client.LobbyGet(LobbyEndpoints::addGame(base, "10.0.0.7", "over TLS", false)));
+            fetchBody(client, LobbyEndpoints::addGame(base, "10.0.0.7", "over TLS", false)));
         const LobbyReply::Registration game = LobbyReply::registration(reply);
         QVERIFY2(!LobbyReply::isRefusal(reply) && !game.token.isEmpty(), qPrintable(reply));
-        QVERIFY(client.LobbyGet(LobbyEndpoints::gameList(base)).contains(" over TLS<BR>"));
-        QCOMPARE(client.LobbyGet(LobbyEndpoints::refreshGame(base, game.gameId, game.token)), "OK");
-        QCOMPARE(client.LobbyGet(LobbyEndpoints::removeHost(base, game.gameId, game.token)), "OK");
+        QVERIFY(fetchBody(client, LobbyEndpoints::gameList(base)).contains(" over TLS<BR>"));
+        QCOMPARE(fetchBody(client, LobbyEndpoints::refreshGame(base, game.gameId, game.token)), "OK");
+        QCOMPARE(fetchBody(client, LobbyEndpoints::removeHost(base, game.gameId, game.token)), "OK");
         // The token went only through the tunnel, and the lobby's log masks it.
         QVERIFY(!m_lobby.log().contains(game.token.toUtf8()));
     }
@@ -193,7 +194,7 @@ private slots:
         const QString base = QStringLiteral("https://127.0.0.1:%1/skarnel/").arg(m_tlsPort);
         const QByteArray before = m_lobby.log();
         try {
-            client.LobbyGet(LobbyEndpoints::version(base));
+            fetchBody(client, LobbyEndpoints::version(base));
             QFAIL("a lobby with an unknown certificate was trusted");
         } catch (const LobbyError &e) {
             QVERIFY2(e.message().contains("certificate"), qPrintable(e.message()));
@@ -215,7 +216,7 @@ private slots:
     {
         LobbyClient client;
         const QString base = QStringLiteral("http://127.0.0.1:%1/skarnel/").arg(m_plainPort);
-        QCOMPARE(client.LobbyGet(LobbyEndpoints::version(base)), "SkarnelNet v.1.3");
+        QCOMPARE(fetchBody(client, LobbyEndpoints::version(base)), "SkarnelNet v.1.3");
         QVERIFY(!client.isConnected()); // closed after each reply, like the lobby itself
     }
 };
