@@ -1,6 +1,6 @@
 #include "LobbyHttpServer.h"
 
-#include "GameRegistry.h"
+#include "registry/GameRegistry.h"
 #include "LobbyText.h"
 
 #include <ctime>
@@ -17,6 +17,12 @@ void reply(httplib::Response &response, const std::string &body)
 {
     response.status = 200;
     response.set_content(body, ContentType);
+}
+
+void reply(httplib::Response &response, const LobbyReply &lobbyReply)
+{
+    response.status = lobbyReply.status;
+    response.set_content(lobbyReply.body, ContentType);
 }
 
 std::string param(const httplib::Request &request, const char *key)
@@ -71,7 +77,6 @@ LobbyHttpServer::LobbyHttpServer(
     GameRegistry &registry, const LobbySettings &settings, std::FILE *log)
     : m_registry(registry)
     , m_settings(settings)
-    , m_limiter(settings.requestsPerSecond, settings.requestBurst)
     , m_log(log)
     , m_server(std::make_unique<httplib::Server>())
 {
@@ -86,13 +91,13 @@ LobbyHttpServer::LobbyHttpServer(
 
     const auto body = [this](auto handler) {
         return [this, handler](const httplib::Request &request, httplib::Response &response) {
-            if (admit(request, response, RefusalStyle::Body))
+            if (admit(request, response, ReplyStyle::Body))
                 reply(response, handler(request));
         };
     };
     const auto status = [this](auto handler) {
         return [this, handler](const httplib::Request &request, httplib::Response &response) {
-            if (admit(request, response, RefusalStyle::Status))
+            if (admit(request, response, ReplyStyle::Status))
                 handler(request, response);
         };
     };
@@ -107,7 +112,12 @@ LobbyHttpServer::LobbyHttpServer(
         }));
     server.Get("/skarnel/send_list.php",
         status([this](const httplib::Request &, httplib::Response &response) {
-            const std::shared_ptr<const std::string> list = m_registry.gameList();
+            const GameList gameList = m_registry.gameList();
+            if (gameList.outcome != Outcome::Ok) {
+                reply(response, lobbyReply(gameList.outcome, ReplyStyle::Status));
+                return;
+            }
+            const std::shared_ptr<const std::string> list = gameList.body;
             response.status = 200;
             // The library never finishes a provider of length zero.
             if (list->empty()) {
@@ -121,20 +131,24 @@ LobbyHttpServer::LobbyHttpServer(
                 });
         }));
     server.Get("/skarnel/add_game.php", body([this](const httplib::Request &request) {
-        return m_registry.addGame(LobbyText::callerAddress(request.remote_addr),
-            param(request, "ip_addr"), param(request, "desc"), param(request, "pass"));
+        return lobbyReply(m_registry.addGame(LobbyText::callerAddress(request.remote_addr),
+            param(request, "ip_addr"), param(request, "desc"), param(request, "pass")));
     }));
     server.Get("/skarnel/refresh_game.php", body([this](const httplib::Request &request) {
-        return m_registry.refreshGame(param(request, "game_id"), param(request, "md5sum"));
+        return lobbyReply(
+            m_registry.refreshGame(param(request, "game_id"), param(request, "md5sum")));
     }));
     server.Get("/skarnel/remove_host.php", body([this](const httplib::Request &request) {
-        return m_registry.removeHost(param(request, "game_id"), param(request, "md5sum"));
+        return lobbyReply(
+            m_registry.removeHost(param(request, "game_id"), param(request, "md5sum")));
     }));
     server.Get("/skarnel/check_game.php", body([this](const httplib::Request &request) {
-        return m_registry.checkGame(param(request, "game_id"));
+        return lobbyReply(m_registry.checkGame(
+            LobbyText::callerAddress(request.remote_addr), param(request, "game_id")));
     }));
     server.Get("/skarnel/stop_playing.php", body([this](const httplib::Request &request) {
-        return m_registry.stopPlaying(param(request, "game_id"));
+        return lobbyReply(m_registry.stopPlaying(
+            LobbyText::callerAddress(request.remote_addr), param(request, "game_id")));
     }));
 
     server.set_exception_handler(
@@ -182,27 +196,18 @@ bool LobbyHttpServer::isRunning() const
 }
 
 bool LobbyHttpServer::admit(
-    const httplib::Request &request, httplib::Response &response, RefusalStyle style)
+    const httplib::Request &request, httplib::Response &response, ReplyStyle style)
 {
     const std::size_t queryStart = request.target.find('?');
     const std::size_t queryLength
         = queryStart == std::string::npos ? 0 : request.target.size() - queryStart - 1;
     if (m_settings.maxQueryLength > 0 && queryLength > m_settings.maxQueryLength) {
-        if (style == RefusalStyle::Body) {
-            reply(response, LobbyReplies::RequestTooLong);
-        } else {
-            response.status = 414;
-            response.set_content("Request too long", ContentType);
-        }
+        reply(response, lobbyReply(Outcome::RequestTooLong, style));
         return false;
     }
-    if (!m_limiter.allow(LobbyText::callerAddress(request.remote_addr))) {
-        if (style == RefusalStyle::Body) {
-            reply(response, LobbyReplies::TooManyRequests);
-        } else {
-            response.status = 429;
-            response.set_content("Too many requests", ContentType);
-        }
+    const Outcome admitted = m_registry.admit(LobbyText::callerAddress(request.remote_addr));
+    if (admitted != Outcome::Ok) {
+        reply(response, lobbyReply(admitted, style));
         return false;
     }
     return true;

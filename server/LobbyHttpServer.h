@@ -1,7 +1,7 @@
 #pragma once
 
 #include "LobbySettings.h"
-#include "RateLimiter.h"
+#include "registry/LobbyReplies.h"
 
 #include <cstdio>
 #include <memory>
@@ -35,17 +35,11 @@ public:
     bool isRunning() const;
 
 private:
-    enum class RefusalStyle
-    {
-        Body, // the endpoint refuses with "NOT_OK" in a 200 reply
-        Status, // the endpoint has no refusal of its own: a 4xx status
-    };
-    bool admit(const httplib::Request &request, httplib::Response &response, RefusalStyle style);
+    bool admit(const httplib::Request &request, httplib::Response &response, ReplyStyle style);
     void writeLog(const httplib::Request &request, const httplib::Response &response);
 
     GameRegistry &m_registry;
     const LobbySettings m_settings;
-    RateLimiter m_limiter;
     std::FILE *m_log;
     std::mutex m_logMutex;
     std::unique_ptr<httplib::Server> m_server;

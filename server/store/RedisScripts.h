@@ -1,0 +1,36 @@
+#pragma once
+
+// The Lua scripts that make each lobby operation one atomic step in Redis, so
+// that nodes racing each other can never both pass a limit.
+//
+// Keys, all under "skarnel:":
+//   next_id                 counter of game ids; never reset, so ids are never reused
+//   game:<id>               hash: address, description, password, token, owner, network, created
+//   players:<id>            set of caller addresses that joined
+//   live                    sorted set of ids scored by id: the list's order
+//   seen                    sorted set of ids scored by last-seen time: expiry
+//   owners, networks        hashes: live games per owner address and per network
+//   version                 counter bumped by every change the list shows
+//   rate:a:<addr>, rate:n:<net>   request-rate state (GCRA), expiring on their own
+namespace RedisScripts {
+
+// ARGV: now, expiry, max games, max per address, max per network, owner,
+// network, address, description, password flag, token.
+// Returns the new id, or -1 lobby full, -2 too many from the address,
+// -3 too many from the network.
+extern const char Add[];
+// ARGV: now, expiry, id, token. Returns 0, -1 not found, -2 wrong token.
+extern const char Refresh[];
+extern const char Remove[];
+// ARGV: now, expiry, id, caller, most players. Returns 0 or -1 not found.
+extern const char Join[];
+extern const char Leave[];
+// ARGV: now, expiry, the version the caller holds. Returns { version } when
+// that is still current, else { version, then address, id, players,
+// password flag, description for each live game, oldest first }.
+extern const char List[];
+// KEYS: address key, network key. ARGV: now, then rate and burst of the
+// address, then of the network (rate 0: no limit). Returns 0 or 1 refused.
+extern const char Admit[];
+
+} // namespace RedisScripts
