@@ -168,9 +168,10 @@ GameList RedisGameStore::list(std::int64_t now)
         return { Outcome::Unavailable };
     m_listReadAt = now;
     m_listChanges = changes;
-    m_listVersion = std::string(text(reply->element[0]));
-    if (reply->elements == 1 && m_list)
+    const std::string_view version = text(reply->element[0]);
+    if (m_list && version == m_listVersion)
         return { Outcome::Ok, m_list };
+    m_listVersion = std::string(version);
 
     std::string body;
     body.reserve(reply->elements / 5 * 64);

@@ -25,12 +25,13 @@ SqliteGameStore::SqliteGameStore(const std::string &path, LobbyLimits limits, st
     // was down go at the first request.
 }
 
-Outcome SqliteGameStore::admit(const std::string &caller, const std::string &network, std::int64_t)
+Outcome SqliteGameStore::admit(
+    const std::string &caller, const std::string &network, std::int64_t now)
 {
-    if (!m_addressRate.allow(caller))
+    if (!m_addressRate.allow(caller, now))
         return Outcome::TooManyRequests;
     // A refused caller does not use up its neighbours' share.
-    if (!m_networkRate.allow(network))
+    if (!m_networkRate.allow(network, now))
         return Outcome::TooManyRequests;
     return Outcome::Ok;
 }
