@@ -8,10 +8,12 @@ set -euo pipefail
 packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev
-    libcurl4-openssl-dev libcpp-httplib-dev libsqlite3-dev
+    libcurl4-openssl-dev libcpp-httplib-dev libsqlite3-dev libhiredis-dev
     libbenchmark-dev
     fonts-dejavu-core util-linux
 )
+# The lobby's tests start their own redis-server (never the system's service).
+packages+=(redis-server)
 # The tests need nothing more: GUI tests run on Qt's offscreen platform, and
 # network tests make their own namespaces with util-linux's unshare.
 # Benchmarks and the fuzzer name the extra tools they need as arguments.

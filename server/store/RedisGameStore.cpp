@@ -88,8 +88,11 @@ Outcome RedisGameStore::admit(
     const std::string networkBurst = std::to_string(std::max(1.0, m_limits.networkRequestBurst));
     const RedisReply reply = run(AdmitScript, { addressKey, networkKey },
         { nowText, rate, burst, networkRate, networkBurst });
+    // Without Redis the rate is unknown: let the request on, so that what
+    // needs no store (the caller's address, the version) is still served;
+    // what needs it is refused with Unavailable all the same.
     if (!reply || reply->type != REDIS_REPLY_INTEGER)
-        return Outcome::Unavailable;
+        return Outcome::Ok;
     return reply->integer == 0 ? Outcome::Ok : Outcome::TooManyRequests;
 }
 
