@@ -1,10 +1,8 @@
 #include "RedisGameStore.h"
 
-#include "GameListText.h"
 #include "RedisScripts.h"
 
 #include <algorithm>
-#include <charconv>
 
 #include <hiredis/hiredis.h>
 
@@ -177,18 +175,12 @@ GameList RedisGameStore::list(std::int64_t now)
     m_listVersion = std::string(version);
 
     std::string body;
-    body.reserve(reply->elements / 5 * 64);
-    for (std::size_t i = 1; i + 4 < reply->elements; i += 5) {
-        const std::string_view id = text(reply->element[i + 1]);
-        const std::string_view players = text(reply->element[i + 2]);
-        std::int64_t idNumber = 0;
-        int playerCount = 1;
-        std::from_chars(id.data(), id.data() + id.size(), idNumber);
-        std::from_chars(players.data(), players.data() + players.size(), playerCount);
-        appendListRecord(body, text(reply->element[i]), idNumber,
-            std::min(playerCount, MaxPlayers), text(reply->element[i + 3]) == "1",
-            text(reply->element[i + 4]));
-    }
+    std::size_t size = 0;
+    for (std::size_t i = 1; i < reply->elements; ++i)
+        size += text(reply->element[i]).size();
+    body.reserve(size);
+    for (std::size_t i = 1; i < reply->elements; ++i)
+        body += text(reply->element[i]);
     m_list = std::make_shared<const std::string>(std::move(body));
     return { Outcome::Ok, m_list };
 }

@@ -12,6 +12,7 @@ namespace RedisScripts {
     "  local g = P .. 'game:' .. id\n"                                                             \
     "  local owner, network = unpack(redis.call('HMGET', g, 'owner', 'network'))\n"                \
     "  redis.call('DEL', g, P .. 'players:' .. id)\n"                                              \
+    "  redis.call('HDEL', P .. 'records', id)\n"                                                   \
     "  redis.call('ZREM', P .. 'live', id)\n"                                                      \
     "  redis.call('ZREM', P .. 'seen', id)\n"                                                      \
     "  if owner then\n"                                                                            \
@@ -20,6 +21,13 @@ namespace RedisScripts {
     "    if redis.call('HINCRBY', P .. 'networks', network, -1) <= 0 then\n"                       \
     "      redis.call('HDEL', P .. 'networks', network) end\n"                                     \
     "  end\n"                                                                                      \
+    "  redis.call('INCR', P .. 'version')\n"                                                       \
+    "end\n"                                                                                        \
+    "local function render(id)\n"                                                                  \
+    "  local game = redis.call('HMGET', P .. 'game:' .. id, 'address', 'password', 'description')\n" \
+    "  local players = 1 + redis.call('SCARD', P .. 'players:' .. id)\n"                           \
+    "  redis.call('HSET', P .. 'records', id, game[1] .. ' ' .. id .. ' ' .. players .. ' ' ..\n"  \
+    "    game[2] .. ' ' .. game[3] .. '<BR>')\n"                                                  \
     "  redis.call('INCR', P .. 'version')\n"                                                       \
     "end\n"                                                                                        \
     "local function sweep()\n"                                                                     \
@@ -57,7 +65,7 @@ const char Add[] = SKARNEL_LUA_COMMON
     "redis.call('ZADD', P .. 'seen', now, id)\n"
     "redis.call('HINCRBY', P .. 'owners', owner, 1)\n"
     "redis.call('HINCRBY', P .. 'networks', network, 1)\n"
-    "redis.call('INCR', P .. 'version')\n"
+    "render(id)\n"
     "return id\n";
 
 const char Refresh[] = SKARNEL_LUA_COMMON
@@ -78,32 +86,28 @@ const char Join[] = SKARNEL_LUA_COMMON
     "local players = P .. 'players:' .. id\n"
     "if redis.call('SCARD', players) + 1 < tonumber(ARGV[5]) and\n"
     "   redis.call('SADD', players, ARGV[4]) == 1 then\n"
-    "  redis.call('INCR', P .. 'version')\n"
+    "  render(id)\n"
     "end\n"
     "return 0\n";
 
 const char Leave[] = SKARNEL_LUA_COMMON
     "local id = ARGV[3]\n"
     "if not alive(id) then return -1 end\n"
-    "if redis.call('SREM', P .. 'players:' .. id, ARGV[4]) == 1 then\n"
-    "  redis.call('INCR', P .. 'version')\n"
-    "end\n"
+    "if redis.call('SREM', P .. 'players:' .. id, ARGV[4]) == 1 then render(id) end\n"
     "return 0\n";
 
+// Records are kept rendered (see render()), so a list costs two commands
+// per thousand games rather than several per game.
 const char List[] = SKARNEL_LUA_COMMON
     "local version = redis.call('GET', P .. 'version') or '0'\n"
     "if version == ARGV[3] then return { version } end\n"
     "local out = { version }\n"
-    "for _, id in ipairs(redis.call('ZRANGE', P .. 'live', 0, -1)) do\n"
-    "  local seen = redis.call('ZSCORE', P .. 'seen', id)\n"
-    "  if seen and tonumber(seen) > now - expiry then\n"
-    "    local game = redis.call('HMGET', P .. 'game:' .. id, 'address', 'password', "
-    "'description')\n"
-    "    out[#out + 1] = game[1]\n"
-    "    out[#out + 1] = id\n"
-    "    out[#out + 1] = tostring(1 + redis.call('SCARD', P .. 'players:' .. id))\n"
-    "    out[#out + 1] = game[2]\n"
-    "    out[#out + 1] = game[3]\n"
+    "local ids = redis.call('ZRANGE', P .. 'live', 0, -1)\n"
+    "for first = 1, #ids, 1000 do\n"
+    "  local records = redis.call('HMGET', P .. 'records',\n"
+    "    unpack(ids, first, math.min(first + 999, #ids)))\n"
+    "  for _, record in ipairs(records) do\n"
+    "    if record then out[#out + 1] = record end\n"
     "  end\n"
     "end\n"
     "return out\n";

@@ -7,6 +7,7 @@
 //   next_id                 counter of game ids; never reset, so ids are never reused
 //   game:<id>               hash: address, description, password, token, owner, network, created
 //   players:<id>            set of caller addresses that joined
+//   records                 hash: id -> the game's list record, rendered at each change
 //   live                    sorted set of ids scored by id: the list's order
 //   seen                    sorted set of ids scored by last-seen time: expiry
 //   owners, networks        hashes: live games per owner address and per network
@@ -26,8 +27,9 @@ extern const char Remove[];
 extern const char Join[];
 extern const char Leave[];
 // ARGV: now, expiry, the version the caller holds. Returns { version } when
-// that is still current, else { version, then address, id, players,
-// password flag, description for each live game, oldest first }.
+// that is still current, else { version, then the record of each live game,
+// oldest first }. A sweep leaves at most a few games that lapsed this very
+// moment; the next call drops them.
 extern const char List[];
 // KEYS: address key, network key. ARGV: now, then rate and burst of the
 // address, then of the network (rate 0: no limit). Returns 0 or 1 refused.
