@@ -38,7 +38,8 @@ r() { redis-cli -s "$socket" "$@"; }
 
 # Default request-rate limits, so every request pays its admission check;
 # no game limits, so that one caller may register them all.
-"$lobby" --port 0 --redis "$socket" --max-games-per-address 0 --max-games-per-network 0 \
+# Games must not lapse while the measurement runs.
+"$lobby" --port 0 --redis "$socket" --expiry 3600 --max-games 0 --max-games-per-address 0 --max-games-per-network 0 \
     --rate 1000000 --burst 1000000 --network-rate 1000000 --network-burst 1000000 \
     >"$work/lobby.out" 2>/dev/null &
 pids+=($!)
@@ -53,26 +54,29 @@ done >"$work/add.curl"
 curl -s -K "$work/add.curl" -w '\n' >"$work/tokens"
 read -r id token < <(tail -n 1 "$work/tokens")
 
-stat() { # commands so far, bytes in, bytes out
-    local commands
+stat() { # commands so far, bytes in, bytes out, microseconds inside scripts
+    local commands micros
     commands=$(r info commandstats | sed -n 's/^cmdstat_.*:calls=\([0-9]*\),.*/\1/p' |
         awk '{ n += $1 } END { print n + 0 }')
-    r info stats | tr -d '\r' | awk -F: -v c="$commands" '
+    # A script's time includes that of the commands it runs.
+    micros=$(r info commandstats | sed -n 's/^cmdstat_eval\(sha\)\{0,1\}:.*,usec=\([0-9]*\),.*/\2/p' |
+        awk '{ n += $1 } END { print n + 0 }')
+    r info stats | tr -d '\r' | awk -F: -v c="$commands" -v u="$micros" '
         /^total_net_input_bytes/ { i = $2 } /^total_net_output_bytes/ { o = $2 }
-        END { print c, i, o }'
+        END { print c, i, o, u }'
 }
-cost() { # count curl-config; prints commands, bytes in, bytes out per request
+cost() { # count curl-config; prints commands, bytes in, bytes out, script µs per request
     r config resetstat >/dev/null
     local before after
     before=$(stat)
     curl -s -K "$2"
     after=$(stat)
-    # The stat calls themselves (two INFO) are taken out.
-    echo "$before $after" | awk -v n="$1" '{ printf "%.1f %.0f %.0f\n",
-        ($4 - $1 - 2) / n, ($5 - $2) / n, ($6 - $3) / n }'
+    # The stat calls themselves (three INFO) are taken out.
+    echo "$before $after" | awk -v n="$1" '{ printf "%.1f %.0f %.0f %.1f\n",
+        ($5 - $1 - 3) / n, ($6 - $2) / n, ($7 - $3) / n, ($8 - $4) / n }'
 }
-show() { # name commands in out
-    printf '%-40s %8s %10s %10s\n' "$1" "$2" "$3" "$4"
+show() { # name commands in out micros
+    printf '%-44s %8s %9s %10s %9s\n' "$1" "$2" "$3" "$4" "$5"
 }
 urls() { # url...; one curl config line pair per url
     for url in "$@"; do printf 'url = "%s"\noutput = /dev/null\n' "$url"; done
@@ -81,7 +85,7 @@ repeat() { # url count
     for _ in $(seq "$2"); do urls "$1"; done
 }
 
-show "$games live games; per request:" commands "bytes in" "bytes out"
+show "$games live games; per request:" commands "bytes in" "bytes out" "script µs"
 repeat "$base/ip.php" "$requests" >"$work/ip.curl"
 show "rate check alone (ip.php, version.php)" $(cost "$requests" "$work/ip.curl")
 repeat "$base/refresh_game.php?game_id=$id&md5sum=$token" "$requests" >"$work/refresh.curl"
@@ -100,16 +104,18 @@ show "remove_host.php" $(cost "$requests" "$work/remove.curl")
 for _ in $(seq 20); do
     urls "$base/check_game.php?game_id=$id" "$base/stop_playing.php?game_id=$id"
 done >"$work/changes.curl"
-read -r change_commands change_in change_out < <(cost 40 "$work/changes.curl")
-show "check_game.php, stop_playing.php (a change)" "$change_commands" "$change_in" "$change_out"
+read -r change_commands change_in change_out change_micros < <(cost 40 "$work/changes.curl")
+show "check_game.php, stop_playing.php (a change)" "$change_commands" "$change_in" \
+    "$change_out" "$change_micros"
 for _ in $(seq 20); do
     urls "$base/check_game.php?game_id=$id" "$base/send_list.php" \
         "$base/stop_playing.php?game_id=$id" "$base/send_list.php"
 done >"$work/changed.curl"
-read -r both_commands both_in both_out < <(cost 40 "$work/changed.curl")
-show "send_list.php, read afresh" \
+read -r both_commands both_in both_out both_micros < <(cost 40 "$work/changed.curl")
+show "send_list.php, rendered afresh" \
     $(awk -v a="$both_commands" -v b="$change_commands" 'BEGIN { printf "%.1f", a - b }') \
-    $((both_in - change_in)) $((both_out - change_out))
+    $((both_in - change_in)) $((both_out - change_out)) \
+    $(awk -v a="$both_micros" -v b="$change_micros" 'BEGIN { printf "%.1f", a - b }')
 repeat "$base/send_list.php" "$requests" >"$work/list.curl"
 show "send_list.php, from the node's cache" $(cost "$requests" "$work/list.curl")
 echo "list reply: $(curl -s "$base/send_list.php" | wc -c) bytes;" \

@@ -157,6 +157,8 @@ Outcome RedisGameStore::leave(std::int64_t id, const std::string &caller, std::i
 GameList RedisGameStore::list(std::int64_t now)
 {
     const std::lock_guard lock(m_listMutex);
+    if (m_listVersionLost.exchange(false))
+        m_listVersion.clear();
     const std::uint64_t changes = m_changes.load();
     if (m_list && changes == m_listChanges && now >= m_listReadAt
         && now - m_listReadAt < ListMaxAgeMs)
@@ -170,17 +172,13 @@ GameList RedisGameStore::list(std::int64_t now)
     m_listReadAt = now;
     m_listChanges = changes;
     const std::string_view version = text(reply->element[0]);
-    if (m_list && version == m_listVersion)
+    if (m_list && !m_listVersion.empty() && version == m_listVersion)
         return { Outcome::Ok, m_list };
     m_listVersion = std::string(version);
 
-    std::string body;
-    std::size_t size = 0;
-    for (std::size_t i = 1; i < reply->elements; ++i)
-        size += text(reply->element[i]).size();
-    body.reserve(size);
-    for (std::size_t i = 1; i < reply->elements; ++i)
-        body += text(reply->element[i]);
+    if (reply->elements < 2)
+        return { Outcome::Unavailable };
+    std::string body(text(reply->element[1]));
     m_list = std::make_shared<const std::string>(std::move(body));
     return { Outcome::Ok, m_list };
 }
@@ -207,6 +205,7 @@ RedisReply RedisGameStore::run(Script script, const std::vector<std::string_view
         m_outage.failed(connection->error());
         // A broken connection means Redis went away: the idle ones are as
         // dead, and the next request should connect afresh.
+        m_listVersionLost = true;
         const std::lock_guard lock(m_poolMutex);
         m_idle.clear();
         return nullptr;

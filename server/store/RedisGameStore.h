@@ -72,6 +72,9 @@ private:
     // A node serves its last list for up to a second, unless it made a change
     // since: then its next list is read afresh.
     std::atomic<std::uint64_t> m_changes { 0 };
+    // Set when Redis went away: a Redis restored from its file may count
+    // versions anew, so the version held means nothing any more.
+    std::atomic<bool> m_listVersionLost { false };
     std::mutex m_listMutex;
     std::shared_ptr<const std::string> m_list;
     std::string m_listVersion;

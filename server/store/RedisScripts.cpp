@@ -96,21 +96,30 @@ const char Leave[] = SKARNEL_LUA_COMMON
     "if redis.call('SREM', P .. 'players:' .. id, ARGV[4]) == 1 then render(id) end\n"
     "return 0\n";
 
-// Records are kept rendered (see render()), so a list costs two commands
-// per thousand games rather than several per game.
+// Records are kept rendered (see render()), and the whole list is rendered
+// once per version and kept for every node: a node's list costs Redis one
+// string read, whatever the number of nodes. That copy is a cache, so it
+// goes neither to the append-only file nor to replicas.
 const char List[] = SKARNEL_LUA_COMMON
     "local version = redis.call('GET', P .. 'version') or '0'\n"
     "if version == ARGV[3] then return { version } end\n"
-    "local out = { version }\n"
+    "if redis.call('GET', P .. 'list_version') == version then\n"
+    "  return { version, redis.call('GET', P .. 'list') }\n"
+    "end\n"
+    "local parts = {}\n"
     "local ids = redis.call('ZRANGE', P .. 'live', 0, -1)\n"
     "for first = 1, #ids, 1000 do\n"
     "  local records = redis.call('HMGET', P .. 'records',\n"
     "    unpack(ids, first, math.min(first + 999, #ids)))\n"
     "  for _, record in ipairs(records) do\n"
-    "    if record then out[#out + 1] = record end\n"
+    "    if record then parts[#parts + 1] = record end\n"
     "  end\n"
     "end\n"
-    "return out\n";
+    "local list = table.concat(parts)\n"
+    "redis.set_repl(redis.REPL_NONE)\n"
+    "redis.call('SET', P .. 'list', list)\n"
+    "redis.call('SET', P .. 'list_version', version)\n"
+    "return { version, list }\n";
 
 // The generic cell rate algorithm: one timestamp per key, the time at which
 // the caller's bucket would be full again. Same limits as a token bucket of

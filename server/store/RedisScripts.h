@@ -12,6 +12,7 @@
 //   seen                    sorted set of ids scored by last-seen time: expiry
 //   owners, networks        hashes: live games per owner address and per network
 //   version                 counter bumped by every change the list shows
+//   list, list_version      the list reply rendered for that version (a cache, not persisted)
 //   rate:a:<addr>, rate:n:<net>   request-rate state (GCRA), expiring on their own
 namespace RedisScripts {
 
@@ -27,9 +28,8 @@ extern const char Remove[];
 extern const char Join[];
 extern const char Leave[];
 // ARGV: now, expiry, the version the caller holds. Returns { version } when
-// that is still current, else { version, then the record of each live game,
-// oldest first }. A sweep leaves at most a few games that lapsed this very
-// moment; the next call drops them.
+// that is still current, else { version, list reply }. A sweep leaves at
+// most a few games that lapsed this very moment; the next call drops them.
 extern const char List[];
 // KEYS: address key, network key. ARGV: now, then rate and burst of the
 // address, then of the network (rate 0: no limit). Returns 0 or 1 refused.
