@@ -1,7 +1,7 @@
 #include "LobbyHttpServer.h"
 
-#include "registry/GameRegistry.h"
 #include "LobbyText.h"
+#include "registry/GameRegistry.h"
 
 #include <ctime>
 #include <exception>

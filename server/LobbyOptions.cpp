@@ -64,9 +64,9 @@ std::optional<LobbySettings> parseLobbyOptions(int argc, char **argv, int &exitC
         "Milliseconds to wait for Redis to connect or to answer a command.",
         number(settings.redisTimeout.count()));
     const LobbyLimits &defaults = settings.limits;
-    const QCommandLineOption expiry = option("expiry",
-        "Seconds after which a game not kept alive is dropped.",
-        number(std::chrono::duration_cast<std::chrono::seconds>(defaults.expiry).count()));
+    const QCommandLineOption expiry
+        = option("expiry", "Seconds after which a game not kept alive is dropped.",
+            number(std::chrono::duration_cast<std::chrono::seconds>(defaults.expiry).count()));
     const QCommandLineOption title = option("version-title", "Title of the newest client version.",
         QString::fromStdString(settings.versionTitle));
     const QCommandLineOption perAddress = option("max-games-per-address",
@@ -85,9 +85,9 @@ std::optional<LobbySettings> parseLobbyOptions(int argc, char **argv, int &exitC
     const QCommandLineOption networkRate = option("network-rate",
         "Requests per second the callers of one IPv4 /24 or IPv6 /64 may make; 0: no limit.",
         number(defaults.networkRequestsPerSecond));
-    const QCommandLineOption networkBurst = option("network-burst",
-        "Requests the callers of one network may make at once.",
-        number(defaults.networkRequestBurst));
+    const QCommandLineOption networkBurst
+        = option("network-burst", "Requests the callers of one network may make at once.",
+            number(defaults.networkRequestBurst));
     const QCommandLineOption queryLength = option("max-query-length",
         "Longest query string in bytes; 0: no limit.", number(settings.maxQueryLength));
     const QCommandLineOption threads = option("threads",

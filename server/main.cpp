@@ -10,8 +10,8 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
-#include <optional>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include <pthread.h>

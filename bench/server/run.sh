@@ -2,7 +2,9 @@
 # Throughput of the lobby service in one run: one node on SQLite, one node on
 # Redis, two nodes on that Redis behind nginx, and nginx serving the same list
 # bytes as a static file. wrk drives list requests and the mixed workload
-# (mix.lua) against each; the SQLite node's memory is sampled during its mix.
+# (mix.lua) against each, with the request-rate limits off; list requests
+# also with them on, which costs a Redis node a round trip per request. The
+# SQLite node's memory is sampled during its mix.
 # Not run by ctest.
 #
 #   bench/server/run.sh [path/to/skarnel-lobby]
@@ -48,8 +50,8 @@ free_port() {
 start_lobby() { # name store-options...; prints the port
     local name=$1
     shift
-    "$lobby" --port 0 "$@" --rate 0 --network-rate 0 --max-games-per-address 0 \
-        --max-games-per-network 0 --max-games 1000000 --threads $((connections * 4)) \
+    "$lobby" --port 0 --rate 0 --network-rate 0 --max-games-per-address 0 \
+        --max-games-per-network 0 --max-games 1000000 --threads $((connections * 4)) "$@" \
         >"$work/$name.out" 2>/dev/null &
     pids+=($!)
     echo $! >"$work/$name.pid"
@@ -137,10 +139,16 @@ done
 sqlite_port=$(start_lobby sqlite --db "$work/lobby.db")
 redis_port=$(start_lobby redis --redis "$work/redis/redis.sock")
 second_port=$(start_lobby second --redis "$work/redis/redis.sock")
+# Request rates on (set too high to refuse anyone): each request then costs
+# the Redis node a shared rate check, and the SQLite node a local one.
+rated=(--rate 1000000 --burst 1000000 --network-rate 1000000 --network-burst 1000000)
+rated_port=$(start_lobby rated --redis "$work/redis/redis.sock" "${rated[@]}")
+sqlite_rated_port=$(start_lobby sqlite-rated --db "$work/rated.db" "${rated[@]}")
 sqlite_base="http://127.0.0.1:$sqlite_port/skarnel"
 redis_base="http://127.0.0.1:$redis_port/skarnel"
 register_games "$sqlite_base" "$work/sqlite.tokens"
 register_games "$redis_base" "$work/redis.tokens"
+register_games "http://127.0.0.1:$sqlite_rated_port/skarnel" "$work/sqlite-rated.tokens"
 
 # The same list bytes from each lobby (ids and descriptions follow the same
 # order in both stores), served by nginx as a static file.
@@ -180,6 +188,10 @@ echo "list of $games games, $list_bytes bytes; $connections connections, $durati
 run_wrk sqlite-list "$sqlite_base/send_list.php" "$duration" "$work/sqlite.tokens"
 run_wrk redis-list "$redis_base/send_list.php" "$duration" "$work/redis.tokens"
 run_wrk pair-list "$pair_base/send_list.php" "$duration" "$work/redis.tokens"
+run_wrk sqlite-rated "http://127.0.0.1:$sqlite_rated_port/skarnel/send_list.php" "$duration" \
+    "$work/sqlite-rated.tokens"
+run_wrk redis-rated "http://127.0.0.1:$rated_port/skarnel/send_list.php" "$duration" \
+    "$work/redis.tokens"
 run_wrk nginx-list "$static_url" "$duration" "$work/redis.tokens"
 run_wrk redis-mix "$redis_base/send_list.php" "$duration" "$work/redis.tokens" "$here/mix.lua"
 run_wrk pair-mix "$pair_base/send_list.php" "$duration" "$work/redis.tokens" "$here/mix.lua"
@@ -196,7 +208,8 @@ done
 wait "$wrk_pid"
 
 printf '\n%-12s %10s %8s %8s %8s %7s %9s\n' run req/s p50 p90 p99 errors refusals
-for name in sqlite-list redis-list pair-list nginx-list sqlite-mix redis-mix pair-mix; do
+for name in sqlite-list redis-list pair-list nginx-list sqlite-rated redis-rated sqlite-mix \
+    redis-mix pair-mix; do
     printf '%-12s %10s %8s %8s %8s %7s %9s\n' "$name" "$(rate "$name")" \
         "$(percentile "$name" 50%)" "$(percentile "$name" 90%)" "$(percentile "$name" 99%)" \
         "$(errors "$name")" "$(refusals "$name")"
@@ -206,6 +219,7 @@ echo
 echo "list, SQLite node / nginx:      $(ratio sqlite-list nginx-list)"
 echo "list, Redis node / SQLite node: $(ratio redis-list sqlite-list) (target >= 0.80)"
 echo "mix,  Redis node / SQLite node: $(ratio redis-mix sqlite-mix) (target >= 0.50)"
+echo "list with request rates on, Redis node / SQLite node: $(ratio redis-rated sqlite-rated)"
 echo "list, two Redis nodes behind nginx / SQLite node: $(ratio pair-list sqlite-list)"
 echo "mix,  two Redis nodes behind nginx / SQLite node: $(ratio pair-mix sqlite-mix)"
 echo "SQLite node RSS during its mix, every 5 s (KiB): ${rss_samples[*]}"

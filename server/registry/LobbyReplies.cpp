@@ -38,7 +38,8 @@ const char *refusalText(Outcome outcome)
 LobbyReply lobbyReply(Outcome outcome, ReplyStyle style)
 {
     if (outcome == Outcome::Unavailable)
-        return { 503, style == ReplyStyle::Body ? LobbyReplies::Unavailable : "Service unavailable" };
+        return { 503,
+            style == ReplyStyle::Body ? LobbyReplies::Unavailable : "Service unavailable" };
     if (style == ReplyStyle::Body || outcome == Outcome::Ok)
         return { 200, refusalText(outcome) };
     switch (outcome) {

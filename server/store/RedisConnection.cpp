@@ -12,7 +12,8 @@ void RedisReplyDeleter::operator()(redisReply *reply) const
 std::unique_ptr<RedisConnection> RedisConnection::open(
     const RedisAddress &address, std::chrono::milliseconds timeout, std::string &error)
 {
-    const timeval limit { time_t(timeout.count() / 1000), suseconds_t(timeout.count() % 1000 * 1000) };
+    const timeval limit { time_t(timeout.count() / 1000),
+        suseconds_t(timeout.count() % 1000 * 1000) };
     redisContext *context = address.socketPath.empty()
         ? redisConnectWithTimeout(address.host.c_str(), address.port, limit)
         : redisConnectUnixWithTimeout(address.socketPath.c_str(), limit);

@@ -1,7 +1,5 @@
 #include "RedisGameStore.h"
 
-#include "RedisScripts.h"
-
 #include <algorithm>
 
 #include <hiredis/hiredis.h>
@@ -14,16 +12,6 @@ using namespace std::chrono_literals;
 constexpr auto RetryPeriod = 250ms;
 // A node's list is never older than this, whatever other nodes changed.
 constexpr std::int64_t ListMaxAgeMs = 1000;
-
-const char *const Sources[] = {
-    RedisScripts::Add,
-    RedisScripts::Refresh,
-    RedisScripts::Remove,
-    RedisScripts::Join,
-    RedisScripts::Leave,
-    RedisScripts::List,
-    RedisScripts::Admit,
-};
 
 std::string_view text(const redisReply *reply)
 {
@@ -57,13 +45,13 @@ RedisGameStore::RedisGameStore(const RedisAddress &address, LobbyLimits limits,
     , m_expiry(std::to_string(limits.expiry.count()))
     , m_outage(log, "redis " + address.describe())
 {
-    static_assert(std::size(Sources) == ScriptCount);
     std::string error;
     std::unique_ptr<RedisConnection> connection = RedisConnection::open(address, timeout, error);
     if (!connection)
         throw StoreError("cannot reach redis at " + address.describe() + ": " + error);
-    for (int script = 0; script < ScriptCount; ++script) {
-        const RedisReply reply = connection->command({ "SCRIPT", "LOAD", Sources[script] });
+    for (int script = 0; script < RedisScripts::ScriptCount; ++script) {
+        const RedisReply reply = connection->command(
+            { "SCRIPT", "LOAD", RedisScripts::source(RedisScripts::Script(script)) });
         if (!reply || reply->type != REDIS_REPLY_STRING)
             throw StoreError("redis at " + address.describe() + " refused the lobby's scripts: "
                 + (reply ? std::string(text(reply.get())) : connection->error()));
@@ -84,7 +72,7 @@ Outcome RedisGameStore::admit(
     const std::string burst = std::to_string(std::max(1.0, m_limits.requestBurst));
     const std::string networkRate = std::to_string(m_limits.networkRequestsPerSecond);
     const std::string networkBurst = std::to_string(std::max(1.0, m_limits.networkRequestBurst));
-    const RedisReply reply = run(AdmitScript, { addressKey, networkKey },
+    const RedisReply reply = run(RedisScripts::Admit, { addressKey, networkKey },
         { nowText, rate, burst, networkRate, networkBurst });
     // Without Redis the rate is unknown: let the request on, so that what
     // needs no store (the caller's address, the version) is still served;
@@ -100,7 +88,7 @@ Registration RedisGameStore::add(const NewGame &game, std::int64_t now)
     const std::string maxGames = std::to_string(m_limits.maxGames);
     const std::string perAddress = std::to_string(m_limits.maxGamesPerAddress);
     const std::string perNetwork = std::to_string(m_limits.maxGamesPerNetwork);
-    const RedisReply reply = run(AddScript, {},
+    const RedisReply reply = run(RedisScripts::Add, {},
         { nowText, m_expiry, maxGames, perAddress, perNetwork, game.owner, game.network,
             game.address, game.description, game.hasPassword ? "1" : "0", game.token });
     changed();
@@ -122,14 +110,15 @@ Outcome RedisGameStore::refresh(std::int64_t id, std::string_view token, std::in
 {
     const std::string nowText = std::to_string(now);
     const std::string idText = std::to_string(id);
-    return ownedOutcome(run(RefreshScript, {}, { nowText, m_expiry, idText, token }));
+    return ownedOutcome(run(RedisScripts::Refresh, {}, { nowText, m_expiry, idText, token }));
 }
 
 Outcome RedisGameStore::remove(std::int64_t id, std::string_view token, std::int64_t now)
 {
     const std::string nowText = std::to_string(now);
     const std::string idText = std::to_string(id);
-    const Outcome outcome = ownedOutcome(run(RemoveScript, {}, { nowText, m_expiry, idText, token }));
+    const Outcome outcome
+        = ownedOutcome(run(RedisScripts::Remove, {}, { nowText, m_expiry, idText, token }));
     changed();
     return outcome;
 }
@@ -140,7 +129,7 @@ Outcome RedisGameStore::join(std::int64_t id, const std::string &caller, std::in
     const std::string idText = std::to_string(id);
     const std::string most = std::to_string(MaxPlayers);
     const Outcome outcome
-        = ownedOutcome(run(JoinScript, {}, { nowText, m_expiry, idText, caller, most }));
+        = ownedOutcome(run(RedisScripts::Join, {}, { nowText, m_expiry, idText, caller, most }));
     changed();
     return outcome;
 }
@@ -149,7 +138,8 @@ Outcome RedisGameStore::leave(std::int64_t id, const std::string &caller, std::i
 {
     const std::string nowText = std::to_string(now);
     const std::string idText = std::to_string(id);
-    const Outcome outcome = ownedOutcome(run(LeaveScript, {}, { nowText, m_expiry, idText, caller }));
+    const Outcome outcome
+        = ownedOutcome(run(RedisScripts::Leave, {}, { nowText, m_expiry, idText, caller }));
     changed();
     return outcome;
 }
@@ -165,7 +155,7 @@ GameList RedisGameStore::list(std::int64_t now)
         return { Outcome::Ok, m_list };
 
     const std::string nowText = std::to_string(now);
-    const RedisReply reply = run(ListScript, {},
+    const RedisReply reply = run(RedisScripts::List, {},
         { nowText, m_expiry, m_list ? std::string_view(m_listVersion) : std::string_view() });
     if (!reply || reply->type != REDIS_REPLY_ARRAY || reply->elements < 1)
         return { Outcome::Unavailable };
@@ -183,8 +173,8 @@ GameList RedisGameStore::list(std::int64_t now)
     return { Outcome::Ok, m_list };
 }
 
-RedisReply RedisGameStore::run(Script script, const std::vector<std::string_view> &keys,
-    const std::vector<std::string_view> &arguments)
+RedisReply RedisGameStore::run(RedisScripts::Script script,
+    const std::vector<std::string_view> &keys, const std::vector<std::string_view> &arguments)
 {
     std::unique_ptr<RedisConnection> connection = borrow();
     if (!connection)
@@ -198,7 +188,7 @@ RedisReply RedisGameStore::run(Script script, const std::vector<std::string_view
     if (reply && reply->type == REDIS_REPLY_ERROR
         && std::string_view(reply->str, reply->len).starts_with("NOSCRIPT")) {
         command[0] = "EVAL";
-        command[1] = Sources[script];
+        command[1] = RedisScripts::source(script);
         reply = connection->command(command);
     }
     if (!reply) {

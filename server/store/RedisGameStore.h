@@ -5,6 +5,7 @@
 #include "OutageLog.h"
 #include "RedisAddress.h"
 #include "RedisConnection.h"
+#include "RedisScripts.h"
 
 #include <atomic>
 #include <chrono>
@@ -36,20 +37,8 @@ public:
     GameList list(std::int64_t now) override;
 
 private:
-    enum Script
-    {
-        AddScript,
-        RefreshScript,
-        RemoveScript,
-        JoinScript,
-        LeaveScript,
-        ListScript,
-        AdmitScript,
-        ScriptCount,
-    };
-
     // Runs a script; nullptr when Redis failed (logged, and the connection dropped).
-    RedisReply run(Script script, const std::vector<std::string_view> &keys,
+    RedisReply run(RedisScripts::Script script, const std::vector<std::string_view> &keys,
         const std::vector<std::string_view> &arguments);
     std::unique_ptr<RedisConnection> borrow();
     void giveBack(std::unique_ptr<RedisConnection> connection);
@@ -61,7 +50,7 @@ private:
     const std::chrono::milliseconds m_timeout;
     const std::string m_expiry;
     OutageLog m_outage;
-    std::string m_shas[ScriptCount];
+    std::string m_shas[RedisScripts::ScriptCount];
 
     std::mutex m_poolMutex;
     std::vector<std::unique_ptr<RedisConnection>> m_idle;

@@ -1,149 +1,178 @@
 #include "RedisScripts.h"
 
+#include <iterator>
+
+// clang-format off
 namespace RedisScripts {
+
+namespace {
 
 // Shared by the game scripts. A sweep drops at most a bounded number of
 // lapsed games, so that no call holds Redis for long; alive() checks a single
 // game exactly, so a lapsed game the sweep left is never served.
-#define SKARNEL_LUA_COMMON                                                                         \
-    "local P = 'skarnel:'\n"                                                                       \
-    "local now, expiry = tonumber(ARGV[1]), tonumber(ARGV[2])\n"                                   \
-    "local function drop(id)\n"                                                                    \
-    "  local g = P .. 'game:' .. id\n"                                                             \
-    "  local owner, network = unpack(redis.call('HMGET', g, 'owner', 'network'))\n"                \
-    "  redis.call('DEL', g, P .. 'players:' .. id)\n"                                              \
-    "  redis.call('HDEL', P .. 'records', id)\n"                                                   \
-    "  redis.call('ZREM', P .. 'live', id)\n"                                                      \
-    "  redis.call('ZREM', P .. 'seen', id)\n"                                                      \
-    "  if owner then\n"                                                                            \
-    "    if redis.call('HINCRBY', P .. 'owners', owner, -1) <= 0 then\n"                           \
-    "      redis.call('HDEL', P .. 'owners', owner) end\n"                                         \
-    "    if redis.call('HINCRBY', P .. 'networks', network, -1) <= 0 then\n"                       \
-    "      redis.call('HDEL', P .. 'networks', network) end\n"                                     \
-    "  end\n"                                                                                      \
-    "  redis.call('INCR', P .. 'version')\n"                                                       \
-    "end\n"                                                                                        \
-    "local function render(id)\n"                                                                  \
-    "  local game = redis.call('HMGET', P .. 'game:' .. id, 'address', 'password', 'description')\n" \
-    "  local players = 1 + redis.call('SCARD', P .. 'players:' .. id)\n"                           \
-    "  redis.call('HSET', P .. 'records', id, game[1] .. ' ' .. id .. ' ' .. players .. ' ' ..\n"  \
-    "    game[2] .. ' ' .. game[3] .. '<BR>')\n"                                                  \
-    "  redis.call('INCR', P .. 'version')\n"                                                       \
-    "end\n"                                                                                        \
-    "local function sweep()\n"                                                                     \
-    "  local lapsed = redis.call('ZRANGEBYSCORE', P .. 'seen', '-inf', now - expiry,\n"            \
-    "    'LIMIT', 0, 1000)\n"                                                                      \
-    "  for _, id in ipairs(lapsed) do drop(id) end\n"                                              \
-    "end\n"                                                                                        \
-    "local function alive(id)\n"                                                                   \
-    "  local seen = redis.call('ZSCORE', P .. 'seen', id)\n"                                       \
-    "  if not seen then return false end\n"                                                        \
-    "  if tonumber(seen) <= now - expiry then drop(id) return false end\n"                         \
-    "  return true\n"                                                                              \
-    "end\n"                                                                                        \
-    "local function owned(id, token)\n"                                                            \
-    "  if not alive(id) then return -1 end\n"                                                      \
-    "  if redis.call('HGET', P .. 'game:' .. id, 'token') ~= token then return -2 end\n"           \
-    "  return 0\n"                                                                                 \
-    "end\n"                                                                                        \
-    "sweep()\n"
+const char Common[] = R"lua(
+local P = 'skarnel:'
+local now, expiry = tonumber(ARGV[1]), tonumber(ARGV[2])
+local function drop(id)
+  local g = P .. 'game:' .. id
+  local owner, network = unpack(redis.call('HMGET', g, 'owner', 'network'))
+  redis.call('DEL', g, P .. 'players:' .. id)
+  redis.call('HDEL', P .. 'records', id)
+  redis.call('ZREM', P .. 'live', id)
+  redis.call('ZREM', P .. 'seen', id)
+  if owner then
+    if redis.call('HINCRBY', P .. 'owners', owner, -1) <= 0 then
+      redis.call('HDEL', P .. 'owners', owner) end
+    if redis.call('HINCRBY', P .. 'networks', network, -1) <= 0 then
+      redis.call('HDEL', P .. 'networks', network) end
+  end
+  redis.call('INCR', P .. 'version')
+end
+-- The game's record in the list reply; same bytes as GameListText.h.
+local function render(id)
+  local game = redis.call('HMGET', P .. 'game:' .. id, 'address', 'password', 'description')
+  local players = 1 + redis.call('SCARD', P .. 'players:' .. id)
+  redis.call('HSET', P .. 'records', id,
+    game[1] .. ' ' .. id .. ' ' .. players .. ' ' .. game[2] .. ' ' .. game[3] .. '<BR>')
+  redis.call('INCR', P .. 'version')
+end
+local function sweep()
+  local lapsed = redis.call('ZRANGEBYSCORE', P .. 'seen', '-inf', now - expiry,
+    'LIMIT', 0, 1000)
+  for _, id in ipairs(lapsed) do drop(id) end
+end
+local function alive(id)
+  local seen = redis.call('ZSCORE', P .. 'seen', id)
+  if not seen then return false end
+  if tonumber(seen) <= now - expiry then drop(id) return false end
+  return true
+end
+local function owned(id, token)
+  if not alive(id) then return -1 end
+  if redis.call('HGET', P .. 'game:' .. id, 'token') ~= token then return -2 end
+  return 0
+end
+sweep()
+)lua";
 
-const char Add[] = SKARNEL_LUA_COMMON
-    "local maxGames, maxAddress, maxNetwork = tonumber(ARGV[3]), tonumber(ARGV[4]), "
-    "tonumber(ARGV[5])\n"
-    "local owner, network = ARGV[6], ARGV[7]\n"
-    "if maxGames > 0 and redis.call('ZCARD', P .. 'live') >= maxGames then return -1 end\n"
-    "if maxAddress > 0 and tonumber(redis.call('HGET', P .. 'owners', owner) or '0') >= "
-    "maxAddress then return -2 end\n"
-    "if maxNetwork > 0 and tonumber(redis.call('HGET', P .. 'networks', network) or '0') >= "
-    "maxNetwork then return -3 end\n"
-    "local id = redis.call('INCR', P .. 'next_id')\n"
-    "redis.call('HSET', P .. 'game:' .. id, 'address', ARGV[8], 'description', ARGV[9],\n"
-    "  'password', ARGV[10], 'token', ARGV[11], 'owner', owner, 'network', network,\n"
-    "  'created', ARGV[1])\n"
-    "redis.call('ZADD', P .. 'live', id, id)\n"
-    "redis.call('ZADD', P .. 'seen', now, id)\n"
-    "redis.call('HINCRBY', P .. 'owners', owner, 1)\n"
-    "redis.call('HINCRBY', P .. 'networks', network, 1)\n"
-    "render(id)\n"
-    "return id\n";
+const char AddBody[] = R"lua(
+local maxGames, maxAddress, maxNetwork = tonumber(ARGV[3]), tonumber(ARGV[4]), tonumber(ARGV[5])
+local owner, network = ARGV[6], ARGV[7]
+if maxGames > 0 and redis.call('ZCARD', P .. 'live') >= maxGames then return -1 end
+if maxAddress > 0 and tonumber(redis.call('HGET', P .. 'owners', owner) or '0') >= maxAddress then
+  return -2
+end
+if maxNetwork > 0 and tonumber(redis.call('HGET', P .. 'networks', network) or '0') >= maxNetwork then
+  return -3
+end
+local id = redis.call('INCR', P .. 'next_id')
+redis.call('HSET', P .. 'game:' .. id, 'address', ARGV[8], 'description', ARGV[9],
+  'password', ARGV[10], 'token', ARGV[11], 'owner', owner, 'network', network, 'created', ARGV[1])
+redis.call('ZADD', P .. 'live', id, id)
+redis.call('ZADD', P .. 'seen', now, id)
+redis.call('HINCRBY', P .. 'owners', owner, 1)
+redis.call('HINCRBY', P .. 'networks', network, 1)
+render(id)
+return id
+)lua";
 
-const char Refresh[] = SKARNEL_LUA_COMMON
-    "local id = ARGV[3]\n"
-    "local result = owned(id, ARGV[4])\n"
-    "if result == 0 then redis.call('ZADD', P .. 'seen', now, id) end\n"
-    "return result\n";
+const char RefreshBody[] = R"lua(
+local id = ARGV[3]
+local result = owned(id, ARGV[4])
+if result == 0 then redis.call('ZADD', P .. 'seen', now, id) end
+return result
+)lua";
 
-const char Remove[] = SKARNEL_LUA_COMMON
-    "local id = ARGV[3]\n"
-    "local result = owned(id, ARGV[4])\n"
-    "if result == 0 then drop(id) end\n"
-    "return result\n";
+const char RemoveBody[] = R"lua(
+local id = ARGV[3]
+local result = owned(id, ARGV[4])
+if result == 0 then drop(id) end
+return result
+)lua";
 
-const char Join[] = SKARNEL_LUA_COMMON
-    "local id = ARGV[3]\n"
-    "if not alive(id) then return -1 end\n"
-    "local players = P .. 'players:' .. id\n"
-    "if redis.call('SCARD', players) + 1 < tonumber(ARGV[5]) and\n"
-    "   redis.call('SADD', players, ARGV[4]) == 1 then\n"
-    "  render(id)\n"
-    "end\n"
-    "return 0\n";
+const char JoinBody[] = R"lua(
+local id = ARGV[3]
+if not alive(id) then return -1 end
+local players = P .. 'players:' .. id
+if redis.call('SCARD', players) + 1 < tonumber(ARGV[5])
+    and redis.call('SADD', players, ARGV[4]) == 1 then
+  render(id)
+end
+return 0
+)lua";
 
-const char Leave[] = SKARNEL_LUA_COMMON
-    "local id = ARGV[3]\n"
-    "if not alive(id) then return -1 end\n"
-    "if redis.call('SREM', P .. 'players:' .. id, ARGV[4]) == 1 then render(id) end\n"
-    "return 0\n";
+const char LeaveBody[] = R"lua(
+local id = ARGV[3]
+if not alive(id) then return -1 end
+if redis.call('SREM', P .. 'players:' .. id, ARGV[4]) == 1 then render(id) end
+return 0
+)lua";
 
 // Records are kept rendered (see render()), and the whole list is rendered
 // once per version and kept for every node: a node's list costs Redis one
 // string read, whatever the number of nodes. That copy is a cache, so it
 // goes neither to the append-only file nor to replicas.
-const char List[] = SKARNEL_LUA_COMMON
-    "local version = redis.call('GET', P .. 'version') or '0'\n"
-    "if version == ARGV[3] then return { version } end\n"
-    "if redis.call('GET', P .. 'list_version') == version then\n"
-    "  return { version, redis.call('GET', P .. 'list') }\n"
-    "end\n"
-    "local parts = {}\n"
-    "local ids = redis.call('ZRANGE', P .. 'live', 0, -1)\n"
-    "for first = 1, #ids, 1000 do\n"
-    "  local records = redis.call('HMGET', P .. 'records',\n"
-    "    unpack(ids, first, math.min(first + 999, #ids)))\n"
-    "  for _, record in ipairs(records) do\n"
-    "    if record then parts[#parts + 1] = record end\n"
-    "  end\n"
-    "end\n"
-    "local list = table.concat(parts)\n"
-    "redis.set_repl(redis.REPL_NONE)\n"
-    "redis.call('SET', P .. 'list', list)\n"
-    "redis.call('SET', P .. 'list_version', version)\n"
-    "return { version, list }\n";
+const char ListBody[] = R"lua(
+local version = redis.call('GET', P .. 'version') or '0'
+if version == ARGV[3] then return { version } end
+if redis.call('GET', P .. 'list_version') == version then
+  return { version, redis.call('GET', P .. 'list') }
+end
+local parts = {}
+local ids = redis.call('ZRANGE', P .. 'live', 0, -1)
+for first = 1, #ids, 1000 do
+  local records = redis.call('HMGET', P .. 'records',
+    unpack(ids, first, math.min(first + 999, #ids)))
+  for _, record in ipairs(records) do
+    if record then parts[#parts + 1] = record end
+  end
+end
+local list = table.concat(parts)
+redis.set_repl(redis.REPL_NONE)
+redis.call('SET', P .. 'list', list)
+redis.call('SET', P .. 'list_version', version)
+return { version, list }
+)lua";
 
 // The generic cell rate algorithm: one timestamp per key, the time at which
 // the caller's bucket would be full again. Same limits as a token bucket of
 // `burst` refilled at `rate` per second.
-const char Admit[] = "local now = tonumber(ARGV[1])\n"
-                     "local function check(key, rate, burst)\n"
-                     "  if rate <= 0 then return nil end\n"
-                     "  local interval = 1000 / rate\n"
-                     "  local due = tonumber(redis.call('GET', key)) or now\n"
-                     "  if due < now then due = now end\n"
-                     "  due = due + interval\n"
-                     "  if due - now > burst * interval then return false end\n"
-                     "  return due\n"
-                     "end\n"
-                     "local a = check(KEYS[1], tonumber(ARGV[2]), tonumber(ARGV[3]))\n"
-                     "if a == false then return 1 end\n"
-                     "local n = check(KEYS[2], tonumber(ARGV[4]), tonumber(ARGV[5]))\n"
-                     "if n == false then return 1 end\n"
-                     "if a then redis.call('SET', KEYS[1], string.format('%.3f', a), 'PX',\n"
-                     "  math.ceil(a - now) + 1) end\n"
-                     "if n then redis.call('SET', KEYS[2], string.format('%.3f', n), 'PX',\n"
-                     "  math.ceil(n - now) + 1) end\n"
-                     "return 0\n";
+const char AdmitSource[] = R"lua(
+local now = tonumber(ARGV[1])
+local function check(key, rate, burst)
+  if rate <= 0 then return nil end
+  local interval = 1000 / rate
+  local due = tonumber(redis.call('GET', key)) or now
+  if due < now then due = now end
+  due = due + interval
+  if due - now > burst * interval then return false end
+  return due
+end
+local a = check(KEYS[1], tonumber(ARGV[2]), tonumber(ARGV[3]))
+if a == false then return 1 end
+local n = check(KEYS[2], tonumber(ARGV[4]), tonumber(ARGV[5]))
+if n == false then return 1 end
+if a then redis.call('SET', KEYS[1], string.format('%.3f', a), 'PX', math.ceil(a - now) + 1) end
+if n then redis.call('SET', KEYS[2], string.format('%.3f', n), 'PX', math.ceil(n - now) + 1) end
+return 0
+)lua";
 
-#undef SKARNEL_LUA_COMMON
+} // namespace
+// clang-format on
+
+const std::string &source(Script script)
+{
+    static const std::string sources[] = {
+        std::string(Common) + AddBody,
+        std::string(Common) + RefreshBody,
+        std::string(Common) + RemoveBody,
+        std::string(Common) + JoinBody,
+        std::string(Common) + LeaveBody,
+        std::string(Common) + ListBody,
+        AdmitSource,
+    };
+    static_assert(std::size(sources) == ScriptCount);
+    return sources[script];
+}
 
 } // namespace RedisScripts

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 // The Lua scripts that make each lobby operation one atomic step in Redis, so
 // that nodes racing each other can never both pass a limit.
 //
@@ -16,23 +18,30 @@
 //   rate:a:<addr>, rate:n:<net>   request-rate state (GCRA), expiring on their own
 namespace RedisScripts {
 
-// ARGV: now, expiry, max games, max per address, max per network, owner,
-// network, address, description, password flag, token.
-// Returns the new id, or -1 lobby full, -2 too many from the address,
-// -3 too many from the network.
-extern const char Add[];
-// ARGV: now, expiry, id, token. Returns 0, -1 not found, -2 wrong token.
-extern const char Refresh[];
-extern const char Remove[];
-// ARGV: now, expiry, id, caller, most players. Returns 0 or -1 not found.
-extern const char Join[];
-extern const char Leave[];
-// ARGV: now, expiry, the version the caller holds. Returns { version } when
-// that is still current, else { version, list reply }. A sweep leaves at
-// most a few games that lapsed this very moment; the next call drops them.
-extern const char List[];
-// KEYS: address key, network key. ARGV: now, then rate and burst of the
-// address, then of the network (rate 0: no limit). Returns 0 or 1 refused.
-extern const char Admit[];
+enum Script
+{
+    // ARGV: now, expiry, max games, max per address, max per network, owner,
+    // network, address, description, password flag, token.
+    // Returns the new id, or -1 lobby full, -2 too many from the address,
+    // -3 too many from the network.
+    Add,
+    // ARGV: now, expiry, id, token. Returns 0, -1 not found, -2 wrong token.
+    Refresh,
+    Remove,
+    // ARGV: now, expiry, id, caller, most players. Returns 0 or -1 not found.
+    Join,
+    Leave,
+    // ARGV: now, expiry, the version the caller holds. Returns { version } when
+    // that is still current, else { version, list reply }. A sweep leaves at
+    // most a few games that lapsed this very moment; the next call drops them.
+    List,
+    // KEYS: address key, network key. ARGV: now, then rate and burst of the
+    // address, then of the network (rate 0: no limit). Returns 0 or 1 refused.
+    Admit,
+    ScriptCount,
+};
+
+// The Lua source of a script.
+const std::string &source(Script script);
 
 } // namespace RedisScripts

@@ -128,8 +128,7 @@ std::vector<GameRecord> SqliteGameFile::loadAll()
         game.lastSeenMs = sqlite3_column_int64(select.get(), 8);
         games.push_back(std::move(game));
     }
-    const Statement players
-        = prepare("SELECT game_id, caller FROM players ORDER BY game_id");
+    const Statement players = prepare("SELECT game_id, caller FROM players ORDER BY game_id");
     std::size_t next = 0;
     for (;;) {
         const int rc = sqlite3_step(players.get());

@@ -44,7 +44,8 @@ private:
     using Statement = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
 
     void close();
-    void changePlayer(sqlite3_stmt *change, std::int64_t id, const std::string &caller, int players);
+    void changePlayer(
+        sqlite3_stmt *change, std::int64_t id, const std::string &caller, int players);
     Statement prepare(const char *sql);
     void exec(const char *sql);
     void stepDone(sqlite3_stmt *statement);

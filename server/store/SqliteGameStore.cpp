@@ -154,8 +154,8 @@ GameList SqliteGameStore::list(std::int64_t now)
         std::string list;
         list.reserve(m_games.size() * 64);
         for (const auto &[id, game] : m_games)
-            appendListRecord(list, game.address, id, game.players, game.hasPassword,
-                game.description);
+            appendListRecord(
+                list, game.address, id, game.players, game.hasPassword, game.description);
         m_list = std::make_shared<const std::string>(std::move(list));
         m_listCurrent = true;
     }
@@ -207,7 +207,7 @@ Outcome SqliteGameStore::findOwned(std::int64_t id, std::string_view token, Game
     return Outcome::Ok;
 }
 
-template<typename Write> bool SqliteGameStore::written(Write &&write)
+template <typename Write> bool SqliteGameStore::written(Write &&write)
 {
     try {
         write();

@@ -38,7 +38,7 @@ private:
     void erase(Games::iterator it);
     Outcome findOwned(std::int64_t id, std::string_view token, Games::iterator &found);
     // Runs one write to the file; false, with the outage logged, when it failed.
-    template<typename Write> bool written(Write &&write);
+    template <typename Write> bool written(Write &&write);
     void listChanged();
 
     const LobbyLimits m_limits;

@@ -50,7 +50,8 @@ bool RedisServerProcess::start()
     }
     QFile log(m_dir.filePath(QStringLiteral("redis.log")));
     log.open(QIODevice::ReadOnly);
-    m_error = QStringLiteral("redis-server did not answer; its log: ") + QString::fromUtf8(log.readAll());
+    m_error = QStringLiteral("redis-server did not answer; its log: ")
+        + QString::fromUtf8(log.readAll());
     return false;
 }
 

@@ -115,7 +115,8 @@ private slots:
             "10.0.0.1 " + std::to_string(other.gameId) + " 1 0 c<BR>10.0.0.1 "
                 + std::to_string(again.gameId) + " 1 0 d<BR>");
         // A late keep-alive does not bring a lapsed game back.
-        QCOMPARE(registry.refreshGame(std::to_string(again.gameId - 2), "x"), Outcome::GameNotFound);
+        QCOMPARE(
+            registry.refreshGame(std::to_string(again.gameId - 2), "x"), Outcome::GameNotFound);
     }
 
     void listFollowsEveryChange_data() { storeRows(); }
@@ -150,12 +151,9 @@ private slots:
             return list.substr(start, list.find(' ', start) - start);
         };
         const std::pair<const char *, const char *> steps[] = {
-            { "join 1.1.1.1", "2" },
-            { "join 1.1.1.1", "2" }, // the same caller again
-            { "join 2.2.2.2", "3" },
-            { "leave 3.3.3.3", "3" }, // never joined
-            { "leave 1.1.1.1", "2" },
-            { "leave 1.1.1.1", "2" }, // left already
+            { "join 1.1.1.1", "2" }, { "join 1.1.1.1", "2" }, // the same caller again
+            { "join 2.2.2.2", "3" }, { "leave 3.3.3.3", "3" }, // never joined
+            { "leave 1.1.1.1", "2" }, { "leave 1.1.1.1", "2" }, // left already
             { "leave 2.2.2.2", "1" }, // the host stays
             { "join 1.1.1.1", "2" }, // and may come back
         };
@@ -163,7 +161,7 @@ private slots:
             const std::string text = step;
             const std::string caller = text.substr(text.find(' ') + 1);
             const Outcome outcome = text.starts_with("join") ? registry.checkGame(caller, id)
-                                                              : registry.stopPlaying(caller, id);
+                                                             : registry.stopPlaying(caller, id);
             QCOMPARE(outcome, Outcome::Ok);
             QVERIFY2(players() == expected, step);
         }
@@ -325,19 +323,36 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("described"); // empty: refused
         QTest::addColumn<QString>("password");
-        QTest::newRow("host, port, database")
-            << "redis://10.0.0.5:6380/2" << "redis://10.0.0.5:6380/2" << "";
-        QTest::newRow("defaults") << "redis://" << "redis://127.0.0.1:6379" << "";
-        QTest::newRow("password") << "redis://:s3cret@db.lan/0" << "redis://db.lan:6379"
+        QTest::newRow("host, port, database") << "redis://10.0.0.5:6380/2"
+                                              << "redis://10.0.0.5:6380/2"
+                                              << "";
+        QTest::newRow("defaults") << "redis://"
+                                  << "redis://127.0.0.1:6379"
+                                  << "";
+        QTest::newRow("password") << "redis://:s3cret@db.lan/0"
+                                  << "redis://db.lan:6379"
                                   << "s3cret";
-        QTest::newRow("IPv6") << "redis://[::1]:7000" << "redis://[::1]:7000" << "";
+        QTest::newRow("IPv6") << "redis://[::1]:7000"
+                              << "redis://[::1]:7000"
+                              << "";
         QTest::newRow("Unix socket") << "/run/redis/redis.sock?db=3"
-                                     << "/run/redis/redis.sock?db=3" << "";
-        QTest::newRow("no scheme") << "localhost:6379" << "" << "";
-        QTest::newRow("port out of range") << "redis://h:70000" << "" << "";
-        QTest::newRow("empty port") << "redis://h:" << "" << "";
-        QTest::newRow("database not a number") << "redis://h/x" << "" << "";
-        QTest::newRow("socket option") << "/tmp/r.sock?timeout=1" << "" << "";
+                                     << "/run/redis/redis.sock?db=3"
+                                     << "";
+        QTest::newRow("no scheme") << "localhost:6379"
+                                   << ""
+                                   << "";
+        QTest::newRow("port out of range") << "redis://h:70000"
+                                           << ""
+                                           << "";
+        QTest::newRow("empty port") << "redis://h:"
+                                    << ""
+                                    << "";
+        QTest::newRow("database not a number") << "redis://h/x"
+                                               << ""
+                                               << "";
+        QTest::newRow("socket option") << "/tmp/r.sock?timeout=1"
+                                       << ""
+                                       << "";
     }
     void redisAddresses()
     {

@@ -41,8 +41,8 @@ Game add(const LobbyServerProcess &node, const char *from = "127.0.0.1",
     return { match.captured(1).toUtf8(), match.captured(2).toUtf8() };
 }
 
-QByteArray body(const LobbyServerProcess &node, const QByteArray &endpoint,
-    const char *from = "127.0.0.1")
+QByteArray body(
+    const LobbyServerProcess &node, const QByteArray &endpoint, const char *from = "127.0.0.1")
 {
     const RawHttp::Reply reply = RawHttp::lobby(node.port(), endpoint, from);
     return reply.status == 200 ? reply.body : "status " + QByteArray::number(reply.status);
@@ -72,8 +72,8 @@ class TestLobbyNodes final : public QObject
 
 private:
     // Starts a node on the shared Redis with these options.
-    std::unique_ptr<LobbyServerProcess> node(const QStringList &options = {},
-        RedisServerProcess *redis = nullptr)
+    std::unique_ptr<LobbyServerProcess> node(
+        const QStringList &options = {}, RedisServerProcess *redis = nullptr)
     {
         auto process = std::make_unique<LobbyServerProcess>();
         const QString socket = (redis ? redis : &m_redis)->socketPath();
@@ -127,11 +127,12 @@ private slots:
         QTest::newRow("per network")
             << QStringList { "--max-games-per-network", "3", "--rate", "0" }
             << QByteArray("NOT_OK Too many games from your network.") << true;
-        QTest::newRow("in all") << QStringList { "--max-games", "3", "--max-games-per-address",
-            "0", "--max-games-per-network", "0", "--rate", "0" }
+        QTest::newRow("in all") << QStringList { "--max-games", "3", "--max-games-per-address", "0",
+            "--max-games-per-network", "0", "--rate", "0" }
                                 << QByteArray("NOT_OK The lobby is full.") << true;
-        QTest::newRow("request rate") << QStringList { "--rate", "0.01", "--burst", "3",
-            "--max-games-per-address", "0" } << QByteArray("NOT_OK Too many requests.") << false;
+        QTest::newRow("request rate")
+            << QStringList { "--rate", "0.01", "--burst", "3", "--max-games-per-address", "0" }
+            << QByteArray("NOT_OK Too many requests.") << false;
     }
     void limitsHoldAcrossNodes()
     {
@@ -141,7 +142,8 @@ private slots:
         const std::unique_ptr<LobbyServerProcess> nodes[] = { node(options), node(options) };
         std::vector<QByteArray> callers;
         for (int i = 0; i < 6; ++i)
-            callers.push_back(callerPerRequest ? "127.0.9." + QByteArray::number(i + 1) : "127.0.0.1");
+            callers.push_back(
+                callerPerRequest ? "127.0.9." + QByteArray::number(i + 1) : "127.0.0.1");
         // Three pass, alternating between the nodes; then neither lets one more through.
         for (int i = 0; i < 3; ++i)
             QVERIFY(!add(*nodes[i % 2], callers[i].constData()).id.isEmpty());
@@ -197,7 +199,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(list(*b), QByteArray(), 10000);
         QCOMPARE(list(*a), QByteArray());
         // A late keep-alive does not bring a lapsed game back, on either node.
-        const QByteArray keepAlive = "refresh_game.php?game_id=" + game.id + "&md5sum=" + game.token;
+        const QByteArray keepAlive
+            = "refresh_game.php?game_id=" + game.id + "&md5sum=" + game.token;
         QCOMPARE(body(*a, keepAlive), "NOT_OK Game not found.");
         QCOMPARE(body(*b, keepAlive), "NOT_OK Game not found.");
     }
@@ -280,10 +283,10 @@ private slots:
         QTest::addColumn<QString>("address");
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("message");
-        QTest::newRow("no such socket")
-            << "/nonexistent/redis.sock" << 1 << "error: cannot reach redis at /nonexistent/redis.sock";
-        QTest::newRow("nothing listening") << "redis://127.0.0.1:1" << 1
-                                           << "error: cannot reach redis at redis://127.0.0.1:1";
+        QTest::newRow("no such socket") << "/nonexistent/redis.sock" << 1
+                                        << "error: cannot reach redis at /nonexistent/redis.sock";
+        QTest::newRow("nothing listening")
+            << "redis://127.0.0.1:1" << 1 << "error: cannot reach redis at redis://127.0.0.1:1";
         QTest::newRow("not an address") << "localhost" << 2 << "invalid --redis address";
     }
     void unreachableRedisAtStart()
@@ -292,7 +295,8 @@ private slots:
         QFETCH(int, exitCode);
         QFETCH(QString, message);
         QProcess lobby;
-        lobby.start(QStringLiteral(SKARNEL_LOBBY_EXECUTABLE), { "--port", "0", "--redis", address });
+        lobby.start(
+            QStringLiteral(SKARNEL_LOBBY_EXECUTABLE), { "--port", "0", "--redis", address });
         QVERIFY(lobby.waitForFinished(20000));
         QCOMPARE(lobby.exitCode(), exitCode);
         const QString errors = QString::fromUtf8(lobby.readAllStandardError());
@@ -310,7 +314,8 @@ private slots:
     {
         QFETCH(QStringList, store);
         LobbyServerProcess lobby;
-        QVERIFY2(lobby.start(store.isEmpty() ? QStringList { "--redis", m_redis.socketPath() } : store),
+        QVERIFY2(
+            lobby.start(store.isEmpty() ? QStringList { "--redis", m_redis.socketPath() } : store),
             qPrintable(lobby.error()));
         const Game game = add(lobby);
         const QByteArray join = "check_game.php?game_id=" + game.id;
@@ -343,13 +348,15 @@ private slots:
             store = QStringList { "--redis", m_redis.socketPath() };
         {
             LobbyServerProcess lobby;
-            QVERIFY2(lobby.start(store + QStringList { "--max-games-per-network", "4", "--rate", "0" }),
+            QVERIFY2(
+                lobby.start(store + QStringList { "--max-games-per-network", "4", "--rate", "0" }),
                 qPrintable(lobby.error()));
             for (int i = 1; i <= 10; ++i) {
                 const QByteArray caller = "127.0.5." + QByteArray::number(i);
                 const QByteArray reply = body(lobby, addQuery(), caller.constData());
                 if (i <= 4)
-                    QVERIFY2(Registered.match(QString::fromUtf8(reply)).hasMatch(), reply.constData());
+                    QVERIFY2(
+                        Registered.match(QString::fromUtf8(reply)).hasMatch(), reply.constData());
                 else
                     QCOMPARE(reply, "NOT_OK Too many games from your network.");
             }
@@ -357,8 +364,9 @@ private slots:
         }
         QVERIFY(m_redis.flush());
         LobbyServerProcess lobby;
-        QVERIFY2(lobby.start(store + QStringList { "--rate", "0", "--network-rate", "0.01",
-                     "--network-burst", "6" }),
+        QVERIFY2(
+            lobby.start(store
+                + QStringList { "--rate", "0", "--network-rate", "0.01", "--network-burst", "6" }),
             qPrintable(lobby.error()));
         for (int i = 1; i <= 6; ++i) {
             const QByteArray caller = "127.0.7." + QByteArray::number(i);

@@ -88,9 +88,8 @@ private:
 private slots:
     void initTestCase()
     {
-        QVERIFY2(
-            m_shared.start({ "--db", ":memory:", "--rate", "0", "--max-games-per-address", "0",
-                "--max-games-per-network", "0" }),
+        QVERIFY2(m_shared.start({ "--db", ":memory:", "--rate", "0", "--max-games-per-address", "0",
+                     "--max-games-per-network", "0" }),
             qPrintable(m_shared.error()));
     }
 
@@ -310,8 +309,9 @@ private slots:
         QTest::addColumn<QString>("refusal");
         QTest::newRow("per caller address") << QStringList { "--max-games-per-address",
             "2" } << QStringLiteral("NOT_OK Too many games from your address.");
-        QTest::newRow("in all") << QStringList { "--max-games", "2", "--max-games-per-address",
-            "0", "--max-games-per-network", "0" } << QStringLiteral("NOT_OK The lobby is full.");
+        QTest::newRow("in all") << QStringList { "--max-games", "2", "--max-games-per-address", "0",
+            "--max-games-per-network", "0" }
+                                << QStringLiteral("NOT_OK The lobby is full.");
     }
     void registrationLimits()
     {
