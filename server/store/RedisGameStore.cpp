@@ -198,6 +198,9 @@ RedisReply RedisGameStore::run(RedisScripts::Script script,
         m_listVersionLost = true;
         const std::lock_guard lock(m_poolMutex);
         m_idle.clear();
+        // A Redis that hangs would hold every request for a whole time-out:
+        // answer at once for a while, as after a failed connect.
+        m_retryAfter = std::chrono::steady_clock::now() + RetryPeriod;
         return nullptr;
     }
     if (reply->type == REDIS_REPLY_ERROR) {

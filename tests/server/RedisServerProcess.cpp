@@ -63,6 +63,16 @@ void RedisServerProcess::kill()
     m_process.waitForFinished(10000);
 }
 
+void RedisServerProcess::freeze()
+{
+    ::kill(pid_t(m_process.processId()), SIGSTOP);
+}
+
+void RedisServerProcess::thaw()
+{
+    ::kill(pid_t(m_process.processId()), SIGCONT);
+}
+
 bool RedisServerProcess::flush()
 {
     RedisAddress address;

@@ -20,6 +20,9 @@ public:
     bool start();
     // SIGKILL, as a crash or a pulled cable would; waits until it is gone.
     void kill();
+    // SIGSTOP and SIGCONT: a Redis that accepts connections and never answers.
+    void freeze();
+    void thaw();
     // Empties every database.
     bool flush();
 

@@ -247,22 +247,32 @@ private slots:
         QVERIFY(add(*a).id.toLongLong() > joined.id.toLongLong());
     }
 
-    // While Redis is down every request is answered at once with 503 (a
-    // load balancer's signal), the log says so once, and the node recovers
-    // by itself.
+    // While Redis is down, or hangs, every request is answered within the
+    // time-out with 503 (a load balancer's signal), the log says so once, and
+    // the node recovers by itself.
+    void redisDownThenUp_data()
+    {
+        QTest::addColumn<bool>("hangs");
+        QTest::newRow("killed") << false;
+        QTest::newRow("frozen") << true;
+    }
     void redisDownThenUp()
     {
+        QFETCH(bool, hangs);
         RedisServerProcess redis;
         QVERIFY2(redis.start(), qPrintable(redis.error()));
         const auto a = node({ "--redis-timeout", "500" }, &redis);
         QVERIFY(!add(*a).id.isEmpty());
-        redis.kill();
+        if (hangs)
+            redis.freeze();
+        else
+            redis.kill();
 
         const RawHttp::Reply refused = RawHttp::lobby(a->port(), addQuery());
         QCOMPARE(refused.status, 503);
         QCOMPARE(refused.body, "NOT_OK The lobby is unavailable; try again later.");
         // The list may come from the node's cache for up to a second.
-        QTRY_COMPARE_WITH_TIMEOUT(RawHttp::lobby(a->port(), "send_list.php").status, 503, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(RawHttp::lobby(a->port(), "send_list.php").status, 503, 5000);
         for (int i = 0; i < 20; ++i) {
             QCOMPARE(RawHttp::lobby(a->port(), "check_game.php?game_id=1").status, 503);
             QCOMPARE(RawHttp::lobby(a->port(), "send_list.php").status, 503);
@@ -270,7 +280,10 @@ private slots:
         // Requests that need no store are still served.
         QCOMPARE(body(*a, "version.php"), "SkarnelNet v.1.3");
 
-        QVERIFY2(redis.start(), qPrintable(redis.error()));
+        if (hangs)
+            redis.thaw();
+        else
+            QVERIFY2(redis.start(), qPrintable(redis.error()));
         QTRY_VERIFY_WITH_TIMEOUT(!add(*a).id.isEmpty(), 5000);
         QCOMPARE(RawHttp::lobby(a->port(), "send_list.php").status, 200);
         const QByteArray log = a->log();
