@@ -1,5 +1,7 @@
 #include "RedisConnection.h"
 
+#include <cerrno>
+
 #include <sys/time.h>
 
 #include <hiredis/hiredis.h>
@@ -67,8 +69,12 @@ RedisReply RedisConnection::command(const std::vector<std::string_view> &argumen
         pointers.push_back(argument.data());
         lengths.push_back(argument.size());
     }
-    return RedisReply(static_cast<redisReply *>(
+    RedisReply reply(static_cast<redisReply *>(
         redisCommandArgv(m_context, int(arguments.size()), pointers.data(), lengths.data())));
+    // hiredis reports a time-out as an I/O error with errno left as the read set it.
+    if (!reply && m_context->err == REDIS_ERR_IO && (errno == EAGAIN || errno == EWOULDBLOCK))
+        m_timedOut = true;
+    return reply;
 }
 
 bool RedisConnection::broken() const

@@ -34,10 +34,13 @@ public:
     // nullptr when the connection failed (see error()); an error reply is a reply.
     RedisReply command(const std::vector<std::string_view> &arguments);
     bool broken() const;
+    // Broken by a command that got no answer within the time-out.
+    bool timedOut() const { return m_timedOut; }
     std::string error() const;
 
 private:
     explicit RedisConnection(redisContext *context);
 
     redisContext *m_context;
+    bool m_timedOut = false;
 };

@@ -199,8 +199,10 @@ RedisReply RedisGameStore::run(RedisScripts::Script script,
         const std::lock_guard lock(m_poolMutex);
         m_idle.clear();
         // A Redis that hangs would hold every request for a whole time-out:
-        // answer at once for a while, as after a failed connect.
-        m_retryAfter = std::chrono::steady_clock::now() + RetryPeriod;
+        // answer at once for a while, as after a failed connect. One that
+        // closed the connection (restarted) may be back already.
+        if (connection->timedOut())
+            m_retryAfter = std::chrono::steady_clock::now() + RetryPeriod;
         return nullptr;
     }
     if (reply->type == REDIS_REPLY_ERROR) {
