@@ -57,20 +57,39 @@ std::optional<LobbySettings> parseLobbyOptions(int argc, char **argv, int &exitC
         = option("port", "TCP port; 0 picks a free one.", number(settings.port));
     const QCommandLineOption db = option("db", "SQLite database file; :memory: keeps nothing.",
         QString::fromStdString(settings.databasePath));
-    const QCommandLineOption expiry = option("expiry",
-        "Seconds after which a game not kept alive is dropped.", number(settings.expiry.count()));
+    const QCommandLineOption redis(QStringLiteral("redis"),
+        QStringLiteral("Keep the games in this Redis, shared by every lobby node pointed at it, "
+                       "instead of the database: redis://[:password@]host[:port][/db] or the "
+                       "path of a Unix socket (optionally ?db=N)."),
+        QStringLiteral("address"));
+    const QCommandLineOption redisTimeout = option("redis-timeout",
+        "Milliseconds to wait for Redis to connect or to answer a command.",
+        number(settings.redisTimeout.count()));
+    const LobbyLimits &defaults = settings.limits;
+    const QCommandLineOption expiry
+        = option("expiry", "Seconds after which a game not kept alive is dropped.",
+            number(std::chrono::duration_cast<std::chrono::seconds>(defaults.expiry).count()));
     const QCommandLineOption title = option("version-title", "Title of the newest client version.",
         QString::fromStdString(settings.versionTitle));
     const QCommandLineOption perAddress = option("max-games-per-address",
         "Live games one caller address may register; 0: no limit.",
-        number(settings.maxGamesPerAddress));
+        number(defaults.maxGamesPerAddress));
+    const QCommandLineOption perNetwork = option("max-games-per-network",
+        "Live games callers of one IPv4 /24 or IPv6 /64 may register; 0: no limit.",
+        number(defaults.maxGamesPerNetwork));
     const QCommandLineOption maxGames
-        = option("max-games", "Live games in all; 0: no limit.", number(settings.maxGames));
+        = option("max-games", "Live games in all; 0: no limit.", number(defaults.maxGames));
     const QCommandLineOption rate
         = option("rate", "Requests per second one caller address may make; 0: no limit.",
-            number(settings.requestsPerSecond));
+            number(defaults.requestsPerSecond));
     const QCommandLineOption burst = option(
-        "burst", "Requests one caller address may make at once.", number(settings.requestBurst));
+        "burst", "Requests one caller address may make at once.", number(defaults.requestBurst));
+    const QCommandLineOption networkRate = option("network-rate",
+        "Requests per second the callers of one IPv4 /24 or IPv6 /64 may make; 0: no limit.",
+        number(defaults.networkRequestsPerSecond));
+    const QCommandLineOption networkBurst
+        = option("network-burst", "Requests the callers of one network may make at once.",
+            number(defaults.networkRequestBurst));
     const QCommandLineOption queryLength = option("max-query-length",
         "Longest query string in bytes; 0: no limit.", number(settings.maxQueryLength));
     const QCommandLineOption threads = option("threads",
@@ -91,9 +110,9 @@ std::optional<LobbySettings> parseLobbyOptions(int argc, char **argv, int &exitC
         "Reverse proxy whose X-Forwarded-For header names the caller: an address or "
         "address/prefix; repeat or separate by commas.",
         QStringLiteral("none"));
-    parser.addOptions(
-        { help, listen, port, db, expiry, title, perAddress, maxGames, rate, burst, queryLength,
-            threads, connections, connectionsPerAddress, requestTimeout, requestSize, proxies });
+    parser.addOptions({ help, listen, port, db, redis, redisTimeout, expiry, title, perAddress,
+        perNetwork, maxGames, rate, burst, networkRate, networkBurst, queryLength, threads,
+        connections, connectionsPerAddress, requestTimeout, requestSize, proxies });
 
     if (!parser.parse(arguments)) {
         std::fprintf(stderr, "%s\n", qPrintable(parser.errorText()));
@@ -119,12 +138,18 @@ std::optional<LobbySettings> parseLobbyOptions(int argc, char **argv, int &exitC
     int queryBytes = 0;
     int requestBytes = 0;
     double timeoutSeconds = 0;
+    int redisTimeoutMs = 0;
+    LobbyLimits &limits = settings.limits;
     bool ok = readInt(parser.value(port), 0, settings.port) && settings.port <= 65535
         && readInt(parser.value(expiry), 1, expirySeconds)
-        && readInt(parser.value(perAddress), 0, settings.maxGamesPerAddress)
-        && readInt(parser.value(maxGames), 0, settings.maxGames)
-        && readDouble(parser.value(rate), settings.requestsPerSecond)
-        && readDouble(parser.value(burst), settings.requestBurst)
+        && readInt(parser.value(redisTimeout), 1, redisTimeoutMs)
+        && readInt(parser.value(perAddress), 0, limits.maxGamesPerAddress)
+        && readInt(parser.value(perNetwork), 0, limits.maxGamesPerNetwork)
+        && readInt(parser.value(maxGames), 0, limits.maxGames)
+        && readDouble(parser.value(rate), limits.requestsPerSecond)
+        && readDouble(parser.value(burst), limits.requestBurst)
+        && readDouble(parser.value(networkRate), limits.networkRequestsPerSecond)
+        && readDouble(parser.value(networkBurst), limits.networkRequestBurst)
         && readInt(parser.value(queryLength), 0, queryBytes)
         && readInt(parser.value(threads), 1, settings.threads)
         && readInt(parser.value(connections), 1, settings.maxConnections)
@@ -147,13 +172,20 @@ std::optional<LobbySettings> parseLobbyOptions(int argc, char **argv, int &exitC
         exitCode = 2;
         return std::nullopt;
     }
-    settings.expiry = std::chrono::seconds(expirySeconds);
+    limits.expiry = std::chrono::seconds(expirySeconds);
+    settings.redisTimeout = std::chrono::milliseconds(redisTimeoutMs);
     settings.maxQueryLength = std::size_t(queryBytes);
     settings.maxRequestSize = std::size_t(requestBytes);
     settings.requestTimeout = std::chrono::milliseconds(qRound64(timeoutSeconds * 1000));
     settings.listenAddress = parser.value(listen).toStdString();
     settings.databasePath = parser.value(db).toStdString();
+    settings.redis = parser.value(redis).toStdString();
     settings.versionTitle = parser.value(title).toStdString();
+    if (parser.isSet(redis) && parser.isSet(db)) {
+        std::fprintf(stderr, "--redis and --db exclude each other\n");
+        exitCode = 2;
+        return std::nullopt;
+    }
     exitCode = 0;
     return settings;
 }

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "store/LobbyLimits.h"
+
 #include <chrono>
 #include <cstddef>
 #include <string>
 #include <vector>
 
-// Every setting of the lobby service with its default, in one place.
+// Every setting of the lobby service with its default, in one place. The
+// limits against abuse, with theirs, are in LobbyLimits.
 struct LobbySettings
 {
     std::string listenAddress = "127.0.0.1";
@@ -13,16 +16,15 @@ struct LobbySettings
     int port = 8661;
     // ":memory:" keeps nothing across restarts.
     std::string databasePath = "skarnel-lobby.db";
-    // A registration not refreshed for this long is dropped.
-    std::chrono::seconds expiry { 90 };
+    // Set: the games live in this Redis, shared with other nodes, and the
+    // database is not used.
+    std::string redis;
+    // The longest wait for Redis: connecting, and each command.
+    std::chrono::milliseconds redisTimeout { 1000 };
     // The title of the newest client; clients with another title are told to update.
     std::string versionTitle = "SkarnelNet v.1.3";
 
-    // Limits against abuse; 0 switches a limit off.
-    int maxGamesPerAddress = 5;
-    int maxGames = 10000;
-    double requestsPerSecond = 5.0;
-    double requestBurst = 30.0;
+    LobbyLimits limits;
     std::size_t maxQueryLength = 1024;
 
     // Connections: in all, and from one caller address (0: no limit).

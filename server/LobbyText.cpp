@@ -1,5 +1,6 @@
 #include "LobbyText.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <stdexcept>
@@ -111,6 +112,27 @@ bool tokensEqual(std::string_view expected, std::string_view given)
         difference |= static_cast<unsigned char>(expected[i]) ^ other;
     }
     return difference == 0 && !expected.empty();
+}
+
+std::string networkOf(std::string_view callerAddress)
+{
+    const std::string text(callerAddress);
+    in_addr v4 {};
+    if (inet_pton(AF_INET, text.c_str(), &v4) == 1) {
+        auto *bytes = reinterpret_cast<unsigned char *>(&v4);
+        bytes[3] = 0;
+        char buffer[INET_ADDRSTRLEN] = {};
+        inet_ntop(AF_INET, &v4, buffer, sizeof buffer);
+        return std::string(buffer) + "/24";
+    }
+    in6_addr v6 {};
+    if (inet_pton(AF_INET6, text.c_str(), &v6) == 1) {
+        std::fill(v6.s6_addr + 8, v6.s6_addr + 16, 0);
+        char buffer[INET6_ADDRSTRLEN] = {};
+        inet_ntop(AF_INET6, &v6, buffer, sizeof buffer);
+        return std::string(buffer) + "/64";
+    }
+    return text;
 }
 
 std::string callerAddress(std::string_view remoteAddress)

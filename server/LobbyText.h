@@ -29,6 +29,11 @@ std::string newToken();
 // Compares without an early exit, so that timing tells nothing of a token.
 bool tokensEqual(std::string_view expected, std::string_view given);
 
+// The network a caller address belongs to for the per-network limits: its
+// IPv4 /24 ("192.0.2.0/24") or IPv6 /64 ("2001:db8:1:2::/64"); any other text
+// stands for itself.
+std::string networkOf(std::string_view callerAddress);
+
 // The caller's address as dotted text; IPv4-mapped IPv6 addresses are unwrapped.
 std::string callerAddress(std::string_view remoteAddress);
 

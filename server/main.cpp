@@ -1,14 +1,17 @@
-#include "GameRegistry.h"
-#include "GameStore.h"
 #include "LobbyHttpServer.h"
 #include "LobbyOptions.h"
+#include "registry/GameRegistry.h"
+#include "store/RedisGameStore.h"
+#include "store/SqliteGameStore.h"
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include <pthread.h>
@@ -20,6 +23,14 @@ int main(int argc, char **argv)
     const auto settings = parseLobbyOptions(argc, argv, exitCode);
     if (!settings)
         return exitCode;
+    std::optional<RedisAddress> redis;
+    if (!settings->redis.empty()) {
+        redis = RedisAddress::parse(settings->redis);
+        if (!redis) {
+            std::fprintf(stderr, "invalid --redis address: %s\n", settings->redis.c_str());
+            return 2;
+        }
+    }
 
     // Blocked before any thread starts, so every thread inherits the mask and
     // only the waiter below ever sees these signals.
@@ -31,12 +42,14 @@ int main(int argc, char **argv)
     signal(SIGPIPE, SIG_IGN);
 
     try {
-        GameStore store(settings->databasePath);
-        RegistryLimits limits;
-        limits.expiry = settings->expiry;
-        limits.maxGamesPerAddress = settings->maxGamesPerAddress;
-        limits.maxGames = settings->maxGames;
-        GameRegistry registry(store, limits);
+        std::unique_ptr<GameStore> store;
+        if (redis)
+            store = std::make_unique<RedisGameStore>(
+                *redis, settings->limits, settings->redisTimeout, stderr);
+        else
+            store = std::make_unique<SqliteGameStore>(
+                settings->databasePath, settings->limits, stderr);
+        GameRegistry registry(*store);
         LobbyHttpServer server(registry, *settings, stderr);
 
         const int port = server.bind(settings->listenAddress, settings->port);

@@ -58,12 +58,17 @@ free_port() {
     python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
 }
 
+# Builds from before the per-network limits lack their options.
+network_limits_off() { # binary
+    "$1" --help 2>/dev/null | grep -q -- '--network-rate' &&
+        echo --network-rate 0 --max-games-per-network 0 || true
+}
 # The lobby, its limits raised so that one loopback caller may hammer it.
 start_lobby() { # binary output-file [options...]
     local binary=$1 out=$2
     shift 2
     "$binary" --port 0 --db "$work/$(basename "$out").db" --rate 0 --max-games-per-address 0 \
-        --max-games 1000000 "$@" >"$out" 2>/dev/null &
+        --max-games 1000000 "$@" $(network_limits_off "$binary") >"$out" 2>/dev/null &
     started_pid=$!
     for _ in $(seq 100); do
         grep -q '^listening on' "$out" 2>/dev/null && break

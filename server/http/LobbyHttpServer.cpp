@@ -1,7 +1,7 @@
 #include "LobbyHttpServer.h"
 
-#include "GameRegistry.h"
 #include "HttpExchange.h"
+#include "registry/GameRegistry.h"
 
 #include <cstdarg>
 #include <cstring>
@@ -44,7 +44,6 @@ LobbyHttpServer::LobbyHttpServer(
     : m_registry(registry)
     , m_settings(settings)
     , m_proxies(TrustedProxies::parse(settings.trustedProxies).value_or(TrustedProxies()))
-    , m_limiter(settings.requestsPerSecond, settings.requestBurst)
     , m_log(log)
     , m_refusals(log, wallMs)
     , m_deadlines(settings.requestTimeout)
@@ -287,52 +286,70 @@ int LobbyHttpServer::answer(MHD_Connection *connection, const Request &request, 
         || endpoint == "stop_playing.php";
     if (!statusStyle && !bodyStyle) {
         // Counted like any request, so a flood of missing pages cannot flood the log.
-        if (!m_limiter.allow(caller))
-            return refuse(connection, caller, MHD_HTTP_TOO_MANY_REQUESTS, "Too many requests",
-                "too many requests", closeAfter);
+        if (const auto refused
+            = admit(connection, caller, method, path, ReplyStyle::Status, closeAfter))
+            return *refused;
         writeLog(connection, caller, method, path, MHD_HTTP_NOT_FOUND, 0);
         return queueText(connection, MHD_HTTP_NOT_FOUND, {}, false, closeAfter);
     }
-    const auto style = statusStyle ? RefusalStyle::Status : RefusalStyle::Body;
+    const auto style = statusStyle ? ReplyStyle::Status : ReplyStyle::Body;
 
     if (m_settings.maxQueryLength > 0 && request.queryLength > m_settings.maxQueryLength) {
-        if (style == RefusalStyle::Body)
-            return refuse(connection, caller, MHD_HTTP_OK, LobbyReplies::RequestTooLong,
-                "query too long", closeAfter);
-        return refuse(connection, caller, MHD_HTTP_URI_TOO_LONG, "Request too long",
-            "query too long", closeAfter);
+        const LobbyReply tooLong = lobbyReply(Outcome::RequestTooLong, style);
+        return refuse(
+            connection, caller, tooLong.status, tooLong.body, "query too long", closeAfter);
     }
-    if (!m_limiter.allow(caller)) {
-        if (style == RefusalStyle::Body)
-            return refuse(connection, caller, MHD_HTTP_OK, LobbyReplies::TooManyRequests,
-                "too many requests", closeAfter);
-        return refuse(connection, caller, MHD_HTTP_TOO_MANY_REQUESTS, "Too many requests",
-            "too many requests", closeAfter);
-    }
+    if (const auto refused = admit(connection, caller, method, path, style, closeAfter))
+        return *refused;
 
     if (endpoint == "send_list.php") {
-        std::shared_ptr<const std::string> list = m_registry.gameList();
-        writeLog(connection, caller, method, path, MHD_HTTP_OK, list->size());
-        return queueShared(connection, std::move(list), closeAfter);
+        GameList list = m_registry.gameList();
+        if (list.outcome != Outcome::Ok)
+            return reply(connection, caller, method, path,
+                lobbyReply(list.outcome, ReplyStyle::Status), closeAfter);
+        writeLog(connection, caller, method, path, MHD_HTTP_OK, list.body->size());
+        return queueShared(connection, std::move(list.body), closeAfter);
     }
-    const auto arg = [connection](const char *key) { return argument(connection, key); };
-    std::string body;
     if (endpoint == "ip.php")
-        body = caller;
-    else if (endpoint == "version.php")
-        body = m_settings.versionTitle;
-    else if (endpoint == "add_game.php")
-        body = m_registry.addGame(caller, arg("ip_addr"), arg("desc"), arg("pass"));
+        return reply(connection, caller, method, path, { MHD_HTTP_OK, caller }, closeAfter);
+    if (endpoint == "version.php")
+        return reply(
+            connection, caller, method, path, { MHD_HTTP_OK, m_settings.versionTitle }, closeAfter);
+
+    const auto arg = [connection](const char *key) { return argument(connection, key); };
+    LobbyReply answered;
+    if (endpoint == "add_game.php")
+        answered = lobbyReply(m_registry.addGame(caller, arg("ip_addr"), arg("desc"), arg("pass")));
     else if (endpoint == "refresh_game.php")
-        body = m_registry.refreshGame(arg("game_id"), arg("md5sum"));
+        answered = lobbyReply(m_registry.refreshGame(arg("game_id"), arg("md5sum")));
     else if (endpoint == "remove_host.php")
-        body = m_registry.removeHost(arg("game_id"), arg("md5sum"));
+        answered = lobbyReply(m_registry.removeHost(arg("game_id"), arg("md5sum")));
     else if (endpoint == "check_game.php")
-        body = m_registry.checkGame(arg("game_id"));
+        answered = lobbyReply(m_registry.checkGame(caller, arg("game_id")));
     else
-        body = m_registry.stopPlaying(arg("game_id"));
-    writeLog(connection, caller, method, path, MHD_HTTP_OK, body.size());
-    return queueText(connection, MHD_HTTP_OK, body, true, closeAfter);
+        answered = lobbyReply(m_registry.stopPlaying(caller, arg("game_id")));
+    return reply(connection, caller, method, path, answered, closeAfter);
+}
+
+std::optional<int> LobbyHttpServer::admit(MHD_Connection *connection, const std::string &caller,
+    const char *method, const char *path, ReplyStyle style, bool closeAfter)
+{
+    const Outcome admitted = m_registry.admit(caller);
+    if (admitted == Outcome::Ok)
+        return std::nullopt;
+    const LobbyReply refusal = lobbyReply(admitted, style);
+    // A store that is down is logged once per outage by the store, not as the caller's fault.
+    if (admitted == Outcome::Unavailable)
+        return reply(connection, caller, method, path, refusal, closeAfter);
+    return refuse(connection, caller, refusal.status, refusal.body,
+        admitted == Outcome::TooManyRequests ? "too many requests" : "refused", closeAfter);
+}
+
+int LobbyHttpServer::reply(MHD_Connection *connection, const std::string &caller,
+    const char *method, const char *path, const LobbyReply &lobbyAnswer, bool closeAfter)
+{
+    writeLog(connection, caller, method, path, lobbyAnswer.status, lobbyAnswer.body.size());
+    return queueText(connection, lobbyAnswer.status, lobbyAnswer.body, true, closeAfter);
 }
 
 int LobbyHttpServer::refuse(MHD_Connection *connection, const std::string &caller, int status,

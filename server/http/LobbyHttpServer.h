@@ -1,14 +1,15 @@
 #pragma once
 
 #include "LobbySettings.h"
-#include "RateLimiter.h"
 #include "RefusalLog.h"
 #include "RequestDeadlines.h"
 #include "TrustedProxies.h"
+#include "registry/LobbyReplies.h"
 
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
+#include <optional>
 #include <string>
 
 struct MHD_Connection;
@@ -45,16 +46,16 @@ public:
     void onLibraryMessage(const std::string &message);
 
 private:
-    enum class RefusalStyle
-    {
-        Body, // the endpoint refuses with "NOT_OK" in a 200 reply
-        Status, // the endpoint has no refusal of its own: a 4xx status
-    };
     int answer(MHD_Connection *connection, const Request &request, const char *path,
         const char *method, bool closeAfter);
     // A refusal made here, not by the registry: logged once per caller and minute.
     int refuse(MHD_Connection *connection, const std::string &caller, int status,
         const std::string &body, const std::string &reason, bool closeAfter);
+    // The caller's request rates; nullopt lets the request in, else its reply is queued.
+    std::optional<int> admit(MHD_Connection *connection, const std::string &caller,
+        const char *method, const char *path, ReplyStyle style, bool closeAfter);
+    int reply(MHD_Connection *connection, const std::string &caller, const char *method,
+        const char *path, const LobbyReply &lobbyAnswer, bool closeAfter);
     std::string callerOf(MHD_Connection *connection) const;
     void writeLog(MHD_Connection *connection, const std::string &caller, const char *method,
         const char *path, int status, std::size_t length);
@@ -62,7 +63,6 @@ private:
     GameRegistry &m_registry;
     const LobbySettings m_settings;
     const TrustedProxies m_proxies;
-    RateLimiter m_limiter;
     std::FILE *m_log;
     std::mutex m_logMutex;
     RefusalLog m_refusals;

@@ -260,6 +260,35 @@ private slots:
         QCOMPARE(list.startsWith(address + " "), accepted);
     }
 
+    // Behind the proxy, players are told apart by the forwarded address: each
+    // joins a game once (the host counts as one), and each has a request rate
+    // of its own.
+    void forwardedCallersAreCountedApart()
+    {
+        LobbyServerProcess server;
+        QVERIFY2(server.start({ "--db", ":memory:", "--trusted-proxy", "127.0.0.2", "--rate",
+                     "0.01", "--burst", "2", "--network-rate", "0" }),
+            qPrintable(server.error()));
+        const auto as = [&](const QByteArray &player, const QByteArray &target) {
+            return bodyOf(exchange(
+                server, "127.0.0.2", "/skarnel/" + target, "X-Forwarded-For: " + player + "\r\n"));
+        };
+        const QByteArray registered
+            = as("198.51.100.7", "add_game.php?ip_addr=198.51.100.7&desc=x&pass=0");
+        const QByteArray id = registered.split(' ').value(0);
+        QVERIFY2(!id.isEmpty() && !registered.startsWith("NOT_OK"), registered.constData());
+
+        QCOMPARE(as("203.0.113.1", "check_game.php?game_id=" + id), "OK");
+        QCOMPARE(as("203.0.113.1", "check_game.php?game_id=" + id), "OK");
+        QCOMPARE(as("203.0.114.1", "check_game.php?game_id=" + id), "OK");
+        QCOMPARE(as("203.0.115.1", "send_list.php"), "198.51.100.7 " + id + " 3 0 x<BR>");
+
+        // 203.0.113.1 has used its burst; the proxy's other players have not.
+        QCOMPARE(as("203.0.113.1", "check_game.php?game_id=" + id), "NOT_OK Too many requests.");
+        QCOMPARE(as("203.0.114.1", "stop_playing.php?game_id=" + id), "OK");
+        QCOMPARE(as("203.0.115.1", "send_list.php"), "198.51.100.7 " + id + " 2 0 x<BR>");
+    }
+
     void connectionCaps()
     {
         LobbyServerProcess server;

@@ -7,6 +7,7 @@
 #include "LobbyEndpoints.h"
 #include "LobbyError.h"
 
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -95,8 +96,8 @@ private:
 private slots:
     void initTestCase()
     {
-        QVERIFY2(
-            m_shared.start({ "--db", ":memory:", "--rate", "0", "--max-games-per-address", "0" }),
+        QVERIFY2(m_shared.start({ "--db", ":memory:", "--rate", "0", "--max-games-per-address", "0",
+                     "--max-games-per-network", "0" }),
             qPrintable(m_shared.error()));
     }
 
@@ -118,11 +119,12 @@ private slots:
         QCOMPARE(record->passFlag, QStringLiteral("1"));
         QCOMPARE(record->description, QStringLiteral("Capture the flag"));
 
-        // Players join and leave; the host never leaves its own count.
+        // A caller joins once however often it asks, and leaves once; the
+        // host never leaves its own count. (Other callers: tst_lobbynodes.)
         QCOMPARE(get(LobbyEndpoints::checkGame(base, game.gameId)), QStringLiteral("OK"));
         QCOMPARE(get(LobbyEndpoints::checkGame(base, game.gameId)), QStringLiteral("OK"));
-        QCOMPARE(findGame(list(m_shared), game.gameId)->players, QStringLiteral("3"));
-        for (int i = 0; i < 4; ++i)
+        QCOMPARE(findGame(list(m_shared), game.gameId)->players, QStringLiteral("2"));
+        for (int i = 0; i < 2; ++i)
             QCOMPARE(get(LobbyEndpoints::stopPlaying(base, game.gameId)), QStringLiteral("OK"));
         QCOMPARE(findGame(list(m_shared), game.gameId)->players, QStringLiteral("1"));
 
@@ -317,8 +319,9 @@ private slots:
         QTest::addColumn<QString>("refusal");
         QTest::newRow("per caller address") << QStringList { "--max-games-per-address",
             "2" } << QStringLiteral("NOT_OK Too many games from your address.");
-        QTest::newRow("in all") << QStringList { "--max-games", "2", "--max-games-per-address",
-            "0" } << QStringLiteral("NOT_OK The lobby is full.");
+        QTest::newRow("in all") << QStringList { "--max-games", "2", "--max-games-per-address", "0",
+            "--max-games-per-network", "0" }
+                                << QStringLiteral("NOT_OK The lobby is full.");
     }
     void registrationLimits()
     {
@@ -410,6 +413,44 @@ private slots:
         // Ids are never handed out twice, not even the withdrawn newest one.
         const LobbyReply::Registration next = host(*server, "next");
         QVERIFY(next.gameId.toLongLong() > withdrawn.gameId.toLongLong());
+    }
+
+    // A database the lobby cannot write is refused at start, with a message
+    // that names it, rather than when the first host registers. Root may
+    // write any file, so the folder is made read-only by a read-only bind
+    // mount in a mount namespace of the test's own.
+    void readOnlyDatabaseIsRefusedAtStart_data()
+    {
+        QTest::addColumn<bool>("fileExists");
+        QTest::newRow("existing database") << true;
+        QTest::newRow("database not created yet") << false;
+    }
+    void readOnlyDatabaseIsRefusedAtStart()
+    {
+        QFETCH(bool, fileExists);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("lobby.db");
+        if (fileExists) {
+            LobbyServerProcess server;
+            QVERIFY2(server.start({ "--db", path }), qPrintable(server.error()));
+            QVERIFY(server.terminate());
+        }
+        QProcess lobby;
+        lobby.start(QStringLiteral("unshare"),
+            { "--map-root-user", "--mount", "sh", "-c",
+                "mount --bind \"$1\" \"$1\" && mount -o remount,bind,ro \"$1\" || exit 99\n"
+                "exec \"$2\" --port 0 --db \"$1/lobby.db\"",
+                "sh", dir.path(), QStringLiteral(SKARNEL_LOBBY_EXECUTABLE) });
+        QVERIFY(lobby.waitForFinished(20000));
+        const QByteArray errors = lobby.readAllStandardError();
+        if (lobby.exitCode() == 99 || errors.startsWith("unshare:"))
+            QSKIP(qPrintable("no mount namespace here: " + QString::fromUtf8(errors)));
+        QCOMPARE(lobby.exitCode(), 1);
+        QVERIFY2(errors.startsWith("error: cannot "), errors.constData());
+        QVERIFY2(errors.contains(path.toUtf8()), errors.constData());
+        if (fileExists)
+            QVERIFY2(errors.contains("read-only"), errors.constData());
+        QVERIFY(lobby.readAllStandardOutput().isEmpty()); // never listened
     }
 };
 

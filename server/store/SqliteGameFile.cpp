@@ -1,4 +1,4 @@
-#include "GameStore.h"
+#include "SqliteGameFile.h"
 
 #include <sqlite3.h>
 
@@ -26,22 +26,25 @@ private:
 
 } // namespace
 
-void GameStore::StatementDeleter::operator()(sqlite3_stmt *statement) const
+void SqliteGameFile::StatementDeleter::operator()(sqlite3_stmt *statement) const
 {
     sqlite3_finalize(statement);
 }
 
-GameStore::GameStore(const std::string &path)
+SqliteGameFile::SqliteGameFile(const std::string &path)
 {
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
     if (sqlite3_open_v2(path.c_str(), &m_db, flags, nullptr) != SQLITE_OK) {
         const std::string message = m_db ? sqlite3_errmsg(m_db) : "out of memory";
         sqlite3_close(m_db);
         m_db = nullptr;
-        throw StoreError("cannot open " + path + ": " + message);
+        throw StoreError("cannot open the database " + path + ": " + message);
     }
     try {
-        sqlite3_busy_timeout(m_db, 2000);
+        if (sqlite3_db_readonly(m_db, "main") == 1)
+            throw StoreError("it is read-only; the lobby must be able to write it");
+        // Bounds the wait of every request on a lock held by another process.
+        sqlite3_busy_timeout(m_db, 1000);
         exec("PRAGMA journal_mode=WAL");
         // With WAL, NORMAL survives a killed process; only a power cut may lose
         // the last commits, which a keep-alive restores within its period.
@@ -56,31 +59,48 @@ GameStore::GameStore(const std::string &path)
              " owner TEXT NOT NULL,"
              " created_ms INTEGER NOT NULL,"
              " last_seen_ms INTEGER NOT NULL)");
+        exec("CREATE TABLE IF NOT EXISTS players ("
+             " game_id INTEGER NOT NULL,"
+             " caller TEXT NOT NULL,"
+             " PRIMARY KEY (game_id, caller)) WITHOUT ROWID");
+        // Opening may succeed on a file or folder the lobby cannot write;
+        // one real write tells now rather than at the first registration.
+        exec("CREATE TABLE IF NOT EXISTS opened (at INTEGER NOT NULL)");
+        exec("DELETE FROM opened");
+        exec("INSERT INTO opened VALUES (strftime('%s', 'now'))");
         m_insert = prepare("INSERT INTO games (address, description, password, players, token,"
                            " owner, created_ms, last_seen_ms) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
         m_touch = prepare("UPDATE games SET last_seen_ms = ? WHERE id = ?");
         m_setPlayers = prepare("UPDATE games SET players = ? WHERE id = ?");
+        m_addPlayer = prepare("INSERT OR IGNORE INTO players (game_id, caller) VALUES (?, ?)");
+        m_removePlayer = prepare("DELETE FROM players WHERE game_id = ? AND caller = ?");
         m_remove = prepare("DELETE FROM games WHERE id = ?");
-    } catch (...) {
-        m_insert.reset();
-        m_touch.reset();
-        m_setPlayers.reset();
-        m_remove.reset();
-        sqlite3_close(m_db);
-        throw;
+        m_removePlayers = prepare("DELETE FROM players WHERE game_id = ?");
+    } catch (const StoreError &e) {
+        close();
+        throw StoreError("cannot use the database " + path + ": " + e.what());
     }
 }
 
-GameStore::~GameStore()
+SqliteGameFile::~SqliteGameFile()
+{
+    close();
+}
+
+void SqliteGameFile::close()
 {
     m_insert.reset();
     m_touch.reset();
     m_setPlayers.reset();
+    m_addPlayer.reset();
+    m_removePlayer.reset();
     m_remove.reset();
+    m_removePlayers.reset();
     sqlite3_close(m_db);
+    m_db = nullptr;
 }
 
-std::vector<GameRecord> GameStore::loadAll()
+std::vector<GameRecord> SqliteGameFile::loadAll()
 {
     const Statement select
         = prepare("SELECT id, address, description, password, players, token, owner, created_ms,"
@@ -108,10 +128,25 @@ std::vector<GameRecord> GameStore::loadAll()
         game.lastSeenMs = sqlite3_column_int64(select.get(), 8);
         games.push_back(std::move(game));
     }
+    const Statement players = prepare("SELECT game_id, caller FROM players ORDER BY game_id");
+    std::size_t next = 0;
+    for (;;) {
+        const int rc = sqlite3_step(players.get());
+        if (rc == SQLITE_DONE)
+            break;
+        if (rc != SQLITE_ROW)
+            fail("load");
+        const std::int64_t id = sqlite3_column_int64(players.get(), 0);
+        while (next < games.size() && games[next].id < id)
+            ++next;
+        const auto *caller = sqlite3_column_text(players.get(), 1);
+        if (next < games.size() && games[next].id == id && caller)
+            games[next].joined.insert(reinterpret_cast<const char *>(caller));
+    }
     return games;
 }
 
-std::int64_t GameStore::insert(const GameRecord &game)
+std::int64_t SqliteGameFile::insert(const GameRecord &game)
 {
     sqlite3_stmt *s = m_insert.get();
     const StatementUse use(s);
@@ -127,7 +162,7 @@ std::int64_t GameStore::insert(const GameRecord &game)
     return sqlite3_last_insert_rowid(m_db);
 }
 
-void GameStore::touch(std::int64_t id, std::int64_t lastSeenMs)
+void SqliteGameFile::touch(std::int64_t id, std::int64_t lastSeenMs)
 {
     sqlite3_stmt *s = m_touch.get();
     const StatementUse use(s);
@@ -136,26 +171,32 @@ void GameStore::touch(std::int64_t id, std::int64_t lastSeenMs)
     stepDone(s);
 }
 
-void GameStore::setPlayers(std::int64_t id, int players)
+void SqliteGameFile::addPlayer(std::int64_t id, const std::string &caller, int players)
 {
-    sqlite3_stmt *s = m_setPlayers.get();
-    const StatementUse use(s);
-    sqlite3_bind_int(s, 1, players);
-    sqlite3_bind_int64(s, 2, id);
-    stepDone(s);
+    changePlayer(m_addPlayer.get(), id, caller, players);
 }
 
-void GameStore::remove(const std::vector<std::int64_t> &ids)
+void SqliteGameFile::removePlayer(std::int64_t id, const std::string &caller, int players)
 {
-    if (ids.empty())
-        return;
-    // One transaction, so that an expiry sweep costs one commit.
+    changePlayer(m_removePlayer.get(), id, caller, players);
+}
+
+void SqliteGameFile::changePlayer(
+    sqlite3_stmt *change, std::int64_t id, const std::string &caller, int players)
+{
     exec("BEGIN");
     try {
-        for (const std::int64_t id : ids) {
-            sqlite3_stmt *s = m_remove.get();
+        {
+            const StatementUse use(change);
+            sqlite3_bind_int64(change, 1, id);
+            sqlite3_bind_text(change, 2, caller.data(), int(caller.size()), SQLITE_STATIC);
+            stepDone(change);
+        }
+        {
+            sqlite3_stmt *s = m_setPlayers.get();
             const StatementUse use(s);
-            sqlite3_bind_int64(s, 1, id);
+            sqlite3_bind_int(s, 1, players);
+            sqlite3_bind_int64(s, 2, id);
             stepDone(s);
         }
         exec("COMMIT");
@@ -165,7 +206,28 @@ void GameStore::remove(const std::vector<std::int64_t> &ids)
     }
 }
 
-GameStore::Statement GameStore::prepare(const char *sql)
+void SqliteGameFile::remove(const std::vector<std::int64_t> &ids)
+{
+    if (ids.empty())
+        return;
+    // One transaction, so that an expiry sweep costs one commit.
+    exec("BEGIN");
+    try {
+        for (const std::int64_t id : ids) {
+            for (sqlite3_stmt *s : { m_remove.get(), m_removePlayers.get() }) {
+                const StatementUse use(s);
+                sqlite3_bind_int64(s, 1, id);
+                stepDone(s);
+            }
+        }
+        exec("COMMIT");
+    } catch (...) {
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+SqliteGameFile::Statement SqliteGameFile::prepare(const char *sql)
 {
     sqlite3_stmt *statement = nullptr;
     if (sqlite3_prepare_v2(m_db, sql, -1, &statement, nullptr) != SQLITE_OK)
@@ -173,19 +235,19 @@ GameStore::Statement GameStore::prepare(const char *sql)
     return Statement(statement);
 }
 
-void GameStore::exec(const char *sql)
+void SqliteGameFile::exec(const char *sql)
 {
     if (sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
         fail(sql);
 }
 
-void GameStore::stepDone(sqlite3_stmt *statement)
+void SqliteGameFile::stepDone(sqlite3_stmt *statement)
 {
     if (sqlite3_step(statement) != SQLITE_DONE)
         fail("write");
 }
 
-void GameStore::fail(const char *what)
+void SqliteGameFile::fail(const char *what)
 {
     throw StoreError(std::string(what) + ": " + sqlite3_errmsg(m_db));
 }

@@ -1,31 +1,24 @@
 #include "RateLimiter.h"
 
 #include <algorithm>
-#include <chrono>
 
-std::int64_t systemSteadyClock()
-{
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
-RateLimiter::RateLimiter(double perSecond, double burst, SteadyClock clock)
+RateLimiter::RateLimiter(double perSecond, double burst)
     : m_perSecond(perSecond)
     , m_burst(std::max(burst, 1.0))
-    , m_clock(std::move(clock))
 { }
 
-bool RateLimiter::allow(const std::string &address)
+bool RateLimiter::allow(const std::string &address, std::int64_t now)
 {
     if (m_perSecond <= 0)
         return true;
     const std::lock_guard lock(m_mutex);
-    const std::int64_t now = m_clock();
     prune(now);
     const auto [it, added] = m_buckets.try_emplace(address, Bucket { m_burst, now });
     Bucket &bucket = it->second;
     if (!added) {
-        const double refill = double(now - bucket.updatedMs) / 1000.0 * m_perSecond;
+        // A wall clock set back refills nothing rather than draining the bucket.
+        const double refill
+            = double(std::max<std::int64_t>(0, now - bucket.updatedMs)) / 1000.0 * m_perSecond;
         bucket.tokens = std::min(m_burst, bucket.tokens + refill);
         bucket.updatedMs = now;
     }

@@ -1,9 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
 
-// One registered game as the lobby keeps it. Times are wall-clock
+// One registered game as the SQLite store keeps it. Times are wall-clock
 // milliseconds since the epoch, so that they stay meaningful across restarts.
 struct GameRecord
 {
@@ -11,9 +12,11 @@ struct GameRecord
     std::string address; // where the game runs, as given by the host
     std::string description; // already made safe for the list
     bool hasPassword = false;
-    int players = 1; // the host counts
+    int players = 1; // the host counts, and each caller that joined once
     std::string token;
     std::string owner; // the caller address that registered it
+    std::string network; // the owner's /24 or /64; not stored, follows from owner
     std::int64_t createdMs = 0;
     std::int64_t lastSeenMs = 0;
+    std::set<std::string> joined; // caller addresses counted in players
 };

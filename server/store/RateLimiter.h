@@ -1,14 +1,9 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <mutex>
 #include <string>
 #include <unordered_map>
-
-// Steady milliseconds; replaceable so tests can move time.
-using SteadyClock = std::function<std::int64_t()>;
-std::int64_t systemSteadyClock();
 
 // A token bucket per caller address: `burst` requests at once, refilled at
 // `perSecond`. Buckets that have refilled completely carry no information and
@@ -18,11 +13,12 @@ class RateLimiter final
 {
 public:
     // perSecond <= 0 lets everything through.
-    RateLimiter(double perSecond, double burst, SteadyClock clock = systemSteadyClock);
+    RateLimiter(double perSecond, double burst);
     RateLimiter(const RateLimiter &) = delete;
     RateLimiter &operator=(const RateLimiter &) = delete;
 
-    bool allow(const std::string &address);
+    // `now` in milliseconds, from any clock that does not go back.
+    bool allow(const std::string &address, std::int64_t now);
 
     std::size_t trackedAddresses();
 
@@ -37,7 +33,6 @@ private:
 
     const double m_perSecond;
     const double m_burst;
-    const SteadyClock m_clock;
 
     std::mutex m_mutex;
     std::unordered_map<std::string, Bucket> m_buckets;

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "store/GameStore.h"
+#include "store/Outcome.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+// Wall-clock milliseconds since the epoch; replaceable so tests can move time.
+using WallClock = std::function<std::int64_t()>;
+std::int64_t systemWallClock();
+
+// The lobby's rules for each request: what a caller may send, what a game is
+// made of, who owns it. Limits, expiry and player counts are kept by the
+// store, which the registry knows only through its interface. Every call
+// returns a typed outcome; lobbyReply() (LobbyReplies.h) makes the reply.
+// Safe to call from any thread.
+class GameRegistry final
+{
+public:
+    explicit GameRegistry(GameStore &store, WallClock clock = systemWallClock);
+    GameRegistry(const GameRegistry &) = delete;
+    GameRegistry &operator=(const GameRegistry &) = delete;
+
+    // Counts a request of the caller against the request rates; Ok lets it in.
+    Outcome admit(const std::string &caller);
+
+    Registration addGame(const std::string &caller, std::string_view address,
+        std::string_view description, std::string_view passFlag);
+    Outcome refreshGame(std::string_view gameId, std::string_view token);
+    Outcome removeHost(std::string_view gameId, std::string_view token);
+    Outcome checkGame(const std::string &caller, std::string_view gameId);
+    Outcome stopPlaying(const std::string &caller, std::string_view gameId);
+    GameList gameList();
+
+private:
+    GameStore &m_store;
+    const WallClock m_clock;
+};

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "store/Outcome.h"
+
+#include <string>
+
+// How an endpoint refuses. The lobby's own endpoints refuse in the body
+// ("NOT_OK" in a 200 reply), as clients expect; the others (ip, version, the
+// list) have no refusal of their own and answer with a status.
+enum class ReplyStyle
+{
+    Body,
+    Status,
+};
+
+struct LobbyReply
+{
+    int status = 200;
+    std::string body;
+};
+
+// The one place where outcomes become the texts clients read. A refusal body
+// starts with "NOT_OK" and a space, because clients show what follows "NOT_OK"
+// as it stands. A store that cannot be reached gives 503 in either style, so
+// that a load balancer can tell. An Ok outcome gives "OK"; a registration
+// gives "<id> <token>". A list that is Ok is served from its shared body.
+LobbyReply lobbyReply(Outcome outcome, ReplyStyle style = ReplyStyle::Body);
+LobbyReply lobbyReply(const Registration &registration);
+
+namespace LobbyReplies {
+inline constexpr char Ok[] = "OK";
+inline constexpr char InvalidAddress[] = "NOT_OK Invalid address.";
+inline constexpr char InvalidPasswordFlag[] = "NOT_OK Invalid password flag.";
+inline constexpr char TooManyFromAddress[] = "NOT_OK Too many games from your address.";
+inline constexpr char TooManyFromNetwork[] = "NOT_OK Too many games from your network.";
+inline constexpr char LobbyFull[] = "NOT_OK The lobby is full.";
+inline constexpr char GameNotFound[] = "NOT_OK Game not found.";
+inline constexpr char WrongToken[] = "NOT_OK Wrong token.";
+inline constexpr char TooManyRequests[] = "NOT_OK Too many requests.";
+inline constexpr char RequestTooLong[] = "NOT_OK Request too long.";
+inline constexpr char NotStored[] = "NOT_OK The lobby cannot save changes now; try again later.";
+inline constexpr char Unavailable[] = "NOT_OK The lobby is unavailable; try again later.";
+} // namespace LobbyReplies

@@ -1,0 +1,255 @@
+#include "RedisGameStore.h"
+
+#include <algorithm>
+
+#include <hiredis/hiredis.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// How long a node in an outage answers at once before it tries Redis again.
+constexpr auto RetryPeriod = 250ms;
+// A node's list is never older than this, whatever other nodes changed.
+constexpr std::int64_t ListMaxAgeMs = 1000;
+
+std::string_view text(const redisReply *reply)
+{
+    return reply && (reply->type == REDIS_REPLY_STRING || reply->type == REDIS_REPLY_STATUS)
+        ? std::string_view(reply->str, reply->len)
+        : std::string_view();
+}
+
+// The scripts answer 0 for Ok and small negative numbers for refusals.
+Outcome ownedOutcome(const RedisReply &reply)
+{
+    if (!reply || reply->type != REDIS_REPLY_INTEGER)
+        return Outcome::Unavailable;
+    switch (reply->integer) {
+    case 0:
+        return Outcome::Ok;
+    case -2:
+        return Outcome::WrongToken;
+    default:
+        return Outcome::GameNotFound;
+    }
+}
+
+} // namespace
+
+RedisGameStore::RedisGameStore(const RedisAddress &address, LobbyLimits limits,
+    std::chrono::milliseconds timeout, std::FILE *log)
+    : m_address(address)
+    , m_limits(limits)
+    , m_timeout(timeout)
+    , m_expiry(std::to_string(limits.expiry.count()))
+    , m_outage(log, "redis " + address.describe())
+{
+    std::string error;
+    std::unique_ptr<RedisConnection> connection = RedisConnection::open(address, timeout, error);
+    if (!connection)
+        throw StoreError("cannot reach redis at " + address.describe() + ": " + error);
+    for (int script = 0; script < RedisScripts::ScriptCount; ++script) {
+        const RedisReply reply = connection->command(
+            { "SCRIPT", "LOAD", RedisScripts::source(RedisScripts::Script(script)) });
+        if (!reply || reply->type != REDIS_REPLY_STRING)
+            throw StoreError("redis at " + address.describe() + " refused the lobby's scripts: "
+                + (reply ? std::string(text(reply.get())) : connection->error()));
+        m_shas[script] = std::string(text(reply.get()));
+    }
+    giveBack(std::move(connection));
+}
+
+Outcome RedisGameStore::admit(
+    const std::string &caller, const std::string &network, std::int64_t now)
+{
+    if (m_limits.requestsPerSecond <= 0 && m_limits.networkRequestsPerSecond <= 0)
+        return Outcome::Ok;
+    const std::string addressKey = "skarnel:rate:a:" + caller;
+    const std::string networkKey = "skarnel:rate:n:" + network;
+    const std::string nowText = std::to_string(now);
+    const std::string rate = std::to_string(m_limits.requestsPerSecond);
+    const std::string burst = std::to_string(std::max(1.0, m_limits.requestBurst));
+    const std::string networkRate = std::to_string(m_limits.networkRequestsPerSecond);
+    const std::string networkBurst = std::to_string(std::max(1.0, m_limits.networkRequestBurst));
+    const RedisReply reply = run(RedisScripts::Admit, { addressKey, networkKey },
+        { nowText, rate, burst, networkRate, networkBurst });
+    // Without Redis the rate is unknown: let the request on, so that what
+    // needs no store (the caller's address, the version) is still served;
+    // what needs it is refused with Unavailable all the same.
+    if (!reply || reply->type != REDIS_REPLY_INTEGER)
+        return Outcome::Ok;
+    return reply->integer == 0 ? Outcome::Ok : Outcome::TooManyRequests;
+}
+
+Registration RedisGameStore::add(const NewGame &game, std::int64_t now)
+{
+    const std::string nowText = std::to_string(now);
+    const std::string maxGames = std::to_string(m_limits.maxGames);
+    const std::string perAddress = std::to_string(m_limits.maxGamesPerAddress);
+    const std::string perNetwork = std::to_string(m_limits.maxGamesPerNetwork);
+    const RedisReply reply = run(RedisScripts::Add, {},
+        { nowText, m_expiry, maxGames, perAddress, perNetwork, game.owner, game.network,
+            game.address, game.description, game.hasPassword ? "1" : "0", game.token });
+    changed();
+    if (!reply || reply->type != REDIS_REPLY_INTEGER)
+        return { Outcome::Unavailable };
+    switch (reply->integer) {
+    case -1:
+        return { Outcome::LobbyFull };
+    case -2:
+        return { Outcome::TooManyFromAddress };
+    case -3:
+        return { Outcome::TooManyFromNetwork };
+    default:
+        return { Outcome::Ok, reply->integer, game.token };
+    }
+}
+
+Outcome RedisGameStore::refresh(std::int64_t id, std::string_view token, std::int64_t now)
+{
+    const std::string nowText = std::to_string(now);
+    const std::string idText = std::to_string(id);
+    return ownedOutcome(run(RedisScripts::Refresh, {}, { nowText, m_expiry, idText, token }));
+}
+
+Outcome RedisGameStore::remove(std::int64_t id, std::string_view token, std::int64_t now)
+{
+    const std::string nowText = std::to_string(now);
+    const std::string idText = std::to_string(id);
+    const Outcome outcome
+        = ownedOutcome(run(RedisScripts::Remove, {}, { nowText, m_expiry, idText, token }));
+    changed();
+    return outcome;
+}
+
+Outcome RedisGameStore::join(std::int64_t id, const std::string &caller, std::int64_t now)
+{
+    const std::string nowText = std::to_string(now);
+    const std::string idText = std::to_string(id);
+    const std::string most = std::to_string(MaxPlayers);
+    const Outcome outcome
+        = ownedOutcome(run(RedisScripts::Join, {}, { nowText, m_expiry, idText, caller, most }));
+    changed();
+    return outcome;
+}
+
+Outcome RedisGameStore::leave(std::int64_t id, const std::string &caller, std::int64_t now)
+{
+    const std::string nowText = std::to_string(now);
+    const std::string idText = std::to_string(id);
+    const Outcome outcome
+        = ownedOutcome(run(RedisScripts::Leave, {}, { nowText, m_expiry, idText, caller }));
+    changed();
+    return outcome;
+}
+
+GameList RedisGameStore::list(std::int64_t now)
+{
+    const std::lock_guard lock(m_listMutex);
+    if (m_listVersionLost.exchange(false))
+        m_listVersion.clear();
+    const std::uint64_t changes = m_changes.load();
+    if (m_list && changes == m_listChanges && now >= m_listReadAt
+        && now - m_listReadAt < ListMaxAgeMs)
+        return { Outcome::Ok, m_list };
+
+    const std::string nowText = std::to_string(now);
+    const RedisReply reply = run(RedisScripts::List, {},
+        { nowText, m_expiry, m_list ? std::string_view(m_listVersion) : std::string_view() });
+    if (!reply || reply->type != REDIS_REPLY_ARRAY || reply->elements < 1)
+        return { Outcome::Unavailable };
+    m_listReadAt = now;
+    m_listChanges = changes;
+    const std::string_view version = text(reply->element[0]);
+    if (m_list && !m_listVersion.empty() && version == m_listVersion)
+        return { Outcome::Ok, m_list };
+    m_listVersion = std::string(version);
+
+    if (reply->elements < 2)
+        return { Outcome::Unavailable };
+    std::string body(text(reply->element[1]));
+    m_list = std::make_shared<const std::string>(std::move(body));
+    return { Outcome::Ok, m_list };
+}
+
+RedisReply RedisGameStore::run(RedisScripts::Script script,
+    const std::vector<std::string_view> &keys, const std::vector<std::string_view> &arguments)
+{
+    std::unique_ptr<RedisConnection> connection = borrow();
+    if (!connection)
+        return nullptr;
+    const std::string keyCount = std::to_string(keys.size());
+    std::vector<std::string_view> command { "EVALSHA", m_shas[script], keyCount };
+    command.insert(command.end(), keys.begin(), keys.end());
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    RedisReply reply = connection->command(command);
+    // A restarted Redis has forgotten the scripts; EVAL teaches it again.
+    if (reply && reply->type == REDIS_REPLY_ERROR
+        && std::string_view(reply->str, reply->len).starts_with("NOSCRIPT")) {
+        command[0] = "EVAL";
+        command[1] = RedisScripts::source(script);
+        reply = connection->command(command);
+    }
+    if (!reply) {
+        m_outage.failed(connection->error());
+        // A broken connection means Redis went away: the idle ones are as
+        // dead, and the next request should connect afresh.
+        m_listVersionLost = true;
+        const std::lock_guard lock(m_poolMutex);
+        m_idle.clear();
+        // A Redis that hangs would hold every request for a whole time-out:
+        // answer at once for a while, as after a failed connect. One that
+        // closed the connection (restarted) may be back already.
+        if (connection->timedOut())
+            m_retryAfter = std::chrono::steady_clock::now() + RetryPeriod;
+        return nullptr;
+    }
+    if (reply->type == REDIS_REPLY_ERROR) {
+        // Redis answers but will not write (out of memory, a failing disk, a replica).
+        m_outage.failed(std::string(reply->str, reply->len));
+        giveBack(std::move(connection));
+        return nullptr;
+    }
+    m_outage.succeeded();
+    giveBack(std::move(connection));
+    return reply;
+}
+
+std::unique_ptr<RedisConnection> RedisGameStore::borrow()
+{
+    {
+        const std::lock_guard lock(m_poolMutex);
+        if (!m_idle.empty()) {
+            std::unique_ptr<RedisConnection> connection = std::move(m_idle.back());
+            m_idle.pop_back();
+            return connection;
+        }
+        if (std::chrono::steady_clock::now() < m_retryAfter)
+            return nullptr;
+    }
+    std::string error;
+    std::unique_ptr<RedisConnection> connection
+        = RedisConnection::open(m_address, m_timeout, error);
+    if (!connection) {
+        {
+            const std::lock_guard lock(m_poolMutex);
+            m_retryAfter = std::chrono::steady_clock::now() + RetryPeriod;
+        }
+        m_outage.failed("cannot connect: " + error);
+    }
+    return connection;
+}
+
+void RedisGameStore::giveBack(std::unique_ptr<RedisConnection> connection)
+{
+    if (connection->broken())
+        return;
+    const std::lock_guard lock(m_poolMutex);
+    m_idle.push_back(std::move(connection));
+}
+
+void RedisGameStore::changed()
+{
+    ++m_changes;
+}

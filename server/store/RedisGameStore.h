@@ -1,0 +1,72 @@
+#pragma once
+
+#include "GameStore.h"
+#include "LobbyLimits.h"
+#include "OutageLog.h"
+#include "RedisAddress.h"
+#include "RedisConnection.h"
+#include "RedisScripts.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+// The store shared by several lobby nodes: every operation is one Lua script
+// in Redis (RedisScripts.h), so limits hold however the nodes race. Each
+// serving thread borrows a connection of its own from a small pool. When Redis
+// cannot be reached, calls answer Unavailable at once (after at most one
+// bounded wait per retry period), the outage is logged once, and the store
+// reconnects by itself when Redis is back.
+class RedisGameStore final : public GameStore
+{
+public:
+    // Throws StoreError when Redis cannot be reached or refuses the scripts.
+    RedisGameStore(const RedisAddress &address, LobbyLimits limits,
+        std::chrono::milliseconds timeout, std::FILE *log = nullptr);
+
+    Outcome admit(const std::string &caller, const std::string &network, std::int64_t now) override;
+    Registration add(const NewGame &game, std::int64_t now) override;
+    Outcome refresh(std::int64_t id, std::string_view token, std::int64_t now) override;
+    Outcome remove(std::int64_t id, std::string_view token, std::int64_t now) override;
+    Outcome join(std::int64_t id, const std::string &caller, std::int64_t now) override;
+    Outcome leave(std::int64_t id, const std::string &caller, std::int64_t now) override;
+    GameList list(std::int64_t now) override;
+
+private:
+    // Runs a script; nullptr when Redis failed (logged, and the connection dropped).
+    RedisReply run(RedisScripts::Script script, const std::vector<std::string_view> &keys,
+        const std::vector<std::string_view> &arguments);
+    std::unique_ptr<RedisConnection> borrow();
+    void giveBack(std::unique_ptr<RedisConnection> connection);
+    // The list cache is stale for this node from now on.
+    void changed();
+
+    const RedisAddress m_address;
+    const LobbyLimits m_limits;
+    const std::chrono::milliseconds m_timeout;
+    const std::string m_expiry;
+    OutageLog m_outage;
+    std::string m_shas[RedisScripts::ScriptCount];
+
+    std::mutex m_poolMutex;
+    std::vector<std::unique_ptr<RedisConnection>> m_idle;
+    // After a failed connect, no new attempt before this steady time, so
+    // requests in an outage are answered at once instead of each waiting.
+    std::chrono::steady_clock::time_point m_retryAfter;
+
+    // A node serves its last list for up to a second, unless it made a change
+    // since: then its next list is read afresh.
+    std::atomic<std::uint64_t> m_changes { 0 };
+    // Set when Redis went away: a Redis restored from its file may count
+    // versions anew, so the version held means nothing any more.
+    std::atomic<bool> m_listVersionLost { false };
+    std::mutex m_listMutex;
+    std::shared_ptr<const std::string> m_list;
+    std::string m_listVersion;
+    std::int64_t m_listReadAt = 0;
+    std::uint64_t m_listChanges = 0;
+};

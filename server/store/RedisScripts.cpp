@@ -1,0 +1,178 @@
+#include "RedisScripts.h"
+
+#include <iterator>
+
+// clang-format off
+namespace RedisScripts {
+
+namespace {
+
+// Shared by the game scripts. A sweep drops at most a bounded number of
+// lapsed games, so that no call holds Redis for long; alive() checks a single
+// game exactly, so a lapsed game the sweep left is never served.
+const char Common[] = R"lua(
+local P = 'skarnel:'
+local now, expiry = tonumber(ARGV[1]), tonumber(ARGV[2])
+local function drop(id)
+  local g = P .. 'game:' .. id
+  local owner, network = unpack(redis.call('HMGET', g, 'owner', 'network'))
+  redis.call('DEL', g, P .. 'players:' .. id)
+  redis.call('HDEL', P .. 'records', id)
+  redis.call('ZREM', P .. 'live', id)
+  redis.call('ZREM', P .. 'seen', id)
+  if owner then
+    if redis.call('HINCRBY', P .. 'owners', owner, -1) <= 0 then
+      redis.call('HDEL', P .. 'owners', owner) end
+    if redis.call('HINCRBY', P .. 'networks', network, -1) <= 0 then
+      redis.call('HDEL', P .. 'networks', network) end
+  end
+  redis.call('INCR', P .. 'version')
+end
+-- The game's record in the list reply; same bytes as GameListText.h.
+local function render(id)
+  local game = redis.call('HMGET', P .. 'game:' .. id, 'address', 'password', 'description')
+  local players = 1 + redis.call('SCARD', P .. 'players:' .. id)
+  redis.call('HSET', P .. 'records', id,
+    game[1] .. ' ' .. id .. ' ' .. players .. ' ' .. game[2] .. ' ' .. game[3] .. '<BR>')
+  redis.call('INCR', P .. 'version')
+end
+local function sweep()
+  local lapsed = redis.call('ZRANGEBYSCORE', P .. 'seen', '-inf', now - expiry,
+    'LIMIT', 0, 1000)
+  for _, id in ipairs(lapsed) do drop(id) end
+end
+local function alive(id)
+  local seen = redis.call('ZSCORE', P .. 'seen', id)
+  if not seen then return false end
+  if tonumber(seen) <= now - expiry then drop(id) return false end
+  return true
+end
+local function owned(id, token)
+  if not alive(id) then return -1 end
+  if redis.call('HGET', P .. 'game:' .. id, 'token') ~= token then return -2 end
+  return 0
+end
+sweep()
+)lua";
+
+const char AddBody[] = R"lua(
+local maxGames, maxAddress, maxNetwork = tonumber(ARGV[3]), tonumber(ARGV[4]), tonumber(ARGV[5])
+local owner, network = ARGV[6], ARGV[7]
+if maxGames > 0 and redis.call('ZCARD', P .. 'live') >= maxGames then return -1 end
+if maxAddress > 0 and tonumber(redis.call('HGET', P .. 'owners', owner) or '0') >= maxAddress then
+  return -2
+end
+if maxNetwork > 0 and tonumber(redis.call('HGET', P .. 'networks', network) or '0') >= maxNetwork then
+  return -3
+end
+local id = redis.call('INCR', P .. 'next_id')
+redis.call('HSET', P .. 'game:' .. id, 'address', ARGV[8], 'description', ARGV[9],
+  'password', ARGV[10], 'token', ARGV[11], 'owner', owner, 'network', network, 'created', ARGV[1])
+redis.call('ZADD', P .. 'live', id, id)
+redis.call('ZADD', P .. 'seen', now, id)
+redis.call('HINCRBY', P .. 'owners', owner, 1)
+redis.call('HINCRBY', P .. 'networks', network, 1)
+render(id)
+return id
+)lua";
+
+const char RefreshBody[] = R"lua(
+local id = ARGV[3]
+local result = owned(id, ARGV[4])
+if result == 0 then redis.call('ZADD', P .. 'seen', now, id) end
+return result
+)lua";
+
+const char RemoveBody[] = R"lua(
+local id = ARGV[3]
+local result = owned(id, ARGV[4])
+if result == 0 then drop(id) end
+return result
+)lua";
+
+const char JoinBody[] = R"lua(
+local id = ARGV[3]
+if not alive(id) then return -1 end
+local players = P .. 'players:' .. id
+if redis.call('SCARD', players) + 1 < tonumber(ARGV[5])
+    and redis.call('SADD', players, ARGV[4]) == 1 then
+  render(id)
+end
+return 0
+)lua";
+
+const char LeaveBody[] = R"lua(
+local id = ARGV[3]
+if not alive(id) then return -1 end
+if redis.call('SREM', P .. 'players:' .. id, ARGV[4]) == 1 then render(id) end
+return 0
+)lua";
+
+// Records are kept rendered (see render()), and the whole list is rendered
+// once per version and kept for every node: a node's list costs Redis one
+// string read, whatever the number of nodes. That copy is a cache, so it
+// goes neither to the append-only file nor to replicas.
+const char ListBody[] = R"lua(
+local version = redis.call('GET', P .. 'version') or '0'
+if version == ARGV[3] then return { version } end
+if redis.call('GET', P .. 'list_version') == version then
+  return { version, redis.call('GET', P .. 'list') }
+end
+local parts = {}
+local ids = redis.call('ZRANGE', P .. 'live', 0, -1)
+for first = 1, #ids, 1000 do
+  local records = redis.call('HMGET', P .. 'records',
+    unpack(ids, first, math.min(first + 999, #ids)))
+  for _, record in ipairs(records) do
+    if record then parts[#parts + 1] = record end
+  end
+end
+local list = table.concat(parts)
+redis.set_repl(redis.REPL_NONE)
+redis.call('SET', P .. 'list', list)
+redis.call('SET', P .. 'list_version', version)
+return { version, list }
+)lua";
+
+// The generic cell rate algorithm: one timestamp per key, the time at which
+// the caller's bucket would be full again. Same limits as a token bucket of
+// `burst` refilled at `rate` per second.
+const char AdmitSource[] = R"lua(
+local now = tonumber(ARGV[1])
+local function check(key, rate, burst)
+  if rate <= 0 then return nil end
+  local interval = 1000 / rate
+  local due = tonumber(redis.call('GET', key)) or now
+  if due < now then due = now end
+  due = due + interval
+  if due - now > burst * interval then return false end
+  return due
+end
+local a = check(KEYS[1], tonumber(ARGV[2]), tonumber(ARGV[3]))
+if a == false then return 1 end
+local n = check(KEYS[2], tonumber(ARGV[4]), tonumber(ARGV[5]))
+if n == false then return 1 end
+if a then redis.call('SET', KEYS[1], string.format('%.3f', a), 'PX', math.ceil(a - now) + 1) end
+if n then redis.call('SET', KEYS[2], string.format('%.3f', n), 'PX', math.ceil(n - now) + 1) end
+return 0
+)lua";
+
+} // namespace
+// clang-format on
+
+const std::string &source(Script script)
+{
+    static const std::string sources[] = {
+        std::string(Common) + AddBody,
+        std::string(Common) + RefreshBody,
+        std::string(Common) + RemoveBody,
+        std::string(Common) + JoinBody,
+        std::string(Common) + LeaveBody,
+        std::string(Common) + ListBody,
+        AdmitSource,
+    };
+    static_assert(std::size(sources) == ScriptCount);
+    return sources[script];
+}
+
+} // namespace RedisScripts

@@ -1,0 +1,225 @@
+#include "SqliteGameStore.h"
+
+#include "GameListText.h"
+#include "LobbyText.h"
+
+#include <algorithm>
+#include <limits>
+#include <vector>
+
+SqliteGameStore::SqliteGameStore(const std::string &path, LobbyLimits limits, std::FILE *log)
+    : m_limits(limits)
+    , m_file(path)
+    , m_outage(log, "database")
+    , m_addressRate(limits.requestsPerSecond, limits.requestBurst)
+    , m_networkRate(limits.networkRequestsPerSecond, limits.networkRequestBurst)
+{
+    for (GameRecord &game : m_file.loadAll()) {
+        ++m_gamesPerOwner[game.owner];
+        game.network = LobbyText::networkOf(game.owner);
+        ++m_gamesPerNetwork[game.network];
+        game.players = std::min<int>(MaxPlayers, 1 + int(game.joined.size()));
+        m_games.emplace(game.id, std::move(game));
+    }
+    // Expiry goes on from the stored times: games that lapsed while the lobby
+    // was down go at the first request.
+}
+
+Outcome SqliteGameStore::admit(
+    const std::string &caller, const std::string &network, std::int64_t now)
+{
+    if (!m_addressRate.allow(caller, now))
+        return Outcome::TooManyRequests;
+    // A refused caller does not use up its neighbours' share.
+    if (!m_networkRate.allow(network, now))
+        return Outcome::TooManyRequests;
+    return Outcome::Ok;
+}
+
+Registration SqliteGameStore::add(const NewGame &newGame, std::int64_t now)
+{
+    const std::lock_guard lock(m_mutex);
+    expire(now);
+    const auto reached = [](const auto &counts, const std::string &key, int limit) {
+        if (limit <= 0)
+            return false;
+        const auto it = counts.find(key);
+        return it != counts.end() && it->second >= limit;
+    };
+    if (m_limits.maxGames > 0 && m_games.size() >= std::size_t(m_limits.maxGames))
+        return { Outcome::LobbyFull };
+    if (reached(m_gamesPerOwner, newGame.owner, m_limits.maxGamesPerAddress))
+        return { Outcome::TooManyFromAddress };
+    if (reached(m_gamesPerNetwork, newGame.network, m_limits.maxGamesPerNetwork))
+        return { Outcome::TooManyFromNetwork };
+
+    GameRecord game;
+    game.address = newGame.address;
+    game.description = newGame.description;
+    game.hasPassword = newGame.hasPassword;
+    game.token = newGame.token;
+    game.owner = newGame.owner;
+    game.network = newGame.network;
+    game.createdMs = now;
+    game.lastSeenMs = now;
+    if (!written([&] { game.id = m_file.insert(game); }))
+        return { Outcome::NotStored };
+    ++m_gamesPerOwner[newGame.owner];
+    ++m_gamesPerNetwork[newGame.network];
+    if (m_games.empty())
+        m_nextExpiry = now + m_limits.expiry.count();
+    const Registration registration { Outcome::Ok, game.id, game.token };
+    m_games.emplace(game.id, std::move(game));
+    listChanged();
+    return registration;
+}
+
+Outcome SqliteGameStore::refresh(std::int64_t id, std::string_view token, std::int64_t now)
+{
+    const std::lock_guard lock(m_mutex);
+    expire(now);
+    Games::iterator game;
+    if (const Outcome owned = findOwned(id, token, game); owned != Outcome::Ok)
+        return owned;
+    if (!written([&] { m_file.touch(id, now); }))
+        return Outcome::NotStored;
+    game->second.lastSeenMs = now;
+    return Outcome::Ok;
+}
+
+Outcome SqliteGameStore::remove(std::int64_t id, std::string_view token, std::int64_t now)
+{
+    const std::lock_guard lock(m_mutex);
+    expire(now);
+    Games::iterator game;
+    if (const Outcome owned = findOwned(id, token, game); owned != Outcome::Ok)
+        return owned;
+    if (!written([&] { m_file.remove({ id }); }))
+        return Outcome::NotStored;
+    erase(game);
+    return Outcome::Ok;
+}
+
+Outcome SqliteGameStore::join(std::int64_t id, const std::string &caller, std::int64_t now)
+{
+    const std::lock_guard lock(m_mutex);
+    expire(now);
+    const auto it = m_games.find(id);
+    if (it == m_games.end())
+        return Outcome::GameNotFound;
+    GameRecord &game = it->second;
+    // The count stops at MaxPlayers; so does the set of callers behind it.
+    if (game.joined.contains(caller) || game.players >= MaxPlayers)
+        return Outcome::Ok;
+    if (!written([&] { m_file.addPlayer(id, caller, game.players + 1); }))
+        return Outcome::NotStored;
+    game.joined.insert(caller);
+    ++game.players;
+    listChanged();
+    return Outcome::Ok;
+}
+
+Outcome SqliteGameStore::leave(std::int64_t id, const std::string &caller, std::int64_t now)
+{
+    const std::lock_guard lock(m_mutex);
+    expire(now);
+    const auto it = m_games.find(id);
+    if (it == m_games.end())
+        return Outcome::GameNotFound;
+    GameRecord &game = it->second;
+    if (!game.joined.contains(caller))
+        return Outcome::Ok;
+    if (!written([&] { m_file.removePlayer(id, caller, game.players - 1); }))
+        return Outcome::NotStored;
+    game.joined.erase(caller);
+    --game.players;
+    listChanged();
+    return Outcome::Ok;
+}
+
+GameList SqliteGameStore::list(std::int64_t now)
+{
+    std::unique_lock lock(m_mutex, std::try_to_lock);
+    if (!lock) {
+        // A write waits on the file: its change is not made yet, so the
+        // last list is still the current one.
+        const std::lock_guard listLock(m_listMutex);
+        if (m_list)
+            return { Outcome::Ok, m_list };
+        lock.lock();
+    }
+    expire(now);
+    const std::lock_guard listLock(m_listMutex);
+    if (!m_listCurrent || !m_list) {
+        std::string list;
+        list.reserve(m_games.size() * 64);
+        for (const auto &[id, game] : m_games)
+            appendListRecord(
+                list, game.address, id, game.players, game.hasPassword, game.description);
+        m_list = std::make_shared<const std::string>(std::move(list));
+        m_listCurrent = true;
+    }
+    return { Outcome::Ok, m_list };
+}
+
+void SqliteGameStore::expire(std::int64_t now)
+{
+    if (m_games.empty() || now < m_nextExpiry)
+        return;
+    const std::int64_t expiry = m_limits.expiry.count();
+    std::vector<std::int64_t> lapsed;
+    std::int64_t nextExpiry = std::numeric_limits<std::int64_t>::max();
+    for (const auto &[id, game] : m_games) {
+        if (now >= game.lastSeenMs + expiry)
+            lapsed.push_back(id);
+        else
+            nextExpiry = std::min(nextExpiry, game.lastSeenMs + expiry);
+    }
+    // Lapsed games leave the list even when the file cannot be written: they
+    // are lapsed there too, and go at the next start or sweep.
+    if (!lapsed.empty())
+        written([&] { m_file.remove(lapsed); });
+    for (const std::int64_t id : lapsed)
+        erase(m_games.find(id));
+    m_nextExpiry = nextExpiry;
+}
+
+void SqliteGameStore::erase(Games::iterator it)
+{
+    const auto release = [](auto &counts, const std::string &key) {
+        const auto count = counts.find(key);
+        if (count != counts.end() && --count->second <= 0)
+            counts.erase(count);
+    };
+    release(m_gamesPerOwner, it->second.owner);
+    release(m_gamesPerNetwork, it->second.network);
+    m_games.erase(it);
+    listChanged();
+}
+
+Outcome SqliteGameStore::findOwned(std::int64_t id, std::string_view token, Games::iterator &found)
+{
+    found = m_games.find(id);
+    if (found == m_games.end())
+        return Outcome::GameNotFound;
+    if (!LobbyText::tokensEqual(found->second.token, token))
+        return Outcome::WrongToken;
+    return Outcome::Ok;
+}
+
+template <typename Write> bool SqliteGameStore::written(Write &&write)
+{
+    try {
+        write();
+    } catch (const StoreError &e) {
+        m_outage.failed(e.what());
+        return false;
+    }
+    m_outage.succeeded();
+    return true;
+}
+
+void SqliteGameStore::listChanged()
+{
+    m_listCurrent = false;
+}

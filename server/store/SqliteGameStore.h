@@ -1,0 +1,61 @@
+#pragma once
+
+#include "GameRecord.h"
+#include "GameStore.h"
+#include "LobbyLimits.h"
+#include "OutageLog.h"
+#include "RateLimiter.h"
+#include "SqliteGameFile.h"
+
+#include <cstdio>
+#include <map>
+#include <mutex>
+#include <unordered_map>
+
+// The embedded store of a single lobby node: every game in memory, written
+// through to an SQLite file before the change is made in memory, so the two
+// never disagree. When writes fail, the games in memory are still listed and
+// expire, changes are refused with NotStored, and the outage is logged once.
+class SqliteGameStore final : public GameStore
+{
+public:
+    // Throws StoreError when the file cannot be opened, read or written.
+    SqliteGameStore(const std::string &path, LobbyLimits limits, std::FILE *log = nullptr);
+
+    Outcome admit(const std::string &caller, const std::string &network, std::int64_t now) override;
+    Registration add(const NewGame &game, std::int64_t now) override;
+    Outcome refresh(std::int64_t id, std::string_view token, std::int64_t now) override;
+    Outcome remove(std::int64_t id, std::string_view token, std::int64_t now) override;
+    Outcome join(std::int64_t id, const std::string &caller, std::int64_t now) override;
+    Outcome leave(std::int64_t id, const std::string &caller, std::int64_t now) override;
+    GameList list(std::int64_t now) override;
+
+private:
+    using Games = std::map<std::int64_t, GameRecord>; // ids grow, so this is oldest first
+
+    // All expect m_mutex held.
+    void expire(std::int64_t now);
+    void erase(Games::iterator it);
+    Outcome findOwned(std::int64_t id, std::string_view token, Games::iterator &found);
+    // Runs one write to the file; false, with the outage logged, when it failed.
+    template <typename Write> bool written(Write &&write);
+    void listChanged();
+
+    const LobbyLimits m_limits;
+    SqliteGameFile m_file;
+    OutageLog m_outage;
+    RateLimiter m_addressRate;
+    RateLimiter m_networkRate;
+
+    std::mutex m_mutex;
+    Games m_games;
+    std::unordered_map<std::string, int> m_gamesPerOwner;
+    std::unordered_map<std::string, int> m_gamesPerNetwork;
+    // No game can expire before this time; spares a sweep on most requests.
+    std::int64_t m_nextExpiry = 0;
+
+    // The last list built, readable while a slow write holds m_mutex.
+    std::mutex m_listMutex;
+    std::shared_ptr<const std::string> m_list;
+    bool m_listCurrent = false; // guarded by m_mutex
+};
