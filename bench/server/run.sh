@@ -17,13 +17,9 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
-lobby=${1:-}
-if [ -z "$lobby" ]; then
-    for candidate in "$here"/../../build*/server/skarnel-lobby; do
-        [ -x "$candidate" ] && lobby=$candidate && break
-    done
-fi
-[ -x "$lobby" ] || { echo "usage: $0 path/to/skarnel-lobby" >&2; exit 2; }
+# shellcheck source=common.sh
+. "$here/common.sh"
+find_lobby "${1:-}"
 "$here/../../scripts/install-deps.sh" wrk nginx-light curl python3
 for tool in wrk nginx curl python3; do
     command -v "$tool" >/dev/null || { echo "missing: $tool" >&2; exit 2; }
