@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include "RecordedFacts.h"
+
 // The stand-in Wine (stand-in-wine.sh) as the code under test starts it: each
 // start while this lives records to a private file, and runs until stop().
 // It also offers a folder holding it as `wine`, to put on PATH, and a
@@ -50,19 +52,7 @@ public:
     }
 
 private:
-    QStringList facts(const QString &key) const
-    {
-        QFile file(m_record);
-        QStringList values;
-        if (!file.open(QIODevice::ReadOnly))
-            return values;
-        for (const QByteArray &line : file.readAll().split('\n')) {
-            const QString text = QString::fromLocal8Bit(line);
-            if (text.startsWith(key))
-                values << text.mid(key.size());
-        }
-        return values;
-    }
+    QStringList facts(const QString &key) const { return recordedFacts(m_record, key); }
 
     QTemporaryDir m_dir;
     QString m_record;

@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "RecordedFacts.h"
+
 // A game process counts as running until it is gone or a zombie.
 inline bool processRunning(pid_t pid)
 {
@@ -27,6 +29,8 @@ inline bool processRunning(pid_t pid)
 // The stand-in game as the window starts it. Every game started while this
 // lives records its arguments to a private file and ends when told; the
 // destructor ends whichever game was started, so no test leaves one behind.
+
+
 class TestGame final
 {
 public:
@@ -71,19 +75,7 @@ public:
     }
 
 private:
-    QStringList facts(const QString &key) const
-    {
-        QFile file(m_record);
-        QStringList values;
-        if (!file.open(QIODevice::ReadOnly))
-            return values;
-        for (const QByteArray &line : file.readAll().split('\n')) {
-            const QString text = QString::fromLocal8Bit(line);
-            if (text.startsWith(key))
-                values << text.mid(key.size());
-        }
-        return values;
-    }
+    QStringList facts(const QString &key) const { return recordedFacts(m_record, key); }
 
     QTemporaryDir m_dir;
     QString m_record;
