@@ -1,0 +1,101 @@
+#include "GameListSortFilterModel.h"
+
+GameListSortFilterModel::GameListSortFilterModel(QObject *parent)
+    : QSortFilterProxyModel(parent)
+{
+    setDynamicSortFilter(true);
+    setSortLocale(QLocale::system());
+}
+
+GameListSortFilterModel::~GameListSortFilterModel() = default;
+
+void GameListSortFilterModel::setSourceModel(QAbstractItemModel *model)
+{
+    auto *games = qobject_cast<GameListModel *>(model);
+    Q_ASSERT(games || !model);
+    m_games = games;
+    QSortFilterProxyModel::setSourceModel(games);
+}
+
+const GameRow &GameListSortFilterModel::game(int proxyRow) const
+{
+    return m_games->row(mapToSource(index(proxyRow, 0)).row());
+}
+
+void GameListSortFilterModel::sortByTitleClick(int column)
+{
+    sort(column, m_descending ? Qt::AscendingOrder : Qt::DescendingOrder);
+}
+
+void GameListSortFilterModel::sort(int column, Qt::SortOrder order)
+{
+    m_descending = order == Qt::DescendingOrder;
+    QSortFilterProxyModel::sort(column, order);
+}
+
+void GameListSortFilterModel::setSortLocale(const QLocale &locale)
+{
+    m_collator = QCollator(locale);
+    m_collator.setCaseSensitivity(Qt::CaseSensitive);
+    m_collator.setNumericMode(false);
+    if (sortColumn() >= 0)
+        invalidate();
+}
+
+void GameListSortFilterModel::setFilterText(const QString &text)
+{
+    if (text == m_filterText)
+        return;
+    m_filterText = text;
+    invalidateRowsFilter();
+}
+
+void GameListSortFilterModel::setHidePassworded(bool hide)
+{
+    if (hide == m_hidePassworded)
+        return;
+    m_hidePassworded = hide;
+    invalidateRowsFilter();
+}
+
+void GameListSortFilterModel::setHideUnreachable(bool hide)
+{
+    if (hide == m_hideUnreachable)
+        return;
+    m_hideUnreachable = hide;
+    invalidateRowsFilter();
+}
+
+int GameListSortFilterModel::compare(
+    const GameRow &left, const GameRow &right, GameListModel::Column column) const
+{
+    if (column == GameListModel::GameId) {
+        if (left.gameId == right.gameId)
+            return 0;
+        return left.gameId < right.gameId ? -1 : 1; // no id before every id
+    }
+    return m_collator.compare(
+        GameListModel::cellText(left, column), GameListModel::cellText(right, column));
+}
+
+bool GameListSortFilterModel::lessThan(const QModelIndex &left, const QModelIndex &right) const
+{
+    const int order = compare(m_games->row(left.row()), m_games->row(right.row()),
+        GameListModel::Column(left.column()));
+    if (order != 0)
+        return order < 0;
+    // The lobby's order breaks ties. The order is then total, so the stable
+    // descending sort is the ascending one read backwards.
+    return left.row() < right.row();
+}
+
+bool GameListSortFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex &) const
+{
+    const GameRow &game = m_games->row(sourceRow);
+    if (m_hidePassworded && game.hasPassword)
+        return false;
+    if (m_hideUnreachable && game.ping.status == PingResult::Status::NoReply)
+        return false;
+    return m_filterText.isEmpty() || game.address.contains(m_filterText, Qt::CaseInsensitive)
+        || game.description.contains(m_filterText, Qt::CaseInsensitive);
+}
