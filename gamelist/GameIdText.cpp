@@ -83,11 +83,6 @@ std::optional<qint32> parse(QStringView text, bool *ok)
     return value;
 }
 
-QString format(std::optional<qint32> id)
-{
-    return id ? QString::number(*id) : QString();
-}
-
 QString invalidMessage(QStringView text)
 {
     return QStringLiteral("'%1' is not a valid integer value for field 'Game_ID'").arg(text);

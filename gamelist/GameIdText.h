@@ -14,9 +14,6 @@ namespace GameIdText {
 // or "0X". An empty text is a game without an id. *ok is false for any other text.
 std::optional<qint32> parse(QStringView text, bool *ok);
 
-// Plain decimal (no plus sign, no leading zeros); empty without an id.
-QString format(std::optional<qint32> id);
-
 // The failure shown for a text that parse() refuses.
 QString invalidMessage(QStringView text);
 

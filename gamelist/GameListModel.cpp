@@ -1,6 +1,7 @@
 #include "GameListModel.h"
 
-#include "GameIdText.h"
+#include <algorithm>
+#include <charconv>
 
 GameListModel::GameListModel(QObject *parent)
     : QAbstractTableModel(parent)
@@ -27,40 +28,60 @@ void GameListModel::setPing(int row, const PingResult &ping)
     emit dataChanged(cell, cell, { Qt::DisplayRole });
 }
 
-QString GameListModel::pingText(const PingResult &ping)
+namespace {
+
+template <typename Integer>
+QStringView decimal(Integer value, GameListModel::CellBuffer &buffer)
+{
+    std::array<char, std::tuple_size_v<GameListModel::CellBuffer>> digits {};
+    const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr;
+    const auto length = std::size_t(end - digits.data());
+    std::copy(digits.data(), end, buffer.data());
+    return QStringView(buffer.data(), qsizetype(length));
+}
+
+QStringView pingView(const PingResult &ping, GameListModel::CellBuffer &buffer)
 {
     switch (ping.status) {
     case PingResult::Status::Answered:
-        return QString::number(ping.roundTrip.count());
+        return decimal(ping.roundTrip.count(), buffer);
     case PingResult::Status::NoReply:
-        return QStringLiteral("Firewalled");
+        return u"Firewalled";
     case PingResult::Status::Unavailable:
-        return QStringLiteral("No ping");
+        return u"No ping";
     case PingResult::Status::NotMeasured:
         break;
     }
-    return QString();
+    return {};
+}
+
+} // namespace
+
+QStringView GameListModel::cellView(const GameRow &row, Column column, CellBuffer &buffer)
+{
+    switch (column) {
+    case Address:
+        return QStringView(row.address).left(MaxCellLength);
+    case Ping:
+        return pingView(row.ping, buffer);
+    case GameId:
+        return row.gameId ? decimal(*row.gameId, buffer) : QStringView();
+    case Players:
+        return QStringView(row.players).left(MaxCellLength);
+    case Password:
+        return row.hasPassword ? u"Yes" : u"No";
+    case Description:
+        return QStringView(row.description).left(MaxCellLength);
+    case ColumnCount:
+        break;
+    }
+    return {};
 }
 
 QString GameListModel::cellText(const GameRow &row, Column column)
 {
-    switch (column) {
-    case Address:
-        return row.address.left(MaxCellLength);
-    case Ping:
-        return pingText(row.ping);
-    case GameId:
-        return GameIdText::format(row.gameId);
-    case Players:
-        return row.players.left(MaxCellLength);
-    case Password:
-        return row.hasPassword ? QStringLiteral("Yes") : QStringLiteral("No");
-    case Description:
-        return row.description.left(MaxCellLength);
-    case ColumnCount:
-        break;
-    }
-    return QString();
+    CellBuffer buffer;
+    return cellView(row, column, buffer).toString();
 }
 
 QString GameListModel::columnTitle(Column column)

@@ -2,6 +2,7 @@
 
 #include <QAbstractTableModel>
 
+#include <array>
 #include <vector>
 
 #include "GameRow.h"
@@ -42,7 +43,10 @@ public:
 
     // What a cell shows.
     static QString cellText(const GameRow &row, Column column);
-    static QString pingText(const PingResult &ping);
+    // The same without allocating, for sorting: the view points into the row,
+    // at a fixed text, or into the buffer, which must outlive it.
+    using CellBuffer = std::array<char16_t, 24>;
+    static QStringView cellView(const GameRow &row, Column column, CellBuffer &buffer);
     // The column titles, also the names the sort is stored under.
     static QString columnTitle(Column column);
 

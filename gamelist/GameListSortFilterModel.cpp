@@ -74,8 +74,10 @@ int GameListSortFilterModel::compare(
             return 0;
         return left.gameId < right.gameId ? -1 : 1; // no id before every id
     }
-    return m_collator.compare(
-        GameListModel::cellText(left, column), GameListModel::cellText(right, column));
+    GameListModel::CellBuffer leftBuffer;
+    GameListModel::CellBuffer rightBuffer;
+    return m_collator.compare(GameListModel::cellView(left, column, leftBuffer),
+        GameListModel::cellView(right, column, rightBuffer));
 }
 
 bool GameListSortFilterModel::lessThan(const QModelIndex &left, const QModelIndex &right) const
