@@ -30,8 +30,7 @@ void GameListModel::setPing(int row, const PingResult &ping)
 
 namespace {
 
-template <typename Integer>
-QStringView decimal(Integer value, GameListModel::CellBuffer &buffer)
+template <typename Integer> QStringView decimal(Integer value, GameListModel::CellBuffer &buffer)
 {
     std::array<char, std::tuple_size_v<GameListModel::CellBuffer>> digits {};
     const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr;

@@ -13,8 +13,37 @@ void GameListSortFilterModel::setSourceModel(QAbstractItemModel *model)
 {
     auto *games = qobject_cast<GameListModel *>(model);
     Q_ASSERT(games || !model);
+    for (QMetaObject::Connection &connection : m_sourceConnections)
+        disconnect(connection);
     m_games = games;
+    // Connected before the base class connects its own, so the ranks are in
+    // step before it sorts changed rows into place.
+    if (games) {
+        m_sourceConnections = {
+            connect(games, &QAbstractItemModel::modelReset, this, [this] { rankSortColumn(); }),
+            connect(games, &QAbstractItemModel::dataChanged, this,
+                [this](const QModelIndex &topLeft, const QModelIndex &bottomRight) {
+                    m_ranks.rowsChanged(
+                        topLeft.row(), bottomRight.row(), topLeft.column(), bottomRight.column());
+                }),
+            connect(games, &QAbstractItemModel::rowsRemoved, this,
+                [this](const QModelIndex &, int first, int last) {
+                    m_ranks.rowsRemoved(first, last);
+                }),
+            // The model never inserts or moves rows; should it, every row collates.
+            connect(games, &QAbstractItemModel::rowsInserted, this, [this] { m_ranks.clear(); }),
+        };
+    }
     QSortFilterProxyModel::setSourceModel(games);
+    rankSortColumn();
+}
+
+void GameListSortFilterModel::rankSortColumn()
+{
+    if (m_games)
+        m_ranks.rank(m_games->rows(), sortColumn(), m_collator);
+    else
+        m_ranks.clear();
 }
 
 const GameRow &GameListSortFilterModel::game(int proxyRow) const
@@ -30,6 +59,8 @@ void GameListSortFilterModel::sortByTitleClick(int column)
 void GameListSortFilterModel::sort(int column, Qt::SortOrder order)
 {
     m_descending = order == Qt::DescendingOrder;
+    if (m_games)
+        m_ranks.rank(m_games->rows(), column, m_collator);
     QSortFilterProxyModel::sort(column, order);
 }
 
@@ -38,8 +69,10 @@ void GameListSortFilterModel::setSortLocale(const QLocale &locale)
     m_collator = QCollator(locale);
     m_collator.setCaseSensitivity(Qt::CaseSensitive);
     m_collator.setNumericMode(false);
-    if (sortColumn() >= 0)
+    if (sortColumn() >= 0) {
+        rankSortColumn();
         invalidate();
+    }
 }
 
 void GameListSortFilterModel::setFilterText(const QString &text)
@@ -82,8 +115,12 @@ int GameListSortFilterModel::compare(
 
 bool GameListSortFilterModel::lessThan(const QModelIndex &left, const QModelIndex &right) const
 {
-    const int order = compare(m_games->row(left.row()), m_games->row(right.row()),
-        GameListModel::Column(left.column()));
+    std::optional<int> ranked;
+    if (left.column() == m_ranks.column())
+        ranked = m_ranks.compare(left.row(), right.row());
+    const int order = ranked ? *ranked
+                             : compare(m_games->row(left.row()), m_games->row(right.row()),
+                                 GameListModel::Column(left.column()));
     if (order != 0)
         return order < 0;
     // The lobby's order breaks ties. The order is then total, so the stable

@@ -3,6 +3,9 @@
 #include <QCollator>
 #include <QSortFilterProxyModel>
 
+#include <array>
+
+#include "CollationRanks.h"
 #include "GameListModel.h"
 
 // Sorts and filters the game list.
@@ -56,8 +59,12 @@ protected:
 private:
     int compare(const GameRow &left, const GameRow &right, GameListModel::Column column) const;
 
+    void rankSortColumn();
+
     GameListModel *m_games = nullptr;
+    std::array<QMetaObject::Connection, 4> m_sourceConnections;
     QCollator m_collator;
+    CollationRanks m_ranks;
     bool m_descending = true;
     QString m_filterText;
     bool m_hidePassworded = false;

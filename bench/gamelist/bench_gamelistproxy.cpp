@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 #include <vector>
 
 #include "GameListModel.h"
@@ -114,6 +115,27 @@ void BM_ProxySort(benchmark::State &state)
     }
 }
 
+// Every host's result arriving on its own into a list sorted by PING that
+// hides unreachable hosts, as a refresh fills it in. Arguments: rows.
+void BM_PingsArrive(benchmark::State &state)
+{
+    const int count = int(state.range(0));
+    std::vector<GameRow> rows = makeRows(count);
+    std::vector<PingResult> results;
+    for (GameRow &row : rows)
+        results.push_back(std::exchange(row.ping, PingResult {}));
+    Proxy p(0, C::Ping, 0);
+    p.proxy.setHideUnreachable(true);
+    for (auto _ : state) {
+        state.PauseTiming();
+        p.model.setRows(rows);
+        state.ResumeTiming();
+        for (int row = 0; row < count; ++row)
+            p.model.setPing(row, results[std::size_t(row)]);
+        benchmark::DoNotOptimize(p.proxy.rowCount());
+    }
+}
+
 void BM_BareStableSort(benchmark::State &state)
 {
     std::vector<QString> texts;
@@ -149,6 +171,7 @@ BENCHMARK(BM_BareScan)->Apply([](auto *b) { sizes(b, { 0 }, { 0 }); });
 BENCHMARK(BM_ProxySort)->Apply([](auto *b) {
     sizes(b, { C::Address, C::Ping, C::GameId, C::Description });
 });
+BENCHMARK(BM_PingsArrive)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareStableSort)->Apply([](auto *b) {
     sizes(b, { C::Address, C::Ping, C::GameId, C::Description });
 });

@@ -108,11 +108,16 @@ void tst_GameListModels::cells_data()
     QTest::addColumn<int>("row");
     QTest::addColumn<QStringList>("cells");
 
-    QTest::newRow("answered, id, no password") << 0 << QStringList { "10.0.0.2", "25", "7", "b", "No", "Alpha game" };
+    QTest::newRow("answered, id, no password")
+        << 0 << QStringList { "10.0.0.2", "25", "7", "b", "No", "Alpha game" };
     QTest::newRow("no id, password, long description cut")
         << 1 << QStringList { "10.0.0.1", "100", "", "B", "Yes", "alpha game with a lo" };
-    QTest::newRow("no reply") << 2 << QStringList { "10.0.0.2", "Firewalled", "-3", "a", "No", "Alpha game" };
-    QTest::newRow("cannot ping") << 5 << QStringList { "10.0.0.3", "No ping", "12", "a", "Yes", "Alpha game and more " };
+    QTest::newRow("no reply") << 2
+                              << QStringList { "10.0.0.2", "Firewalled", "-3", "a", "No",
+                                     "Alpha game" };
+    QTest::newRow("cannot ping") << 5
+                                 << QStringList { "10.0.0.3", "No ping", "12", "a", "Yes",
+                                        "Alpha game and more " };
     QTest::newRow("not measured yet") << 6 << QStringList { "10.0.0.10", "", "0", "", "No", "" };
 }
 
@@ -176,10 +181,16 @@ void tst_GameListModels::pingChangesOneCell()
 void tst_GameListModels::removeRows()
 {
     Games games;
-    games.proxy.sort(C::GameId, Qt::AscendingOrder);
-    QVERIFY(games.proxy.removeRow(0)); // the first game without an id: source row 1
+    games.proxy.sort(C::Address, Qt::AscendingOrder);
+    QVERIFY(games.proxy.removeRow(0)); // the first 10.0.0.1: source row 1
     QCOMPARE(games.model.rowCount(), 6);
-    QCOMPARE(games.order(), QStringLiteral("3 1 5 0 2 4")); // source rows moved up by one
+    QCOMPARE(games.order(), QStringLiteral("3 5 0 1 4 2")); // the rows after it moved up
+    // A row the filter brings back is sorted in by what its row holds now.
+    games.proxy.setHidePassworded(true);
+    QCOMPARE(games.order(), QStringLiteral("3 5 0 1 2"));
+    games.proxy.setHidePassworded(false);
+    QCOMPARE(games.order(), QStringLiteral("3 5 0 1 4 2"));
+
     QVERIFY(!games.model.removeRows(5, 2));
     QVERIFY(!games.model.removeRows(-1, 1));
 }
@@ -191,16 +202,23 @@ void tst_GameListModels::sort_data()
     QTest::addColumn<QString>("ascending");
 
     // Ties stand in the lobby's order ascending and in its reverse descending.
-    QTest::newRow("IP, textual") << C::Address << "C" << "1 4 6 0 2 5 3";
-    QTest::newRow("PING, textual, words after numbers") << C::Ping << "C" << "6 1 0 3 4 2 5";
-    QTest::newRow("Game_ID, numeric, no id first") << C::GameId << "C" << "1 4 2 6 0 3 5";
-    QTest::newRow("Players, case-sensitive") << C::Players << "C" << "6 3 1 2 5 0 4";
-    QTest::newRow("Password") << C::Password << "C" << "0 2 3 4 6 1 5";
+    QTest::newRow("IP, textual") << C::Address << "C"
+                                 << "1 4 6 0 2 5 3";
+    QTest::newRow("PING, textual, words after numbers") << C::Ping << "C"
+                                                        << "6 1 0 3 4 2 5";
+    QTest::newRow("Game_ID, numeric, no id first") << C::GameId << "C"
+                                                   << "1 4 2 6 0 3 5";
+    QTest::newRow("Players, case-sensitive") << C::Players << "C"
+                                             << "6 3 1 2 5 0 4";
+    QTest::newRow("Password") << C::Password << "C"
+                              << "0 2 3 4 6 1 5";
     // Rows 1 and 3 differ only past the cell's 20 characters: a tie.
-    QTest::newRow("Description, as the cell shows it") << C::Description << "C" << "6 0 2 5 4 1 3";
-    QTest::newRow("Players, English collation") << C::Players << "en_US" << "6 2 5 3 0 4 1";
-    QTest::newRow("Description, English collation")
-        << C::Description << "en_US" << "6 0 2 5 1 3 4";
+    QTest::newRow("Description, as the cell shows it") << C::Description << "C"
+                                                       << "6 0 2 5 4 1 3";
+    QTest::newRow("Players, English collation") << C::Players << "en_US"
+                                                << "6 2 5 3 0 4 1";
+    QTest::newRow("Description, English collation") << C::Description << "en_US"
+                                                    << "6 0 2 5 1 3 4";
 }
 
 void tst_GameListModels::sort()
@@ -281,8 +299,8 @@ void tst_GameListModels::filter_data()
     QTest::newRow("players are not searched") << "B" << false << false << "4";
     QTest::newRow("no match") << "zzz" << false << false << "";
     QTest::newRow("password") << "" << true << false << "0 2 3 4 6";
-    QTest::newRow("unreachable, not the unpingable or unmeasured") << "" << false << true
-                                                                   << "0 1 3 4 5 6";
+    QTest::newRow("unreachable, not the unpingable or unmeasured")
+        << "" << false << true << "0 1 3 4 5 6";
     QTest::newRow("both boxes") << "" << true << true << "0 3 4 6";
     QTest::newRow("text and both boxes") << "alpha" << true << true << "0 3";
 }

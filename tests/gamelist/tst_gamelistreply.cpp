@@ -64,7 +64,8 @@ void tst_GameListReply::records_data()
     QTest::newRow("two spaces make an empty part")
         << "h  5 p 1 desc<BR>" << QStringList { "h||5|No|1 desc" };
     QTest::newRow("line break after the mark starts the next address")
-        << "a 1 p 0 d<BR>\nb 2 q 1 e<BR>\n" << QStringList { "a|1|p|No|d", "\nb|2|q|Yes|e" };
+        << "a 1 p 0 d<BR>\nb 2 q 1 e<BR>\n"
+        << QStringList { "a|1|p|No|d", "\nb|2|q|Yes|e" };
     QTest::newRow("record without a space") << "justtext<BR>" << QStringList { "|||No|justtext" };
     QTest::newRow("bare mark") << "<BR>" << QStringList { "|||No|" };
     QTest::newRow("parts run past the last mark")
@@ -78,9 +79,8 @@ void tst_GameListReply::records_data()
         << QStringList { "a|5|p|No|d", "b|7|p|No|d", "c|31|p|No|d", "d|16|p|No|d", "e|-1|p|No|d",
                "f|-1|p|No|d", "g|-2147483648|p|No|d", "h|255|p|No|d", "i|2147483647|p|No|d",
                "j|0|p|No|d", "k|-2147483648|p|No|d" };
-    QTest::newRow("long address is cut")
-        << "123456789012345678901234 1 p 0 d<BR>"
-        << QStringList { "12345678901234567890|1|p|No|d" };
+    QTest::newRow("long address is cut") << "123456789012345678901234 1 p 0 d<BR>"
+                                         << QStringList { "12345678901234567890|1|p|No|d" };
     QTest::newRow("empty description") << "a 1 p 1 <BR>" << QStringList { "a|1|p|Yes|" };
 }
 
@@ -112,8 +112,8 @@ void tst_GameListReply::invalidGameId_data()
         << QStringList { "a|1|p|No|d", "b|||No|" };
     QTest::newRow("below 32 bits")
         << "h -2147483649 p 0 d<BR>" << msg("-2147483649") << QStringList { "h|||No|" };
-    QTest::newRow("huge") << "h 99999999999999999999999 p 0 d<BR>"
-                          << msg("99999999999999999999999") << QStringList { "h|||No|" };
+    QTest::newRow("huge") << "h 99999999999999999999999 p 0 d<BR>" << msg("99999999999999999999999")
+                          << QStringList { "h|||No|" };
     QTest::newRow("nine hex digits")
         << "h $100000000 p 0 d<BR>" << msg("$100000000") << QStringList { "h|||No|" };
     QTest::newRow("bad hex digit") << "h $1G p 0 d<BR>" << msg("$1G") << QStringList { "h|||No|" };
@@ -180,8 +180,8 @@ void tst_GameListReply::manyRecords()
                      .arg(i % 2);
     const ParsedGameList parsed = GameListReply::parse(reply);
     QCOMPARE(parsed.rows.size(), std::size_t(Count));
-    QCOMPARE(rowText(parsed.rows.back()),
-        QStringLiteral("10.0.195.79|50000|7/8|Yes|Game number 50000"));
+    QCOMPARE(
+        rowText(parsed.rows.back()), QStringLiteral("10.0.195.79|50000|7/8|Yes|Game number 50000"));
 }
 
 QTEST_GUILESS_MAIN(tst_GameListReply)
