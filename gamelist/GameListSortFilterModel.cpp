@@ -13,6 +13,8 @@ void GameListSortFilterModel::setSourceModel(QAbstractItemModel *model)
 {
     auto *games = qobject_cast<GameListModel *>(model);
     Q_ASSERT(games || !model);
+    if (games == m_games)
+        return;
     for (QMetaObject::Connection &connection : m_sourceConnections)
         disconnect(connection);
     m_games = games;
