@@ -56,6 +56,21 @@ QStringView pingView(const PingResult &ping, GameListModel::CellBuffer &buffer)
 
 } // namespace
 
+void GameListModel::setPings(const std::vector<std::pair<int, PingResult>> &results)
+{
+    int first = rowCount();
+    int last = -1;
+    for (const auto &[row, ping] : results) {
+        if (row < 0 || row >= rowCount() || m_rows[std::size_t(row)].ping == ping)
+            continue;
+        m_rows[std::size_t(row)].ping = ping;
+        first = std::min(first, row);
+        last = std::max(last, row);
+    }
+    if (last >= first)
+        emit dataChanged(index(first, Ping), index(last, Ping), { Qt::DisplayRole });
+}
+
 QStringView GameListModel::cellView(const GameRow &row, Column column, CellBuffer &buffer)
 {
     switch (column) {

@@ -3,6 +3,7 @@
 #include <QAbstractTableModel>
 
 #include <array>
+#include <utility>
 #include <vector>
 
 #include "GameRow.h"
@@ -40,6 +41,8 @@ public:
 
     // A ping result for one row; the row changes in place.
     void setPing(int row, const PingResult &ping);
+    // Several results at once, for one update of the views: (row, result) pairs.
+    void setPings(const std::vector<std::pair<int, PingResult>> &results);
 
     // What a cell shows.
     static QString cellText(const GameRow &row, Column column);

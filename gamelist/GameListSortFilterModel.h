@@ -60,6 +60,7 @@ private:
     int compare(const GameRow &left, const GameRow &right, GameListModel::Column column) const;
 
     void rankSortColumn();
+    void refilter();
 
     GameListModel *m_games = nullptr;
     std::array<QMetaObject::Connection, 4> m_sourceConnections;

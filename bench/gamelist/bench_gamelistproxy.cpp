@@ -4,7 +4,10 @@
 // of the column's cell texts.
 #include <benchmark/benchmark.h>
 
+#include <QApplication>
 #include <QCollator>
+#include <QHeaderView>
+#include <QTableView>
 
 #include <algorithm>
 #include <array>
@@ -76,6 +79,27 @@ void BM_ProxyFilter(benchmark::State &state)
     std::size_t key = 0;
     for (auto _ : state) {
         p.proxy.setFilterText(Keystrokes[key++ % Keystrokes.size()]);
+        benchmark::DoNotOptimize(p.proxy.rowCount());
+    }
+}
+
+// The same keystroke with a table view on the proxy, as in the window: the
+// view takes every removed and inserted row. Arguments: rows, sort column.
+void BM_ViewFilter(benchmark::State &state)
+{
+    Proxy p(int(state.range(0)), int(state.range(1)), 0);
+    QTableView view;
+    view.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    view.verticalHeader()->setDefaultSectionSize(17);
+    view.setModel(&p.proxy);
+    view.resize(647, 572);
+    view.show();
+    QApplication::processEvents();
+    std::size_t key = 0;
+    for (auto _ : state) {
+        p.proxy.setFilterText(Keystrokes[key++ % Keystrokes.size()]);
+        // The repaint that follows belongs to the keystroke too.
+        QApplication::processEvents();
         benchmark::DoNotOptimize(p.proxy.rowCount());
     }
 }
@@ -167,6 +191,7 @@ void sizes(benchmark::internal::Benchmark *b, std::initializer_list<int> columns
 }
 
 BENCHMARK(BM_ProxyFilter)->Apply([](auto *b) { sizes(b, { -1, C::Ping, C::Description }); });
+BENCHMARK(BM_ViewFilter)->Apply([](auto *b) { sizes(b, { -1, C::Ping }, { 0 }); });
 BENCHMARK(BM_BareScan)->Apply([](auto *b) { sizes(b, { 0 }, { 0 }); });
 BENCHMARK(BM_ProxySort)->Apply([](auto *b) {
     sizes(b, { C::Address, C::Ping, C::GameId, C::Description });
@@ -178,4 +203,14 @@ BENCHMARK(BM_BareStableSort)->Apply([](auto *b) {
 
 } // namespace
 
-BENCHMARK_MAIN();
+// The view needs an application; without a display it draws offscreen.
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -5,7 +5,8 @@
 #    sort against a plain stable sort of its texts;
 #  - the sort/filter proxy: a filter keystroke against a plain substring scan
 #    of the same strings, a sort against a plain stable sort of the same
-#    texts with the same collation (C: code points; en_US: ICU).
+#    texts with the same collation (C: code points; en_US: ICU); a keystroke
+#    also with a table view on the proxy, drawn offscreen.
 # Usage: run.sh [path to bench_gamelist] (bench_gamelistproxy is looked for beside it)
 set -eu
 bin=${1:-${SKARNEL_BINARY_DIR:-build}/bench/gamelist/bench_gamelist}
@@ -28,6 +29,10 @@ rows = {r["name"]: (float(r["real_time"]), float(r["cpu_time"]))
 columns = {-1: "none", 0: "IP", 1: "PING", 2: "Game_ID", 5: "Description"}
 locales = ["C", "en_US"]
 print("proxy figures: wall ms (cpu ms); the goal is a 10000-row keystroke under 16 ms")
+for n in (1000, 10000):
+    t = rows["BM_PingsArrive/%d" % n]
+    print("%d ping results arriving one by one (sorted by PING, unreachable hidden): %.2f ms (%.2f), %.1f us each"
+          % (n, t[0], t[1], 1000 * t[0] / n))
 for n in (10000, 100000):
     scan = rows["BM_BareScan/%d/0/0" % n]
     print("bare substring scan of %d rows: %.2f ms (%.2f)" % (n, scan[0], scan[1]))
@@ -37,6 +42,11 @@ for n in (10000, 100000):
             goal = "  under 16 ms" if n == 10000 and t[0] < 16 else ("  OVER 16 ms" if n == 10000 else "")
             print("  filter keystroke, %d rows, sorted by %-11s %-5s: %7.2f ms (%7.2f), %5.2fx the scan%s"
                   % (n, columns[c], locales[l] if c >= 0 else "", t[0], t[1], t[0] / scan[0], goal))
+    for c in (-1, 1):
+        t = rows["BM_ViewFilter/%d/%d/0" % (n, c)]
+        goal = "  under 16 ms" if n == 10000 and t[0] < 16 else ("  OVER 16 ms" if n == 10000 else "")
+        print("  the same with a table view and its repaint, sorted by %-5s: %7.2f ms (%7.2f), %5.2fx the scan%s"
+              % (columns[c], t[0], t[1], t[0] / scan[0], goal))
     for c in (0, 1, 2, 5):
         for l in (0, 1):
             t = rows["BM_ProxySort/%d/%d/%d" % (n, c, l)]

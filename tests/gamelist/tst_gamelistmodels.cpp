@@ -176,6 +176,19 @@ void tst_GameListModels::pingChangesOneCell()
     games.model.setPing(7, NoReply);
     games.model.setPing(-1, NoReply);
     QCOMPARE(changed.size(), 1);
+
+    // A burst of results is one change over the rows it touched.
+    changed.clear();
+    games.model.setPings(
+        { { 4, NoReply }, { 1, Unavailable }, { 6, answered(42ms) }, { 9, NoReply } });
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(changed.first().at(0).toModelIndex(), games.model.index(1, C::Ping));
+    QCOMPARE(changed.first().at(1).toModelIndex(), games.model.index(4, C::Ping));
+    QCOMPARE(games.model.index(1, C::Ping).data().toString(), QStringLiteral("No ping"));
+    QCOMPARE(games.model.index(4, C::Ping).data().toString(), QStringLiteral("Firewalled"));
+    games.model.setPings({ { 6, answered(42ms) } });
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(reset.size(), 0);
 }
 
 void tst_GameListModels::removeRows()
@@ -282,6 +295,9 @@ void tst_GameListModels::sortSurvivesRefreshAndPings()
     QCOMPARE(games.order(), QStringLiteral("2 0 1"));
     games.model.setPing(1, answered(4ms));
     QCOMPARE(games.order(), QStringLiteral("2 1 0"));
+    // Together, as a burst of echoes comes in.
+    games.model.setPings({ { 0, answered(5ms) }, { 2, answered(300ms) } });
+    QCOMPARE(games.order(), QStringLiteral("0 1 2"));
     QCOMPARE(games.proxy.index(1, C::Ping).data().toString(), QStringLiteral("4"));
 }
 
