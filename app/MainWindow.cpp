@@ -1,74 +1,170 @@
 #include "MainWindow.h"
 
-#include "ApplicationTitle.h"
-#include "BusyCursor.h"
 #include "GameGrid.h"
 #include "GameListModel.h"
+#include "GameListRefresh.h"
 #include "HandlerGuard.h"
+#include "HostPinger.h"
+#include "HostSession.h"
+#include "JoinSession.h"
 #include "LobbyConfig.h"
 #include "LobbyEndpoints.h"
 #include "LocalAddress.h"
-#include "Ping.h"
-#include "SwitchTimer.h"
+#include "Version.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
 
-TForm1::TForm1(Options options)
-    : m_lobbyBaseUrl(options.lobbyBaseUrl.isEmpty()
-                             ? LobbyConfig::baseUrl(m_settings.readLobbyBaseUrl())
-                             : options.lobbyBaseUrl)
-    , IdHTTP1(options.lobbyTimeouts)
+MainWindow::MainWindow(Options options)
+    : m_lobbyBaseUrl(options.lobbyBaseUrl.isEmpty() ? LobbyConfig::baseUrl(m_settings.readLobbyBaseUrl())
+                                                    : options.lobbyBaseUrl)
+    , m_lobby(new LobbyClient(options.lobbyTimeouts, this))
     , m_intervals(options.playIntervals)
     , m_dialogs(std::move(options.dialogs))
-    , m_pingHosts(std::move(options.pingHosts))
+    , m_pinger(std::move(options.pinger))
 {
     if (!m_dialogs)
         m_dialogs = std::make_unique<WidgetDialogs>(this);
-    if (!m_pingHosts)
-        m_pingHosts = [](const QStringList &hosts) { return PingAddresses(hosts); };
     buildLayout();
-    connectHandlers();
+    wireFlows();
 }
 
-TForm1::~TForm1() = default;
+MainWindow::~MainWindow()
+{
+    // The flows use the lobby client, so they go first.
+    delete m_refresh;
+    delete m_host;
+    delete m_join;
+}
 
 template<typename Handler>
-void TForm1::guarded(Handler &&handler)
+void MainWindow::guarded(Handler &&handler)
 {
     runGuarded(*m_dialogs, std::forward<Handler>(handler));
 }
 
-void TForm1::connectHandlers()
+void MainWindow::wireFlows()
 {
-    const auto on = [this](auto *sender, auto signal, void (TForm1::*handler)()) {
-        connect(sender, signal, this, [this, handler] { guarded([this, handler] { (this->*handler)(); }); });
-    };
-    on(Button1, &QPushButton::clicked, &TForm1::Button1Click);
-    on(Button2, &QPushButton::clicked, &TForm1::Button2Click);
-    on(Button3, &QPushButton::clicked, &TForm1::Button3Click);
-    on(SpeedButton1, &QToolButton::clicked, &TForm1::SpeedButton1Click);
-    on(JvDBGrid1, &GameGrid::cellClicked, &TForm1::JvDBGrid1CellClick);
-    on(Timer1, &SwitchTimer::timeout, &TForm1::Timer1Timer);
-    on(HostTimer, &SwitchTimer::timeout, &TForm1::HostTimerTimer);
-    on(ClientTimer, &SwitchTimer::timeout, &TForm1::ClientTimerTimer);
-    connect(JvDBGrid1, &GameGrid::titleClicked, this, [this](const QString &fieldName) {
-        guarded([&] { JvDBGrid1TitleClick(fieldName); });
+    m_refresh = new GameListRefresh(*m_lobby, m_lobbyBaseUrl, *m_gameList, std::move(m_pinger), this);
+    m_host = new HostSession(*m_lobby, m_lobbyBaseUrl, m_intervals, this);
+    m_join = new JoinSession(*m_lobby, m_lobbyBaseUrl, this);
+
+    connect(m_refreshButton, &QPushButton::clicked, this, [this] { guarded([this] { refreshGameList(); }); });
+    connect(m_hostButton, &QPushButton::clicked, this, [this] { guarded([this] { hostGame(); }); });
+    connect(m_joinButton, &QPushButton::clicked, this, [this] { guarded([this] { joinGame(); }); });
+    connect(m_browseButton, &QToolButton::clicked, this, [this] { guarded([this] { browseGamePath(); }); });
+    connect(m_grid, &GameGrid::cellClicked, this, [this] { guarded([this] { fillJoinFieldsFromRow(); }); });
+    connect(m_grid, &GameGrid::titleClicked, this,
+            [this](const QString &field) { guarded([&] { sortByTitle(field); }); });
+
+    connect(m_refresh, &GameListRefresh::failed, this, &MainWindow::showFailure);
+    connect(m_host, &HostSession::notice, this, &MainWindow::showNotice);
+    connect(m_host, &HostSession::failed, this, &MainWindow::showFailure);
+    connect(m_join, &JoinSession::notice, this, &MainWindow::showNotice);
+    connect(m_join, &JoinSession::failed, this, &MainWindow::showFailure);
+    connect(m_host, &HostSession::listRefreshWanted, m_refresh, &GameListRefresh::startOrFollow);
+    connect(m_join, &JoinSession::listRefreshWanted, m_refresh, &GameListRefresh::startOrFollow);
+    connect(m_host, &HostSession::closeReady, this, [this] {
+        m_closeApproved = true;
+        close();
     });
+
+    connect(m_refresh, &GameListRefresh::stateChanged, this, &MainWindow::updateBusyState);
+    connect(m_refresh, &GameListRefresh::pingProgress, this, &MainWindow::updateBusyState);
+    connect(m_host, &HostSession::stateChanged, this, &MainWindow::updateBusyState);
+    connect(m_join, &JoinSession::stateChanged, this, &MainWindow::updateBusyState);
 }
 
-void TForm1::showWindow()
+// The status line says what runs; a button whose request is running waits.
+void MainWindow::updateBusyState()
 {
-    guarded([this] { FormShow(); });
+    m_refreshButton->setEnabled(!m_refresh->isRunning());
+    m_hostButton->setEnabled(!m_host->isBusy());
+    m_joinButton->setEnabled(!m_join->isBusy());
+
+    QString text;
+    if (m_host->state() == HostSession::State::Registering)
+        text = QStringLiteral("Registering game…");
+    else if (m_host->state() == HostSession::State::Withdrawing)
+        text = QStringLiteral("Withdrawing game…");
+    else if (m_join->state() == JoinSession::State::Checking)
+        text = QStringLiteral("Checking game…");
+    else if (m_join->state() == JoinSession::State::Reporting)
+        text = QStringLiteral("Telling the lobby the game has ended…");
+    else if (m_refresh->state() == GameListRefresh::State::Requesting)
+        text = QStringLiteral("Refreshing game list…");
+    else if (m_refresh->state() == GameListRefresh::State::Pinging)
+        text = QStringLiteral("Pings answered: %1 of %2").arg(m_refresh->pingsAnswered()).arg(m_refresh->pingsTotal());
+    m_statusLine->setText(text);
+}
+
+void MainWindow::showWindow()
+{
+    if (m_showSequenceRunning || m_shown)
+        return;
+    m_showSequenceRunning = true;
+    setWindowTitle(QString::fromLatin1(ApplicationTitle));
+    bool pathRead = false;
+    guarded([&] {
+        m_gamePathEdit->setText(m_settings.readGamePath());
+        pathRead = true;
+    });
+    if (!pathRead) {
+        endShowSequence();
+        return;
+    }
+    m_lobby->get(LobbyEndpoints::publicAddress(m_lobbyBaseUrl), this,
+                 [this](const LobbyResult &result) { publicAddressReceived(result); });
+}
+
+void MainWindow::publicAddressReceived(const LobbyResult &result)
+{
+    if (!result.succeeded()) {
+        showFailure(*result.failure);
+        endShowSequence();
+        return;
+    }
+    const QString publicAddress = LobbyReply::text(result.body);
+    m_hostAddressCombo->addItem(publicAddress);
+    m_hostAddressCombo->setEditText(publicAddress);
+    m_hostAddressCombo->addItem(localAddress());
+    m_lobby->get(LobbyEndpoints::version(m_lobbyBaseUrl), this,
+                 [this](const LobbyResult &reply) { versionReceived(reply); });
+}
+
+void MainWindow::versionReceived(const LobbyResult &result)
+{
+    if (!result.succeeded()) {
+        showFailure(*result.failure);
+        endShowSequence();
+        return;
+    }
+    if (LobbyReply::text(result.body) != windowTitle())
+        showNotice(QStringLiteral("New version available at ") + LobbyConfig::projectPageAddress(m_lobbyBaseUrl));
+    m_lobby->closeConnection();
+    endShowSequence();
+}
+
+void MainWindow::endShowSequence()
+{
+    m_showSequenceRunning = false;
     show();
-    Button1->setFocus();
+    m_refreshButton->setFocus();
+    m_shown = true;
+    if (std::exchange(m_activationPending, false))
+        bringToFront();
 }
 
-void TForm1::bringToFront()
+void MainWindow::bringToFront()
 {
+    if (!m_shown) {
+        m_activationPending = true;
+        return;
+    }
     if (isMinimized())
         showNormal();
     show();
@@ -76,95 +172,129 @@ void TForm1::bringToFront()
     activateWindow();
 }
 
-void TForm1::FormShow()
+// Stores the game path, withdraws a hosted game and closes; the withdraw goes
+// out while the window is already hidden, bounded by the lobby's time-outs.
+void MainWindow::closeEvent(QCloseEvent *event)
 {
-    setWindowTitle(QString::fromLatin1(ApplicationTitle));
-    Edit7->setText(m_settings.readGamePath());
-
-    const QString publicAddress = lobbyText(LobbyEndpoints::publicAddress(m_lobbyBaseUrl));
-    ComboBox1->addItem(publicAddress);
-    ComboBox1->setEditText(publicAddress);
-    ComboBox1->addItem(GetLocalAddress());
-
-    const QString newestTitle = lobbyText(LobbyEndpoints::version(m_lobbyBaseUrl));
-    if (newestTitle != windowTitle())
-        ShowNotice(QStringLiteral("New version available at ")
-                   + LobbyConfig::projectPageAddress(m_lobbyBaseUrl));
-    lobbyDisconnect();
-}
-
-bool TForm1::FormCloseQuery()
-{
-    try {
-        m_settings.writeGamePath(Edit7->text());
-    } catch (const Failure &) {
-        // A store that cannot be written must not trap the user in the
-        // window: the first close is refused with the error, a second goes on.
-        if (!m_closeRefusedOnce) {
-            m_closeRefusedOnce = true;
-            throw;
+    if (m_closeApproved) {
+        event->accept();
+        return;
+    }
+    if (!m_closing) {
+        bool stored = false;
+        guarded([&] {
+            try {
+                m_settings.writeGamePath(m_gamePathEdit->text());
+            } catch (const Failure &) {
+                // A store that cannot be written must not trap the user in the
+                // window: the first close is refused with the error, a second goes on.
+                if (!m_closeRefusedOnce) {
+                    m_closeRefusedOnce = true;
+                    throw;
+                }
+            }
+            stored = true;
+        });
+        if (!stored) {
+            event->ignore();
+            return;
         }
     }
-    if (m_state.HostedGameId != QLatin1String("0"))
-        sendIgnoringFailure(LobbyEndpoints::removeHost(m_lobbyBaseUrl, m_state.HostedGameId, m_state.HostMd5Sum));
-    return true;
-}
-
-void TForm1::closeEvent(QCloseEvent *event)
-{
-    bool allowed = false;
-    guarded([&] { allowed = FormCloseQuery(); });
-    if (allowed)
+    if (!m_host->registration()) {
         event->accept();
-    else
-        event->ignore();
+        return;
+    }
+    event->ignore();
+    if (m_closing)
+        return;
+    m_closing = true;
+    m_refresh->cancel();
+    m_lobby->cancel(m_join);
+    hide();
+    m_host->withdrawForClose();
 }
 
-void TForm1::SpeedButton1Click()
+void MainWindow::refreshGameList()
+{
+    m_refresh->start();
+}
+
+void MainWindow::hostGame()
+{
+    if (m_hostAddressCombo->currentText().isEmpty()) {
+        showNotice(QStringLiteral("Give your IP addres!"));
+        focusControl(m_hostAddressCombo);
+        return;
+    }
+    if (m_gamePathEdit->text().isEmpty()) {
+        showNotice(QStringLiteral("Select game path!"));
+        browseGamePath();
+        return;
+    }
+    m_host->host({ m_hostAddressCombo->currentText(), m_descriptionEdit->text(), m_hostPasswordEdit->text(),
+                   m_gamePathEdit->text() });
+}
+
+void MainWindow::joinGame()
+{
+    if (m_gamePathEdit->text().isEmpty()) {
+        showNotice(QStringLiteral("Select game path!"));
+        browseGamePath();
+        return;
+    }
+    if (m_gameIdEdit->text().isEmpty()) {
+        showNotice(QStringLiteral("Select game from: Available games list."));
+        m_refresh->startOrFollow();
+        return;
+    }
+    m_join->join({ m_gameIdEdit->text(), m_joinAddressEdit->text(), m_joinPasswordEdit->text(),
+                   m_gamePathEdit->text() });
+}
+
+void MainWindow::browseGamePath()
 {
     const std::optional<QString> path = m_dialogs->chooseGameFile();
     if (!path)
         return;
-    Edit7->setText(*path);
-    m_settings.writeGamePath(Edit7->text());
+    m_gamePathEdit->setText(*path);
+    m_settings.writeGamePath(m_gamePathEdit->text());
 }
 
-QString TForm1::GetLocalAddress() const
+void MainWindow::sortByTitle(const QString &fieldName)
 {
-    const BusyCursor busy;
-    return localIpv4Address();
+    m_refresh->sortByTitle(fieldName);
 }
 
-QByteArray TForm1::lobbyGet(const QString &url)
+void MainWindow::fillJoinFieldsFromRow()
 {
-    const BusyCursor busy;
-    return IdHTTP1.LobbyGet(url);
-}
-
-QString TForm1::lobbyText(const QString &url)
-{
-    return LobbyReply::text(lobbyGet(url));
-}
-
-void TForm1::sendIgnoringFailure(const QString &url)
-{
-    try {
-        lobbyGet(url);
-    } catch (const LobbyError &) {
+    const GameListTable &table = m_gameList->table();
+    m_joinAddressEdit->setText(table.fieldText(QStringLiteral("IP")));
+    m_gameIdEdit->setText(table.fieldText(QStringLiteral("Game_ID")));
+    if (table.fieldText(QStringLiteral("Password")) == QLatin1String("Yes")) {
+        m_joinPasswordEdit->setText(QStringLiteral("Give password!"));
+        focusControl(m_joinPasswordEdit);
+        m_joinPasswordEdit->selectAll(); // typing replaces the prompt
+    } else {
+        m_joinPasswordEdit->clear();
     }
 }
 
-void TForm1::lobbyDisconnect()
+QString MainWindow::localAddress() const
 {
-    IdHTTP1.LobbyDisconnect();
+    return localIpv4Address();
 }
 
-void TForm1::ShowNotice(const QString &text)
+void MainWindow::showNotice(const QString &text)
 {
     m_dialogs->notice(text);
 }
 
-void TForm1::focusControl(QWidget *control)
+void MainWindow::showFailure(const QString &message)
+{
+    m_dialogs->failure(message);
+}
+
+void MainWindow::focusControl(QWidget *control)
 {
     if (!control->isVisible() || !control->isEnabled())
         throw Failure(QStringLiteral("Cannot focus a disabled or invisible window"));

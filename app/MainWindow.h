@@ -1,8 +1,7 @@
 #pragma once
 
-#include "GameList.h"
+#include "HostPinger.h"
 #include "LobbyClient.h"
-#include "LobbyState.h"
 #include "PlayIntervals.h"
 #include "SettingsStore.h"
 #include "UserDialogs.h"
@@ -13,70 +12,53 @@
 
 class GameGrid;
 class GameListModel;
+class GameListRefresh;
+class HostSession;
+class JoinSession;
 class QComboBox;
 class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QToolButton;
-class SwitchTimer;
 
 // The program's one window: the game path, the host and join groups on the
-// left, the list of available games on the right. Every control keeps the
-// name of the window's design (Button1, Edit7, JvDBGrid1, ...), also as its
-// objectName, and each handler is named after its control and event.
-//
-// The handlers run on the UI thread and block it while the lobby answers, so
-// requests never overlap. A failure that leaves a handler run by an event is
-// shown in the error box; a handler run "as a click" from another handler
-// passes its failure on to that handler.
-class TForm1 final : public QWidget
+// left, the list of available games on the right and a status line under it.
+// It holds the widgets and wires them to the flows (the game-list refresh,
+// the host and the join session), which do the work on the event loop: the
+// window never waits. A failure that leaves a handler is shown in the error box.
+class MainWindow final : public QWidget
 {
     Q_OBJECT
-    Q_DISABLE_COPY_MOVE(TForm1)
+    Q_DISABLE_COPY_MOVE(MainWindow)
 
 public:
     // What tests replace; the product uses the defaults.
     struct Options
     {
-        QString lobbyBaseUrl;                // empty: environment, settings, built-in default
+        QString lobbyBaseUrl; // empty: environment, settings, built-in default
         LobbyTimeouts lobbyTimeouts;
         PlayIntervals playIntervals;
         std::unique_ptr<UserDialogs> dialogs; // null: real boxes and file dialog
-        PingHosts pingHosts;                 // null: the ICMP probe
+        std::unique_ptr<HostPinger> pinger;   // null: ICMP echoes
     };
 
-    explicit TForm1(Options options = {});
-    ~TForm1() override;
+    explicit MainWindow(Options options = {});
+    ~MainWindow() override;
 
-    // Runs the show sequence, whose boxes come before the window, then shows it.
+    // Runs the show sequence, whose boxes come before the window, and shows
+    // the window once it has ended.
     void showWindow();
     // Brings the window to the front, for a second start of the program.
+    // Before the show sequence has shown the window, the request waits for it.
     void bringToFront();
 
-    LobbyState &state() { return m_state; }
     const QString &lobbyBaseUrl() const { return m_lobbyBaseUrl; }
     GameListModel &gameList() { return *m_gameList; }
-
-    // Window, settings and browse.
-    void FormShow();
-    bool FormCloseQuery();
-    void SpeedButton1Click();
-    QString GetLocalAddress() const;
-
-    // Game list.
-    void Button1Click();
-    void JvDBGrid1TitleClick(const QString &fieldName);
-    void JvDBGrid1CellClick();
-
-    // Hosting and joining.
-    void Button2Click();
-    void Button3Click();
-    void Timer1Timer();
-    void HostTimerTimer();
-    void ClientTimerTimer();
-    void LaunchHostGame();
-    void LaunchJoinGame();
+    GameListRefresh &gameListRefresh() { return *m_refresh; }
+    HostSession &hostSession() { return *m_host; }
+    JoinSession &joinSession() { return *m_join; }
+    QString localAddress() const;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -84,49 +66,58 @@ protected:
 
 private:
     void buildLayout();
-    // The panels and the grid follow the window's size.
     void placeAnchored(QSize client);
-    void connectHandlers();
+    void wireFlows();
     template<typename Handler>
     void guarded(Handler &&handler);
 
-    // The lobby, with the busy cursor while it blocks the window.
-    QByteArray lobbyGet(const QString &url);
-    QString lobbyText(const QString &url);
-    void lobbyDisconnect();
+    void publicAddressReceived(const LobbyResult &result);
+    void versionReceived(const LobbyResult &result);
+    void endShowSequence();
 
-    void ShowNotice(const QString &text);
+    void refreshGameList();
+    void hostGame();
+    void joinGame();
+    void browseGamePath();
+    void sortByTitle(const QString &fieldName);
+    void fillJoinFieldsFromRow();
+    void updateBusyState();
+
+    void showNotice(const QString &text);
+    void showFailure(const QString &message);
     // Moves the keyboard focus; fails while the window or control cannot take it.
     void focusControl(QWidget *control);
-    // For requests whose failure nobody needs to hear of: a watched game's
-    // end and the withdraw on close. The lobby expires stale entries itself.
-    void sendIgnoringFailure(const QString &url);
 
     SettingsStore m_settings;
     QString m_lobbyBaseUrl;
-    LobbyClient IdHTTP1;
-    LobbyState m_state;
+    LobbyClient *m_lobby;
     PlayIntervals m_intervals;
     std::unique_ptr<UserDialogs> m_dialogs;
-    PingHosts m_pingHosts;
+    std::unique_ptr<HostPinger> m_pinger;
+    GameListRefresh *m_refresh = nullptr;
+    HostSession *m_host = nullptr;
+    JoinSession *m_join = nullptr;
+    bool m_showSequenceRunning = false;
+    bool m_shown = false;
+    bool m_activationPending = false;
     bool m_closeRefusedOnce = false;
+    bool m_closeApproved = false;
+    bool m_closing = false;
 
-    QFrame *Panel1 = nullptr;
-    QFrame *Panel2 = nullptr;
-    QPushButton *Button1 = nullptr;
-    QPushButton *Button2 = nullptr;
-    QPushButton *Button3 = nullptr;
-    QLineEdit *Edit2 = nullptr;
-    QLineEdit *Edit3 = nullptr;
-    QLineEdit *Edit4 = nullptr;
-    QLineEdit *Edit5 = nullptr;
-    QLineEdit *Edit6 = nullptr;
-    QLineEdit *Edit7 = nullptr;
-    QToolButton *SpeedButton1 = nullptr;
-    QComboBox *ComboBox1 = nullptr;
-    GameListModel *m_gameList = nullptr; // holds JvMemoryData1
-    GameGrid *JvDBGrid1 = nullptr;
-    SwitchTimer *Timer1 = nullptr;
-    SwitchTimer *HostTimer = nullptr;
-    SwitchTimer *ClientTimer = nullptr;
+    QFrame *m_leftPanel = nullptr;
+    QFrame *m_rightPanel = nullptr;
+    QPushButton *m_refreshButton = nullptr;
+    QLineEdit *m_gamePathEdit = nullptr;
+    QToolButton *m_browseButton = nullptr;
+    QComboBox *m_hostAddressCombo = nullptr;
+    QLineEdit *m_hostPasswordEdit = nullptr;
+    QLineEdit *m_descriptionEdit = nullptr;
+    QPushButton *m_hostButton = nullptr;
+    QLineEdit *m_joinAddressEdit = nullptr;
+    QLineEdit *m_gameIdEdit = nullptr;
+    QLineEdit *m_joinPasswordEdit = nullptr;
+    QPushButton *m_joinButton = nullptr;
+    GameListModel *m_gameList = nullptr;
+    GameGrid *m_grid = nullptr;
+    QLabel *m_statusLine = nullptr;
 };

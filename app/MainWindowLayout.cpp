@@ -5,7 +5,7 @@
 
 #include "GameGrid.h"
 #include "GameListModel.h"
-#include "SwitchTimer.h"
+#include "ObjectNames.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -20,7 +20,9 @@ namespace {
 constexpr QSize DesignClientSize { 883, 597 };
 constexpr QPoint DesignPosition { 192, 107 };
 constexpr int LeftPanelWidth = 221;
-constexpr QRect DesignGrid { 229, 24, 647, 572 };
+// The grid gives up one line of its designed height (572) to the status line.
+constexpr QRect DesignGrid { 229, 24, 647, 555 };
+constexpr int StatusLineHeight = 16;
 
 template<typename Widget>
 Widget *place(QWidget *parent, const char *name, const QRect &geometry)
@@ -46,9 +48,9 @@ void bevel(QWidget *parent, const char *name, const QRect &geometry)
 }
 
 // Labels size themselves to their text from their designed top-left corner.
-void label(QWidget *parent, const char *name, QPoint at, const char *text, bool bold = false)
+void label(QWidget *parent, QPoint at, const char *text, bool bold = false)
 {
-    auto *caption = place<QLabel>(parent, name, {});
+    auto *caption = new QLabel(parent);
     caption->setText(QString::fromLatin1(text));
     if (bold) {
         QFont font = caption->font();
@@ -79,93 +81,92 @@ QFont designFont()
 
 } // namespace
 
-void TForm1::buildLayout()
+void MainWindow::buildLayout()
 {
-    setObjectName(QStringLiteral("Form1"));
+    namespace N = ObjectNames;
+    setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(QStringLiteral("SkarnelNet v.0.1")); // replaced by the show sequence
     setWindowIcon(QIcon(QStringLiteral(":/icons/skarnelnet-32.png")));
     setFont(designFont());
     resize(DesignClientSize);
     move(DesignPosition);
 
-    Panel1 = panel(this, "Panel1");
-    Panel2 = panel(this, "Panel2");
+    m_leftPanel = panel(this, N::LeftPanel);
+    m_rightPanel = panel(this, N::RightPanel);
 
-    bevel(Panel1, "Bevel1", { 4, 4, 213, 39 });
-    Button1 = button(Panel1, "Button1", { 12, 11, 113, 25 }, "Refresh game list");
+    bevel(m_leftPanel, N::RefreshFrame, { 4, 4, 213, 39 });
+    m_refreshButton = button(m_leftPanel, N::RefreshButton, { 12, 11, 113, 25 }, "Refresh game list");
 
-    bevel(Panel1, "Bevel4", { 4, 46, 213, 83 });
-    label(Panel1, "Label9", { 8, 52 }, "Settings", true);
-    label(Panel1, "Label10", { 12, 78 }, "Game path");
-    Edit7 = place<QLineEdit>(Panel1, "Edit7", { 12, 96, 185, 21 });
-    SpeedButton1 = place<QToolButton>(Panel1, "SpeedButton1", { 199, 97, 14, 18 });
-    SpeedButton1->setText(QStringLiteral("..."));
-    SpeedButton1->setFocusPolicy(Qt::NoFocus);
-    QFont bold = SpeedButton1->font();
+    bevel(m_leftPanel, N::SettingsFrame, { 4, 46, 213, 83 });
+    label(m_leftPanel, { 8, 52 }, "Settings", true);
+    label(m_leftPanel, { 12, 78 }, "Game path");
+    m_gamePathEdit = place<QLineEdit>(m_leftPanel, N::GamePathEdit, { 12, 96, 185, 21 });
+    m_browseButton = place<QToolButton>(m_leftPanel, N::BrowseButton, { 199, 97, 14, 18 });
+    m_browseButton->setText(QStringLiteral("..."));
+    m_browseButton->setFocusPolicy(Qt::NoFocus);
+    QFont bold = m_browseButton->font();
     bold.setBold(true);
-    SpeedButton1->setFont(bold);
+    m_browseButton->setFont(bold);
 
-    bevel(Panel1, "Bevel2", { 4, 134, 213, 185 });
-    label(Panel1, "Label7", { 8, 138 }, "Host game", true);
-    label(Panel1, "Label1", { 12, 162 }, "Your IP");
-    ComboBox1 = place<QComboBox>(Panel1, "ComboBox1", { 12, 176, 121, 21 });
-    ComboBox1->setEditable(true);
-    ComboBox1->setInsertPolicy(QComboBox::NoInsert);
-    label(Panel1, "Label3", { 12, 200 }, "Password (optional)");
-    Edit3 = place<QLineEdit>(Panel1, "Edit3", { 12, 215, 121, 21 });
-    label(Panel1, "Label4", { 12, 238 }, "Description (optional)");
-    Edit4 = place<QLineEdit>(Panel1, "Edit4", { 12, 254, 197, 21 });
-    Edit4->setMaxLength(50);
-    Button2 = button(Panel1, "Button2", { 12, 284, 75, 25 }, "Host");
+    bevel(m_leftPanel, N::HostFrame, { 4, 134, 213, 185 });
+    label(m_leftPanel, { 8, 138 }, "Host game", true);
+    label(m_leftPanel, { 12, 162 }, "Your IP");
+    m_hostAddressCombo = place<QComboBox>(m_leftPanel, N::HostAddressCombo, { 12, 176, 121, 21 });
+    m_hostAddressCombo->setEditable(true);
+    m_hostAddressCombo->setInsertPolicy(QComboBox::NoInsert);
+    label(m_leftPanel, { 12, 200 }, "Password (optional)");
+    m_hostPasswordEdit = place<QLineEdit>(m_leftPanel, N::HostPasswordEdit, { 12, 215, 121, 21 });
+    label(m_leftPanel, { 12, 238 }, "Description (optional)");
+    m_descriptionEdit = place<QLineEdit>(m_leftPanel, N::DescriptionEdit, { 12, 254, 197, 21 });
+    m_descriptionEdit->setMaxLength(50);
+    m_hostButton = button(m_leftPanel, N::HostButton, { 12, 284, 75, 25 }, "Host");
 
-    bevel(Panel1, "Bevel3", { 4, 322, 213, 193 });
-    label(Panel1, "Label8", { 8, 326 }, "Join game", true);
-    label(Panel1, "Label2", { 12, 347 }, "IP to join");
-    Edit2 = place<QLineEdit>(Panel1, "Edit2", { 12, 363, 121, 21 });
-    label(Panel1, "Label5", { 12, 391 }, "Game ID");
-    Edit5 = place<QLineEdit>(Panel1, "Edit5", { 12, 407, 121, 21 });
-    Edit5->setEnabled(false);
-    label(Panel1, "Label6", { 12, 435 }, "Password (optional)");
-    Edit6 = place<QLineEdit>(Panel1, "Edit6", { 12, 451, 121, 21 });
-    Button3 = button(Panel1, "Button3", { 12, 478, 75, 25 }, "Join");
+    bevel(m_leftPanel, N::JoinFrame, { 4, 322, 213, 193 });
+    label(m_leftPanel, { 8, 326 }, "Join game", true);
+    label(m_leftPanel, { 12, 347 }, "IP to join");
+    m_joinAddressEdit = place<QLineEdit>(m_leftPanel, N::JoinAddressEdit, { 12, 363, 121, 21 });
+    label(m_leftPanel, { 12, 391 }, "Game ID");
+    m_gameIdEdit = place<QLineEdit>(m_leftPanel, N::GameIdEdit, { 12, 407, 121, 21 });
+    m_gameIdEdit->setEnabled(false);
+    label(m_leftPanel, { 12, 435 }, "Password (optional)");
+    m_joinPasswordEdit = place<QLineEdit>(m_leftPanel, N::JoinPasswordEdit, { 12, 451, 121, 21 });
+    m_joinButton = button(m_leftPanel, N::JoinButton, { 12, 478, 75, 25 }, "Join");
 
-    label(Panel2, "Label11", { 8, 7 }, "Available games", true);
+    label(m_rightPanel, { 8, 7 }, "Available games", true);
 
     // The grid lies over the right panel as a child of the window itself.
     m_gameList = new GameListModel(this);
-    m_gameList->setObjectName(QStringLiteral("JvMemoryData1"));
-    JvDBGrid1 = place<GameGrid>(this, "JvDBGrid1", DesignGrid);
-    JvDBGrid1->setGameListModel(m_gameList);
-    JvDBGrid1->raise();
+    m_gameList->setObjectName(QStringLiteral("gameListModel"));
+    m_grid = place<GameGrid>(this, N::GameGrid, DesignGrid);
+    m_grid->setGameListModel(m_gameList);
+    m_grid->raise();
+    m_statusLine = place<QLabel>(this, N::StatusLine, {});
+    m_statusLine->raise();
     placeAnchored(size());
 
-    // ComboBox1 follows Button3 in the tab chain although it sits higher up.
-    QWidget *chain[] = { Button1, Edit7, Edit3, Edit4, Button2, Edit2, Edit6, Button3, ComboBox1, JvDBGrid1 };
+    // The address chooser follows Join in the tab chain although it sits higher up.
+    QWidget *chain[] = { m_refreshButton, m_gamePathEdit, m_hostPasswordEdit, m_descriptionEdit, m_hostButton,
+                         m_joinAddressEdit, m_joinPasswordEdit, m_joinButton, m_hostAddressCombo, m_grid };
     for (size_t i = 1; i < std::size(chain); ++i)
         setTabOrder(chain[i - 1], chain[i]);
-
-    Timer1 = new SwitchTimer(m_intervals.keepAlive, this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    HostTimer = new SwitchTimer(m_intervals.watchTick, this);
-    HostTimer->setObjectName(QStringLiteral("HostTimer"));
-    ClientTimer = new SwitchTimer(m_intervals.watchTick, this);
-    ClientTimer->setObjectName(QStringLiteral("ClientTimer"));
 }
 
-void TForm1::resizeEvent(QResizeEvent *event)
+void MainWindow::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     placeAnchored(event->size());
 }
 
-void TForm1::placeAnchored(QSize client)
+void MainWindow::placeAnchored(QSize client)
 {
-    Panel1->setGeometry(0, 0, LeftPanelWidth, client.height());
-    Panel2->setGeometry(LeftPanelWidth, 0, client.width() - LeftPanelWidth, client.height());
+    m_leftPanel->setGeometry(0, 0, LeftPanelWidth, client.height());
+    m_rightPanel->setGeometry(LeftPanelWidth, 0, client.width() - LeftPanelWidth, client.height());
     // Anchored to all four edges: the margins of the design stay as they are.
     const int right = DesignClientSize.width() - DesignGrid.right() - 1;
     const int bottom = DesignClientSize.height() - DesignGrid.bottom() - 1;
-    JvDBGrid1->setGeometry(DesignGrid.left(), DesignGrid.top(),
-                           client.width() - DesignGrid.left() - right,
-                           client.height() - DesignGrid.top() - bottom);
+    const int width = client.width() - DesignGrid.left() - right;
+    const int height = client.height() - DesignGrid.top() - bottom;
+    m_grid->setGeometry(DesignGrid.left(), DesignGrid.top(), width, height);
+    // The status line sits under the grid, inside the window's designed bottom edge.
+    m_statusLine->setGeometry(DesignGrid.left(), DesignGrid.top() + height + 1, width, StatusLineHeight);
 }

@@ -27,11 +27,12 @@ QString SettingsStore::filePath()
 QString SettingsStore::readGamePath() const
 {
     const QSettings store = openStore();
+    // A store that cannot be opened is skipped, like a missing value.
     if (store.status() != QSettings::NoError)
-        throw Failure(named("Failed to get data for '%1'", GamePathKey));
+        return QString();
     const QVariant value = store.value(QLatin1String(GamePathKey));
     if (!value.isValid())
-        return QString();
+        return QString::fromLatin1(Settings::GamePath.defaultValue);
     // A plain INI line is text; anything QSettings reads as another type (a
     // number stored by @Variant, a list, bytes) is not a path.
     if (value.metaType().id() != QMetaType::QString)
@@ -51,5 +52,6 @@ void SettingsStore::writeGamePath(const QString &path) const
 QString SettingsStore::readLobbyBaseUrl() const
 {
     const QVariant value = openStore().value(QLatin1String(LobbyBaseUrlKey));
-    return value.metaType().id() == QMetaType::QString ? value.toString() : QString();
+    return value.metaType().id() == QMetaType::QString ? value.toString()
+                                                       : QString::fromLatin1(Settings::LobbyBaseUrl.defaultValue);
 }

@@ -1,6 +1,7 @@
 #include "UserDialogs.h"
 
-#include "ApplicationTitle.h"
+#include "ObjectNames.h"
+#include "Version.h"
 
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -75,7 +76,7 @@ std::optional<QString> WidgetDialogs::chooseGameFile()
 {
     if (!m_openDialog) {
         m_openDialog = std::make_unique<QFileDialog>(m_window);
-        m_openDialog->setObjectName(QStringLiteral("OpenDialog1"));
+        m_openDialog->setObjectName(QLatin1String(ObjectNames::OpenDialog));
         // Any name may be typed, existing or not. Linux programs carry no
         // ".exe", so "All files" is the entry selected at first.
         m_openDialog->setFileMode(QFileDialog::AnyFile);

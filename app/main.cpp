@@ -1,15 +1,19 @@
-#include "ApplicationTitle.h"
 #include "MainWindow.h"
 #include "SingleInstance.h"
 
 #include <QApplication>
 #include <QSessionManager>
 
-int main(int argc, char *argv[])
+int main(int, char *argv[])
 {
-    QApplication application(argc, argv);
+    // The program reads no command line, so the toolkit sees none either:
+    // options such as -reverse or -style must not change the window.
+    int toolkitArgc = 1;
+    char *toolkitArgv[] = { argv[0], nullptr };
+    QApplication application(toolkitArgc, toolkitArgv);
     QApplication::setApplicationName(QStringLiteral("skarnelnet"));
-    QApplication::setApplicationDisplayName(QString::fromLatin1(ApplicationTitle));
+    // No application display name: the desktop would append it to the title
+    // of every box ("Confirm" must stay "Confirm"). Each window sets its own.
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/skarnelnet-32.png")));
 
     // One copy per executable name: a second start brings the first to the
@@ -20,15 +24,15 @@ int main(int argc, char *argv[])
         return 0;
     }
 
-    TForm1 Form1;
-    QObject::connect(&instance, &SingleInstance::activationRequested, &Form1, &TForm1::bringToFront);
+    MainWindow window;
+    QObject::connect(&instance, &SingleInstance::activationRequested, &window, &MainWindow::bringToFront);
 #ifndef QT_NO_SESSIONMANAGER
     // At log-off the desktop asks first: the window closes as it would by
     // its close box, storing the game path and withdrawing a hosted game.
-    QObject::connect(&application, &QGuiApplication::commitDataRequest, &Form1,
-                     [&Form1](QSessionManager &) { Form1.close(); });
+    QObject::connect(&application, &QGuiApplication::commitDataRequest, &window,
+                     [&window](QSessionManager &) { window.close(); });
 #endif
-    Form1.showWindow();
+    window.showWindow();
     application.exec();
     return 0;
 }

@@ -1,16 +1,30 @@
 #include "LobbyClient.h"
 
+#include "HttpReplyReader.h"
+
+#include <QNetworkCookie>
+#include <QNetworkCookieJar>
 #include <QUrl>
 
 #include <curl/curl.h>
 
+#include <QPointer>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <sys/socket.h>
+
 #include <cerrno>
 #include <cstring>
+#include <deque>
+#include <map>
 #include <mutex>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// The body of a refused reply is read only to be dropped; a lobby that stops
+// sending it holds the request no longer than this.
+constexpr std::chrono::milliseconds RefusedBodyWait{2000};
 
 void ensureCurlInitialised()
 {
@@ -22,17 +36,7 @@ struct EasyDeleter
 {
     void operator()(CURL *easy) const { curl_easy_cleanup(easy); }
 };
-struct ShareDeleter
-{
-    void operator()(CURLSH *share) const { curl_share_cleanup(share); }
-};
-struct SlistDeleter
-{
-    void operator()(curl_slist *list) const { curl_slist_free_all(list); }
-};
 using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
-using ShareHandle = std::unique_ptr<CURLSH, ShareDeleter>;
-using HeaderList = std::unique_ptr<curl_slist, SlistDeleter>;
 
 // The lobby's failures keep the wording its players know from the Windows
 // client, so Linux errno values are shown under their Windows Sockets numbers.
@@ -64,287 +68,520 @@ QString socketErrorFromErrno(int error)
     }
 }
 
-QString hostNotFound()
+// Where one request goes, split as the lobby's client always split it.
+struct Target
 {
-    return socketError(11001, "Host not found.");
-}
+    QString host;
+    int port = 80;
+    QByteArray path; // the request target, from the '/' after the host
+    bool valid = false;
 
-int statusCodeOf(const QByteArray &statusLine)
-{
-    const QList<QByteArray> words = statusLine.split(' ');
-    if (words.size() < 2)
-        return -1;
-    bool ok = false;
-    const int code = words.at(1).toInt(&ok);
-    return ok ? code : -1;
-}
+    // Backslashes become slashes and nothing from a '#' on is sent.
+    static Target of(const QString &url)
+    {
+        QString address = url;
+        address.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        const qsizetype hash = address.indexOf(QLatin1Char('#'));
+        if (hash >= 0)
+            address.truncate(hash);
+        Target target;
+        const QString scheme = QStringLiteral("http://");
+        if (!address.startsWith(scheme, Qt::CaseInsensitive))
+            return target;
+        const QString rest = address.mid(scheme.size());
+        const qsizetype slash = rest.indexOf(QLatin1Char('/'));
+        const QString hostPort = slash < 0 ? rest : rest.left(slash);
+        target.path = slash < 0 ? QByteArray("/") : rest.mid(slash).toUtf8();
+        const qsizetype colon = hostPort.lastIndexOf(QLatin1Char(':'));
+        target.host = colon < 0 ? hostPort : hostPort.left(colon);
+        if (colon >= 0) {
+            bool ok = false;
+            target.port = hostPort.mid(colon + 1).toInt(&ok);
+            if (!ok || target.port <= 0 || target.port > 65535)
+                return target;
+        }
+        target.valid = !target.host.isEmpty();
+        return target;
+    }
 
-bool isSuccess(int status)
-{
-    return status >= 200 && status <= 299;
-}
+    QByteArray hostHeader() const
+    {
+        QByteArray value = host.toUtf8();
+        if (port != 80)
+            value += ':' + QByteArray::number(port);
+        return value;
+    }
 
-// What one exchange has seen so far; filled by libcurl's callbacks.
-struct Exchange
-{
-    LobbyTimeouts timeouts;
-    QByteArray statusLine;
-    int status = -1;
-    bool expectStatusLine = true;
-    bool headersComplete = false;
-    bool keepAlive = false;
-    bool hasLocation = false;
-    bool requestSent = false;
-    Clock::time_point lastArrival = Clock::now();
-    QByteArray body;
-    QString failure; // set when a callback stops the transfer on purpose
-
-    bool replyRefused() const { return !isSuccess(status) || hasLocation; }
+    QUrl url() const
+    {
+        return QUrl(QStringLiteral("http://%1:%2").arg(host).arg(port) + QString::fromUtf8(path));
+    }
 };
 
-size_t onHeaderLine(char *data, size_t size, size_t count, void *user)
-{
-    auto *x = static_cast<Exchange *>(user);
-    const size_t length = size * count;
-    x->lastArrival = Clock::now();
-    QByteArray line(data, qsizetype(length));
-    while (line.endsWith('\n') || line.endsWith('\r'))
-        line.chop(1);
-    if (line.size() > LobbyClient::MaxLineLength) {
-        x->failure = QStringLiteral("Max line length exceeded.");
-        return 0;
-    }
-    if (x->expectStatusLine) {
-        // A fresh status line, also after an interim "100 Continue".
-        x->statusLine = line;
-        x->status = statusCodeOf(line);
-        x->expectStatusLine = false;
-        x->headersComplete = false;
-        x->keepAlive = false;
-        x->hasLocation = false;
-        return length;
-    }
-    if (line.isEmpty()) {
-        x->headersComplete = true;
-        x->expectStatusLine = x->status >= 100 && x->status <= 199;
-        return length;
-    }
-    const qsizetype colon = line.indexOf(':');
-    if (colon <= 0)
-        return length;
-    const QByteArray name = line.left(colon).trimmed().toLower();
-    const QByteArray value = line.mid(colon + 1).trimmed();
-    if ((name == "connection" || name == "proxy-connection") && value.toLower() == "keep-alive")
-        x->keepAlive = true;
-    else if (name == "location" && !value.isEmpty())
-        x->hasLocation = true;
-    return length;
-}
+static_assert(LobbyClient::MaxReplyBytes == HttpReplyReader::MaxBodyBytes);
 
-size_t onBody(char *data, size_t size, size_t count, void *user)
+// A notifier may be the sender of the signal being handled: switch it off at
+// once, delete it once control is back in the event loop.
+void retire(std::unique_ptr<QSocketNotifier> &notifier)
 {
-    auto *x = static_cast<Exchange *>(user);
-    const size_t length = size * count;
-    x->lastArrival = Clock::now();
-    if (x->replyRefused()) {
-        // Redirects are not followed and error pages are not shown: stop here.
-        x->failure = QString::fromLatin1(x->statusLine);
-        return 0;
-    }
-    if (x->body.size() + qsizetype(length) > LobbyClient::MaxReplyBytes) {
-        x->failure = QStringLiteral("The lobby's reply is too large (over %1 MiB).")
-                             .arg(LobbyClient::MaxReplyBytes / (1024 * 1024));
-        return 0;
-    }
-    x->body.append(data, qsizetype(length));
-    return length;
-}
-
-int onRequestReady(void *user, char *, char *, int, int)
-{
-    auto *x = static_cast<Exchange *>(user);
-    x->requestSent = true;
-    x->lastArrival = Clock::now();
-    return CURL_PREREQFUNC_OK;
-}
-
-// libcurl calls this at least once a second, also while nothing arrives.
-int onProgress(void *user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
-{
-    auto *x = static_cast<Exchange *>(user);
-    if (x->requestSent && Clock::now() - x->lastArrival > x->timeouts.read) {
-        x->failure = QStringLiteral("Read Timeout");
-        return 1;
-    }
-    return 0;
-}
-
-// The request target's two fixed rewrites: backslashes become slashes and
-// nothing from a '#' on is sent.
-QString requestAddress(const QString &url)
-{
-    QString address = url;
-    address.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    const qsizetype hash = address.indexOf(QLatin1Char('#'));
-    if (hash >= 0)
-        address.truncate(hash);
-    return address;
-}
-
-QByteArray hostHeader(const QUrl &url)
-{
-    QByteArray host = url.host(QUrl::FullyEncoded).toLatin1();
-    const int port = url.port(80);
-    if (port != 80)
-        host += ':' + QByteArray::number(port);
-    return host;
+    if (!notifier)
+        return;
+    notifier->setEnabled(false);
+    notifier.release()->deleteLater();
 }
 
 } // namespace
 
 struct LobbyClient::Impl
 {
-    LobbyTimeouts timeouts;
-    ShareHandle share;
-    EasyHandle easy; // holds the open connection, if any
-    bool keptOpen = false;
+    struct Job
+    {
+        QString url;
+        QPointer<QObject> context;
+        Handler handler;
+        bool closeMarker = false;
+    };
+    struct CurlSocket
+    {
+        std::unique_ptr<QSocketNotifier> read;
+        std::unique_ptr<QSocketNotifier> write;
+    };
 
-    EasyHandle newEasy() const;
-    QString failureOf(CURLcode code, const Exchange &x) const;
+    LobbyClient *q;
+    LobbyTimeouts timeouts;
+    QNetworkCookieJar cookies;
+    CURLM *multi = nullptr;
+    std::map<curl_socket_t, CurlSocket> curlSockets;
+    QTimer curlTimer;
+
+    std::deque<Job> queue;
+    std::optional<Job> current;
+    bool startScheduled = false;
+    bool busy = false;
+
+    // The running exchange.
+    Target target;
+    QByteArray request;
+    qsizetype sent = 0;
+    std::unique_ptr<HttpReplyReader> reader;
+    std::unique_ptr<QSocketNotifier> readable;
+    std::unique_ptr<QSocketNotifier> writable;
+    QTimer readTimer;
+
+    // The connection: a CONNECT_ONLY transfer that stays in the multi handle
+    // for as long as the connection is used.
+    EasyHandle easy;
+    bool connected = false;
+    QString connectedHost;
+    int connectedPort = 0;
+
+    explicit Impl(LobbyClient *client)
+        : q(client)
+    {
+    }
+
+    void scheduleNext();
+    void startNext();
+    void start();
+    bool reusable() const;
+    void beginConnecting();
+    void connectDone(CURLcode code);
+    void beginSending();
+    void trySend();
+    void tryReceive();
+    void armReadTimer();
+    void completeReply();
+    void fail(const QString &message);
+    void finish(const LobbyResult &result);
+    void stopExchange();
+    void dropConnection();
+    curl_socket_t socket() const;
+    QByteArray requestBytes() const;
+
+    void curlSocketChanged(curl_socket_t s, int what);
+    void curlAction(curl_socket_t s, int events);
+    void readMultiInfo();
+    static int onCurlSocket(CURL *, curl_socket_t s, int what, void *user, void *);
+    static int onCurlTimer(CURLM *, long timeoutMs, void *user);
 };
 
-LobbyClient::LobbyClient(LobbyTimeouts timeouts)
-    : d(std::make_unique<Impl>())
+int LobbyClient::Impl::onCurlSocket(CURL *, curl_socket_t s, int what, void *user, void *)
+{
+    static_cast<Impl *>(user)->curlSocketChanged(s, what);
+    return 0;
+}
+
+int LobbyClient::Impl::onCurlTimer(CURLM *, long timeoutMs, void *user)
+{
+    auto *d = static_cast<Impl *>(user);
+    if (timeoutMs < 0)
+        d->curlTimer.stop();
+    else
+        d->curlTimer.start(int(timeoutMs)); // never call libcurl from inside its callback
+    return 0;
+}
+
+LobbyClient::LobbyClient(LobbyTimeouts timeouts, QObject *parent)
+    : QObject(parent)
+    , d(std::make_unique<Impl>(this))
 {
     ensureCurlInitialised();
     d->timeouts = timeouts;
-    // Cookies live in the share, so they outlive a closed connection.
-    d->share.reset(curl_share_init());
-    curl_share_setopt(d->share.get(), CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
+    d->multi = curl_multi_init();
+    curl_multi_setopt(d->multi, CURLMOPT_SOCKETFUNCTION, Impl::onCurlSocket);
+    curl_multi_setopt(d->multi, CURLMOPT_SOCKETDATA, d.get());
+    curl_multi_setopt(d->multi, CURLMOPT_TIMERFUNCTION, Impl::onCurlTimer);
+    curl_multi_setopt(d->multi, CURLMOPT_TIMERDATA, d.get());
+    d->curlTimer.setSingleShot(true);
+    connect(&d->curlTimer, &QTimer::timeout, this, [this] { d->curlAction(CURL_SOCKET_TIMEOUT, 0); });
+    d->readTimer.setSingleShot(true);
+    connect(&d->readTimer, &QTimer::timeout, this, [this] { d->fail(QStringLiteral("Read Timeout")); });
 }
 
-LobbyClient::~LobbyClient() = default;
-
-EasyHandle LobbyClient::Impl::newEasy() const
+LobbyClient::~LobbyClient()
 {
-    EasyHandle handle(curl_easy_init());
-    CURL *e = handle.get();
-    curl_easy_setopt(e, CURLOPT_SHARE, share.get());
-    curl_easy_setopt(e, CURLOPT_COOKIEFILE, ""); // cookie engine on, memory only
-    curl_easy_setopt(e, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_0));
-    curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http");
-    curl_easy_setopt(e, CURLOPT_PROXY, ""); // never a proxy, whatever http_proxy says
-    curl_easy_setopt(e, CURLOPT_IPRESOLVE, long(CURL_IPRESOLVE_V4));
-    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(e, CURLOPT_MAXCONNECTS, 1L);
-    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, long(timeouts.connect.count()));
-    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, onHeaderLine);
-    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, onBody);
-    curl_easy_setopt(e, CURLOPT_PREREQFUNCTION, onRequestReady);
-    curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, onProgress);
-    curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
-    return handle;
+    d->queue.clear();
+    d->current.reset();
+    d->stopExchange();
+    d->dropConnection();
+    for (auto &[fd, notifiers] : d->curlSockets) {
+        retire(notifiers.read);
+        retire(notifiers.write);
+    }
+    curl_multi_cleanup(d->multi);
 }
 
-QString LobbyClient::Impl::failureOf(CURLcode code, const Exchange &x) const
+void LobbyClient::get(const QString &url, QObject *context, Handler handler)
 {
-    if (!x.failure.isEmpty())
-        return x.failure;
-    long osError = 0;
-    curl_easy_getinfo(easy.get(), CURLINFO_OS_ERRNO, &osError);
-
-    if (!x.statusLine.isEmpty() && !x.headersComplete) {
-        // The lobby closed the connection inside the header block.
-        return isSuccess(x.status) ? QStringLiteral("Undefined situation")
-                                   : QString::fromLatin1(x.statusLine);
-    }
-    switch (code) {
-    case CURLE_COULDNT_RESOLVE_HOST:
-        return hostNotFound();
-    case CURLE_OPERATION_TIMEDOUT:
-        return x.requestSent ? QStringLiteral("Read Timeout") : socketErrorFromErrno(ETIMEDOUT);
-    case CURLE_GOT_NOTHING:
-        return QStringLiteral("Connection Closed Gracefully.");
-    case CURLE_OUT_OF_MEMORY:
-        if (!x.headersComplete) // libcurl's own cap on one header line
-            return QStringLiteral("Max line length exceeded.");
-        break;
-    default:
-        break;
-    }
-    if (osError != 0)
-        return socketErrorFromErrno(int(osError));
-    if (code == CURLE_RECV_ERROR || code == CURLE_SEND_ERROR)
-        return socketErrorFromErrno(ECONNRESET);
-    return QString::fromUtf8(curl_easy_strerror(code));
+    d->queue.push_back({ url, context, std::move(handler), false });
+    d->busy = true;
+    d->scheduleNext();
 }
 
-QByteArray LobbyClient::LobbyGet(const QString &url)
+void LobbyClient::closeConnection()
 {
-    const QString address = requestAddress(url);
-    const QUrl parsed(address, QUrl::TolerantMode);
-
-    if (!d->easy)
-        d->easy = d->newEasy();
-    CURL *e = d->easy.get();
-
-    // The headers in the lobby's expected order. The empty "Host:" first
-    // suppresses libcurl's own Host line, so ours keeps its place.
-    const QByteArray headerLines[] = {
-        "Host:",
-        "Connection: keep-alive",
-        "Content-Type: text/html",
-        "Proxy-Connection: CLOSE",
-        "Host: " + hostHeader(parsed),
-        "Accept: text/html, */*",
-        "User-Agent: Mozilla/3.0 (compatible; Indy Library)",
-    };
-    curl_slist *raw = nullptr;
-    for (const QByteArray &line : headerLines)
-        raw = curl_slist_append(raw, line.constData());
-    const HeaderList headers(raw);
-
-    Exchange x;
-    x.timeouts = d->timeouts;
-    const QByteArray urlBytes = address.toUtf8();
-    curl_easy_setopt(e, CURLOPT_URL, urlBytes.constData());
-    curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers.get());
-    curl_easy_setopt(e, CURLOPT_HEADERDATA, &x);
-    curl_easy_setopt(e, CURLOPT_WRITEDATA, &x);
-    curl_easy_setopt(e, CURLOPT_PREREQDATA, &x);
-    curl_easy_setopt(e, CURLOPT_XFERINFODATA, &x);
-
-    const CURLcode code = curl_easy_perform(e);
-    curl_easy_setopt(e, CURLOPT_HTTPHEADER, nullptr);
-
-    // A body cut short of its announced length is returned as it came.
-    const bool shortBody = code == CURLE_PARTIAL_FILE && x.headersComplete && x.failure.isEmpty();
-    const bool headersCutOff = !x.statusLine.isEmpty() && !x.headersComplete;
-    if ((code != CURLE_OK && !shortBody) || headersCutOff) {
-        const QString message = d->failureOf(code, x);
-        LobbyDisconnect();
-        throw LobbyError(message);
+    if (!isBusy()) {
+        d->dropConnection();
+        return;
     }
-    if (x.replyRefused()) {
-        LobbyDisconnect();
-        throw LobbyError(QString::fromLatin1(x.statusLine));
-    }
-    d->keptOpen = x.keepAlive && !shortBody;
-    if (!d->keptOpen)
-        LobbyDisconnect();
-    return x.body;
+    d->queue.push_back({ QString(), nullptr, {}, true });
 }
 
-void LobbyClient::LobbyDisconnect()
+void LobbyClient::cancel(QObject *context)
 {
-    // Dropping the handle closes its connection; cookies stay in the share.
-    d->easy.reset();
-    d->keptOpen = false;
+    std::erase_if(d->queue, [context](const Impl::Job &job) { return !job.closeMarker && job.context == context; });
+    if (d->current && d->current->context == context) {
+        d->current.reset();
+        d->stopExchange();
+        d->dropConnection();
+        d->scheduleNext();
+    }
+}
+
+bool LobbyClient::isBusy() const
+{
+    return d->current.has_value() || !d->queue.empty();
 }
 
 bool LobbyClient::isConnected() const
 {
-    return d->keptOpen;
+    return d->connected && !d->current;
+}
+
+void LobbyClient::Impl::scheduleNext()
+{
+    if (startScheduled)
+        return;
+    startScheduled = true;
+    QMetaObject::invokeMethod(q, [this] {
+        startScheduled = false;
+        startNext();
+    }, Qt::QueuedConnection);
+}
+
+void LobbyClient::Impl::startNext()
+{
+    if (current)
+        return;
+    while (!queue.empty()) {
+        Job job = std::move(queue.front());
+        queue.pop_front();
+        if (job.closeMarker) {
+            dropConnection();
+            continue;
+        }
+        if (!job.context)
+            continue; // its owner is gone
+        current = std::move(job);
+        start();
+        return;
+    }
+    if (busy) {
+        busy = false;
+        emit q->idle();
+    }
+}
+
+void LobbyClient::Impl::start()
+{
+    target = Target::of(current->url);
+    reader = std::make_unique<HttpReplyReader>();
+    if (!target.valid) {
+        fail(QString::fromUtf8(curl_easy_strerror(CURLE_UNSUPPORTED_PROTOCOL)));
+        return;
+    }
+    if (reusable()) {
+        beginSending();
+        return;
+    }
+    dropConnection();
+    beginConnecting();
+}
+
+curl_socket_t LobbyClient::Impl::socket() const
+{
+    curl_socket_t fd = CURL_SOCKET_BAD;
+    if (easy)
+        curl_easy_getinfo(easy.get(), CURLINFO_ACTIVESOCKET, &fd);
+    return fd;
+}
+
+// A kept connection serves the next request only while it leads to the same
+// host and port and the lobby has not closed it meanwhile.
+bool LobbyClient::Impl::reusable() const
+{
+    if (!connected || connectedHost != target.host || connectedPort != target.port)
+        return false;
+    const curl_socket_t fd = socket();
+    if (fd == CURL_SOCKET_BAD)
+        return false;
+    char byte;
+    const ssize_t got = ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    return got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+}
+
+// libcurl resolves the name, connects over IPv4 and bounds the attempt.
+void LobbyClient::Impl::beginConnecting()
+{
+    easy.reset(curl_easy_init());
+    CURL *e = easy.get();
+    const QByteArray url = QStringLiteral("http://%1:%2/").arg(target.host).arg(target.port).toUtf8();
+    curl_easy_setopt(e, CURLOPT_URL, url.constData());
+    curl_easy_setopt(e, CURLOPT_CONNECT_ONLY, 1L);
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http");
+    curl_easy_setopt(e, CURLOPT_PROXY, ""); // never a proxy, whatever http_proxy says
+    curl_easy_setopt(e, CURLOPT_IPRESOLVE, long(CURL_IPRESOLVE_V4));
+    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, long(timeouts.connect.count()));
+    curl_multi_add_handle(multi, e);
+}
+
+void LobbyClient::Impl::connectDone(CURLcode code)
+{
+    if (code == CURLE_OK) {
+        connected = true;
+        connectedHost = target.host;
+        connectedPort = target.port;
+        beginSending();
+        return;
+    }
+    long osError = 0;
+    curl_easy_getinfo(easy.get(), CURLINFO_OS_ERRNO, &osError);
+    QString message;
+    if (code == CURLE_COULDNT_RESOLVE_HOST)
+        message = socketError(11001, "Host not found.");
+    else if (code == CURLE_OPERATION_TIMEDOUT)
+        message = socketErrorFromErrno(ETIMEDOUT);
+    else if (osError != 0)
+        message = socketErrorFromErrno(int(osError));
+    else
+        message = QString::fromUtf8(curl_easy_strerror(code));
+    fail(message);
+}
+
+void LobbyClient::Impl::beginSending()
+{
+    const curl_socket_t fd = socket();
+    // libcurl has let go of the socket; make sure none of its notifiers is left on.
+    if (auto found = curlSockets.find(fd); found != curlSockets.end()) {
+        retire(found->second.read);
+        retire(found->second.write);
+        curlSockets.erase(found);
+    }
+    readable = std::make_unique<QSocketNotifier>(qintptr(fd), QSocketNotifier::Read);
+    writable = std::make_unique<QSocketNotifier>(qintptr(fd), QSocketNotifier::Write);
+    readable->setEnabled(false);
+    writable->setEnabled(false);
+    QObject::connect(readable.get(), &QSocketNotifier::activated, q, [this] { tryReceive(); });
+    QObject::connect(writable.get(), &QSocketNotifier::activated, q, [this] { trySend(); });
+    request = requestBytes();
+    sent = 0;
+    armReadTimer();
+    trySend();
+}
+
+void LobbyClient::Impl::trySend()
+{
+    while (sent < request.size()) {
+        size_t n = 0;
+        const CURLcode code = curl_easy_send(easy.get(), request.constData() + sent, size_t(request.size() - sent), &n);
+        if (code == CURLE_AGAIN) {
+            writable->setEnabled(true);
+            return;
+        }
+        if (code != CURLE_OK) {
+            fail(socketErrorFromErrno(ECONNRESET));
+            return;
+        }
+        sent += qsizetype(n);
+    }
+    writable->setEnabled(false);
+    readable->setEnabled(true);
+    armReadTimer();
+    tryReceive();
+}
+
+void LobbyClient::Impl::tryReceive()
+{
+    char buffer[16384];
+    while (current && !reader->isFinished()) {
+        size_t n = 0;
+        const CURLcode code = curl_easy_recv(easy.get(), buffer, sizeof buffer, &n);
+        if (code == CURLE_AGAIN)
+            return;
+        if (code != CURLE_OK) {
+            fail(socketErrorFromErrno(ECONNRESET));
+            return;
+        }
+        if (n == 0)
+            reader->closed();
+        else
+            reader->feed(QByteArrayView(buffer, qsizetype(n)));
+        armReadTimer();
+    }
+    if (current)
+        completeReply();
+}
+
+// Each wait for data has its bound; a refused reply's body gets a short one.
+void LobbyClient::Impl::armReadTimer()
+{
+    const auto wait = reader && reader->isDrainingRefusedReply() ? std::min(RefusedBodyWait, timeouts.read)
+                                                                 : timeouts.read;
+    readTimer.start(wait);
+}
+
+void LobbyClient::Impl::completeReply()
+{
+    QList<QNetworkCookie> received;
+    for (const QByteArray &header : reader->cookieHeaders())
+        received << QNetworkCookie::parseCookies(header);
+    if (!received.isEmpty())
+        cookies.setCookiesFromUrl(received, target.url());
+
+    if (const std::optional<QString> failure = reader->failure()) {
+        fail(*failure);
+        return;
+    }
+    const bool keep = reader->keepsConnection();
+    LobbyResult result{ reader->body(), std::nullopt };
+    stopExchange();
+    if (!keep)
+        dropConnection();
+    finish(result);
+}
+
+void LobbyClient::Impl::fail(const QString &message)
+{
+    stopExchange();
+    dropConnection();
+    finish(LobbyResult{ QByteArray(), message });
+}
+
+void LobbyClient::Impl::finish(const LobbyResult &result)
+{
+    std::optional<Job> job = std::exchange(current, std::nullopt);
+    scheduleNext();
+    if (job && job->context && job->handler)
+        job->handler(result);
+}
+
+void LobbyClient::Impl::stopExchange()
+{
+    readTimer.stop();
+    retire(readable);
+    retire(writable);
+    reader.reset();
+}
+
+void LobbyClient::Impl::dropConnection()
+{
+    retire(readable);
+    retire(writable);
+    if (easy) {
+        curl_multi_remove_handle(multi, easy.get());
+        easy.reset();
+    }
+    connected = false;
+    connectedHost.clear();
+    connectedPort = 0;
+}
+
+QByteArray LobbyClient::Impl::requestBytes() const
+{
+    QByteArray bytes = "GET " + target.path + " HTTP/1.0\r\n"
+                       "Connection: keep-alive\r\n"
+                       "Content-Type: text/html\r\n"
+                       "Proxy-Connection: CLOSE\r\n"
+                       "Host: " + target.hostHeader() + "\r\n"
+                       "Accept: text/html, */*\r\n"
+                       "User-Agent: Mozilla/3.0 (compatible; Indy Library)\r\n";
+    const QList<QNetworkCookie> stored = cookies.cookiesForUrl(target.url());
+    if (!stored.isEmpty()) {
+        QList<QByteArray> pairs;
+        for (const QNetworkCookie &cookie : stored)
+            pairs << cookie.toRawForm(QNetworkCookie::NameAndValueOnly);
+        bytes += "Cookie: " + pairs.join("; ") + "\r\n";
+    }
+    return bytes + "\r\n";
+}
+
+void LobbyClient::Impl::curlSocketChanged(curl_socket_t s, int what)
+{
+    if (what == CURL_POLL_REMOVE) {
+        if (auto found = curlSockets.find(s); found != curlSockets.end()) {
+            retire(found->second.read);
+            retire(found->second.write);
+            curlSockets.erase(found);
+        }
+        return;
+    }
+    CurlSocket &entry = curlSockets[s];
+    const auto ensure = [&](std::unique_ptr<QSocketNotifier> &notifier, QSocketNotifier::Type type, int event) {
+        if (!notifier) {
+            notifier = std::make_unique<QSocketNotifier>(qintptr(s), type);
+            QObject::connect(notifier.get(), &QSocketNotifier::activated, q,
+                             [this, s, event] { curlAction(s, event); });
+        }
+    };
+    ensure(entry.read, QSocketNotifier::Read, CURL_CSELECT_IN);
+    ensure(entry.write, QSocketNotifier::Write, CURL_CSELECT_OUT);
+    entry.read->setEnabled(what & CURL_POLL_IN);
+    entry.write->setEnabled(what & CURL_POLL_OUT);
+}
+
+void LobbyClient::Impl::curlAction(curl_socket_t s, int events)
+{
+    int running = 0;
+    curl_multi_socket_action(multi, s, events, &running);
+    readMultiInfo();
+}
+
+void LobbyClient::Impl::readMultiInfo()
+{
+    int left = 0;
+    while (CURLMsg *message = curl_multi_info_read(multi, &left)) {
+        if (message->msg == CURLMSG_DONE && easy && message->easy_handle == easy.get() && current && !connected)
+            connectDone(message->data.result);
+    }
 }

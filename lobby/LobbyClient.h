@@ -3,12 +3,15 @@
 #include "LobbyError.h"
 
 #include <QByteArray>
+#include <QObject>
 #include <QString>
 
 #include <chrono>
+#include <functional>
 #include <memory>
+#include <optional>
 
-// Bounds on how long one request may block the caller.
+// Bounds on how long one request may take.
 struct LobbyTimeouts
 {
     std::chrono::milliseconds connect{10000};
@@ -16,30 +19,59 @@ struct LobbyTimeouts
     std::chrono::milliseconds read{10000};
 };
 
-// The program's one HTTP client for the lobby web service: blocking HTTP/1.0
-// GET requests with the exact headers the lobby expects, cookies kept in memory
-// for the life of the object, and a connection reused only while the lobby asks
-// for keep-alive. Not thread-safe; use it from one thread.
-class LobbyClient final
+// What one request brought: the reply body, or the failure text the user sees.
+struct LobbyResult
 {
+    QByteArray body;
+    std::optional<QString> failure;
+
+    bool succeeded() const { return !failure.has_value(); }
+};
+
+// The program's one HTTP client for the lobby web service, driven by the
+// event loop of the thread it lives in: HTTP/1.0 GET requests with the exact
+// headers the lobby expects, cookies kept in memory for the life of the
+// object, and a connection reused only while the lobby asks for keep-alive
+// ("Connection" or "Proxy-Connection").
+//
+// Requests never overlap: they are served one after another in the order they
+// were asked for, so each keeps its place in its sequence. libcurl's
+// multi-socket interface opens the connection (name look-up, connect
+// time-out) on QSocketNotifiers and a QTimer; the request and the reply are
+// this client's own bytes, read by HttpReplyReader.
+class LobbyClient final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(LobbyClient)
+
 public:
     static constexpr qsizetype MaxReplyBytes = 8 * 1024 * 1024;
-    static constexpr int MaxLineLength = 16384;
 
-    explicit LobbyClient(LobbyTimeouts timeouts = {});
-    ~LobbyClient();
-    LobbyClient(const LobbyClient &) = delete;
-    LobbyClient &operator=(const LobbyClient &) = delete;
+    using Handler = std::function<void(const LobbyResult &)>;
 
-    // Sends one GET for a full lobby address and returns the reply body.
-    // Throws LobbyError with the message the user is to see.
-    QByteArray LobbyGet(const QString &url);
+    explicit LobbyClient(LobbyTimeouts timeouts = {}, QObject *parent = nullptr);
+    ~LobbyClient() override;
 
-    // Closes the connection if one is open.
-    void LobbyDisconnect();
+    // Queues one GET for a full lobby address. `handler` runs on the event
+    // loop once the reply has been read or the request has failed, never
+    // inside this call, and not at all once `context` is gone or cancelled.
+    void get(const QString &url, QObject *context, Handler handler);
 
+    // Closes the connection once the requests queued so far have ended.
+    void closeConnection();
+
+    // Drops the requests of `context`, also the running one (its connection
+    // is closed); their handlers do not run.
+    void cancel(QObject *context);
+
+    // Whether a request is running or waiting.
+    bool isBusy() const;
     // Whether a connection is being kept open for the next request.
     bool isConnected() const;
+
+signals:
+    // Every request has ended and nothing waits.
+    void idle();
 
 private:
     struct Impl;

@@ -1,5 +1,8 @@
 #include "LobbyEndpoints.h"
 
+#include <algorithm>
+
+#include <QStringDecoder>
 #include <QUrl>
 
 namespace {
@@ -71,7 +74,10 @@ namespace LobbyReply {
 
 QString text(const QByteArray &body)
 {
-    return QString::fromUtf8(body);
+    // A byte-order mark is part of the reply like any other bytes: a version
+    // reply that starts with one is not this program's title.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    return decoder(body);
 }
 
 bool isRefusal(const QString &reply)
@@ -85,6 +91,22 @@ Registration registration(const QString &reply)
     if (space < 0)
         return { QString(), reply };
     return { reply.left(space), reply.mid(space + 1) };
+}
+
+std::optional<Registration> usableRegistration(const QString &reply)
+{
+    Registration registration = LobbyReply::registration(reply);
+    const QString &id = registration.gameId;
+    const bool digits = !id.isEmpty()
+            && std::all_of(id.cbegin(), id.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    if (!digits || id.count(QLatin1Char('0')) == id.size())
+        return std::nullopt;
+    return registration;
+}
+
+QString unreadableReplyText(const QString &reply)
+{
+    return QStringLiteral("The lobby's reply cannot be read: \"%1\"").arg(reply);
 }
 
 QString refusalText(const QString &reply)

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
+
 // Every lobby request address, formed in one place. Values are sent as
 // UTF-8 and percent-encoded (RFC 3986 unreserved characters stay as they are),
 // so no value can add, drop or cut a query key.
@@ -23,7 +25,8 @@ QString stopPlaying(const QString &baseUrl, const QString &gameId);
 // How the lobby's plain-text replies are read.
 namespace LobbyReply {
 
-// Reply bytes as text. The lobby speaks UTF-8; malformed bytes never fail.
+// Reply bytes as text. The lobby speaks UTF-8; malformed bytes never fail and
+// a leading byte-order mark is kept.
 QString text(const QByteArray &body);
 
 // A reply to add_game.php or check_game.php is a refusal exactly when it
@@ -38,6 +41,13 @@ struct Registration
 // An accepted add_game.php reply: the id before the first space, the token
 // after it, unchanged. Without a space: empty id, the whole reply as token.
 Registration registration(const QString &reply);
+
+// An accepted add_game.php reply that can be used: not empty, and its id a
+// positive whole number. nullopt for anything else: no game may start then.
+std::optional<Registration> usableRegistration(const QString &reply);
+
+// The error shown for a reply that is neither a refusal nor usable.
+QString unreadableReplyText(const QString &reply);
 
 // The text shown for a refused check_game.php: everything after the first
 // "NOT_OK", unchanged (empty when nothing follows).

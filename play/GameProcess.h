@@ -41,6 +41,9 @@ public:
 
     bool isValid() const noexcept { return m_pid > 0; }
     pid_t pid() const noexcept { return m_pid; }
+    // Readable once the game has ended; -1 when the kernel gave none or the
+    // end has been collected. Owned by the record: watch it, never close it.
+    int pidfd() const noexcept { return m_pidfd; }
 
     // Waits up to `timeout` for the game to end. An invalid record gives
     // Failed at once.

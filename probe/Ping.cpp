@@ -65,15 +65,34 @@ int pollTimeoutMs(Clock::duration remaining)
 
 } // namespace
 
+std::optional<Ipv4Address> parseNumericAddress(const QString &host) noexcept
+{
+    try {
+        if (!isLookupCandidate(host))
+            return std::nullopt;
+        Ipv4Address address {};
+        if (lookUp(host.toUtf8(), AI_NUMERICHOST, address))
+            return address;
+    } catch (...) { }
+    return std::nullopt;
+}
+
+bool isLookupCandidate(const QString &host) noexcept
+{
+    return !host.isEmpty() && !host.contains(QChar(0));
+}
+
 void ResolveAddress(const QString &host, Ipv4Address &out) noexcept
 {
     out = {};
     try {
-        const QByteArray text = host.toUtf8();
-        // getaddrinfo would read only up to the first NUL and resolve a prefix.
-        if (text.isEmpty() || text.contains('\0'))
+        if (!isLookupCandidate(host))
             return;
-        if (lookUp(text, AI_NUMERICHOST, out) || lookUp(text, 0, out))
+        if (const auto numeric = parseNumericAddress(host)) {
+            out = *numeric;
+            return;
+        }
+        if (lookUp(host.toUtf8(), 0, out))
             return;
     } catch (...) { }
     out = {};

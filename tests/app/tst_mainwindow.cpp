@@ -1,6 +1,8 @@
 #include "GameGrid.h"
 #include "SettingsStore.h"
-#include "SwitchTimer.h"
+#include "HostSession.h"
+#include "JoinSession.h"
+#include "TestGame.h"
 #include "UserDialogs.h"
 #include "WindowHarness.h"
 
@@ -53,8 +55,6 @@ private slots:
     void layout_data();
     void layout();
     void tabOrder();
-    void timersStartDisabled();
-    void enablingAnEnabledTimerKeepsItsPeriod();
     void showSequence_data();
     void showSequence();
     void localAddressIsNotLoopback();
@@ -65,6 +65,9 @@ private slots:
     void closeWithdrawsAHostedGame_data();
     void closeWithdrawsAHostedGame();
     void unusableSettingsStore();
+    void secondStartDuringTheShowSequence();
+    void settingsFileName();
+    void statusLineDuringARefresh();
     void browse();
     void boxes();
     void failureText_data();
@@ -82,24 +85,27 @@ void TestMainWindow::layout_data()
         QTest::newRow(name) << QString::fromLatin1(name) << QString::fromLatin1(className) << geometry
                             << QString::fromLatin1(caption);
     };
-    row("Panel1", "QFrame", { 0, 0, 221, 597 });
-    row("Panel2", "QFrame", { 221, 0, 662, 597 });
-    row("JvDBGrid1", "GameGrid", { 229, 24, 647, 572 });
-    row("Bevel1", "QFrame", { 4, 4, 213, 39 });
-    row("Button1", "QPushButton", { 12, 11, 113, 25 }, "Refresh game list");
-    row("Bevel4", "QFrame", { 4, 46, 213, 83 });
-    row("Edit7", "QLineEdit", { 12, 96, 185, 21 });
-    row("SpeedButton1", "QToolButton", { 199, 97, 14, 18 }, "...");
-    row("Bevel2", "QFrame", { 4, 134, 213, 185 });
-    row("ComboBox1", "QComboBox", { 12, 176, 121, 21 });
-    row("Edit3", "QLineEdit", { 12, 215, 121, 21 });
-    row("Edit4", "QLineEdit", { 12, 254, 197, 21 });
-    row("Button2", "QPushButton", { 12, 284, 75, 25 }, "Host");
-    row("Bevel3", "QFrame", { 4, 322, 213, 193 });
-    row("Edit2", "QLineEdit", { 12, 363, 121, 21 });
-    row("Edit5", "QLineEdit", { 12, 407, 121, 21 });
-    row("Edit6", "QLineEdit", { 12, 451, 121, 21 });
-    row("Button3", "QPushButton", { 12, 478, 75, 25 }, "Join");
+    namespace N = ObjectNames;
+    row(N::LeftPanel, "QFrame", { 0, 0, 221, 597 });
+    row(N::RightPanel, "QFrame", { 221, 0, 662, 597 });
+    // The grid gives up one line to the status line under it.
+    row(N::GameGrid, "GameGrid", { 229, 24, 647, 555 });
+    row(N::StatusLine, "QLabel", { 229, 580, 647, 16 });
+    row(N::RefreshFrame, "QFrame", { 4, 4, 213, 39 });
+    row(N::RefreshButton, "QPushButton", { 12, 11, 113, 25 }, "Refresh game list");
+    row(N::SettingsFrame, "QFrame", { 4, 46, 213, 83 });
+    row(N::GamePathEdit, "QLineEdit", { 12, 96, 185, 21 });
+    row(N::BrowseButton, "QToolButton", { 199, 97, 14, 18 }, "...");
+    row(N::HostFrame, "QFrame", { 4, 134, 213, 185 });
+    row(N::HostAddressCombo, "QComboBox", { 12, 176, 121, 21 });
+    row(N::HostPasswordEdit, "QLineEdit", { 12, 215, 121, 21 });
+    row(N::DescriptionEdit, "QLineEdit", { 12, 254, 197, 21 });
+    row(N::HostButton, "QPushButton", { 12, 284, 75, 25 }, "Host");
+    row(N::JoinFrame, "QFrame", { 4, 322, 213, 193 });
+    row(N::JoinAddressEdit, "QLineEdit", { 12, 363, 121, 21 });
+    row(N::GameIdEdit, "QLineEdit", { 12, 407, 121, 21 });
+    row(N::JoinPasswordEdit, "QLineEdit", { 12, 451, 121, 21 });
+    row(N::JoinButton, "QPushButton", { 12, 478, 75, 25 }, "Join");
 }
 
 void TestMainWindow::layout()
@@ -119,20 +125,20 @@ void TestMainWindow::layout()
         QCOMPARE(button->text(), caption);
 
     // Designed states of single controls.
-    if (name == "Edit4")
+    if (name == ObjectNames::DescriptionEdit)
         QCOMPARE(static_cast<QLineEdit *>(widget)->maxLength(), 50);
-    if (name == "Edit5")
+    if (name == ObjectNames::GameIdEdit)
         QVERIFY(!widget->isEnabled());
-    if (name == "SpeedButton1")
+    if (name == ObjectNames::BrowseButton)
         QCOMPARE(widget->focusPolicy(), Qt::NoFocus);
 }
 
 void TestMainWindow::tabOrder()
 {
     WindowHarness harness;
-    harness.window->showWindow();
+    QVERIFY(harness.show());
     QVERIFY(QTest::qWaitForWindowActive(harness.window.get()));
-    QTRY_COMPARE(QApplication::focusWidget(), harness.control<QWidget>("Button1"));
+    QTRY_COMPARE(QApplication::focusWidget(), harness.control<QWidget>(ObjectNames::RefreshButton));
 
     QStringList visited;
     for (int i = 0; i < 10; ++i) {
@@ -143,38 +149,10 @@ void TestMainWindow::tabOrder()
             focus = focus->parentWidget();
         visited << (focus ? focus->objectName() : QStringLiteral("(none)"));
     }
-    QCOMPARE(visited, QStringList({ "Edit7", "Edit3", "Edit4", "Button2", "Edit2", "Edit6", "Button3",
-                                    "ComboBox1", "JvDBGrid1", "Button1" }));
-}
-
-void TestMainWindow::timersStartDisabled()
-{
-    WindowHarness harness;
-    const std::pair<const char *, std::chrono::milliseconds> timers[] = {
-        { "Timer1", 30000ms }, { "HostTimer", 1000ms }, { "ClientTimer", 1000ms }
-    };
-    for (const auto &[name, interval] : timers) {
-        auto *timer = harness.control<SwitchTimer>(name);
-        QVERIFY2(timer, name);
-        QVERIFY(!timer->isEnabled());
-        QCOMPARE(timer->interval(), interval);
-    }
-}
-
-void TestMainWindow::enablingAnEnabledTimerKeepsItsPeriod()
-{
-    SwitchTimer timer(600ms);
-    int ticks = 0;
-    connect(&timer, &SwitchTimer::timeout, this, [&] { ++ticks; });
-    timer.setEnabled(true);
-    // Re-enabling every 100 ms would starve a timer that restarts.
-    for (int i = 0; i < 20 && ticks == 0; ++i) {
-        QTest::qWait(100);
-        timer.setEnabled(true);
-    }
-    QVERIFY(ticks > 0);
-    timer.setEnabled(false);
-    QVERIFY(!timer.isEnabled());
+    namespace N = ObjectNames;
+    QCOMPARE(visited, QStringList({ N::GamePathEdit, N::HostPasswordEdit, N::DescriptionEdit, N::HostButton,
+                                    N::JoinAddressEdit, N::JoinPasswordEdit, N::JoinButton, N::HostAddressCombo,
+                                    N::GameGrid, N::RefreshButton }));
 }
 
 void TestMainWindow::showSequence_data()
@@ -186,6 +164,7 @@ void TestMainWindow::showSequence_data()
     QTest::newRow("empty reply") << QByteArray() << true;
     QTest::newRow("title and a line break") << QByteArray("SkarnelNet v.1.3\r\n") << true;
     QTest::newRow("other case") << QByteArray("skarnelnet v.1.3") << true;
+    QTest::newRow("byte-order mark before the title") << QByteArray("\xEF\xBB\xBFSkarnelNet v.1.3") << true;
 }
 
 void TestMainWindow::showSequence()
@@ -200,7 +179,7 @@ void TestMainWindow::showSequence()
     bool visibleAtNotice = true;
     harness.dialogs->onNotice = [&](const QString &) { visibleAtNotice = harness.window->isVisible(); };
 
-    harness.window->showWindow();
+    QVERIFY(harness.show());
 
     QCOMPARE(harness.window->windowTitle(), QStringLiteral("SkarnelNet v.1.3"));
     QCOMPARE(harness.lobby.endpoints(), QStringList({ "ip.php", "version.php" }));
@@ -212,16 +191,15 @@ void TestMainWindow::showSequence()
     QVERIFY(harness.window->isVisible());
     QVERIFY(harness.dialogs->failures.isEmpty());
 
-    const auto *combo = harness.control<QComboBox>("ComboBox1");
+    const auto *combo = harness.control<QComboBox>(ObjectNames::HostAddressCombo);
     QCOMPARE(combo->count(), 2);
     QCOMPARE(combo->itemText(0), QStringLiteral("203.0.113.7"));
-    QCOMPARE(combo->itemText(1), harness.window->GetLocalAddress());
+    QCOMPARE(combo->itemText(1), harness.window->localAddress());
     QCOMPARE(combo->currentText(), QStringLiteral("203.0.113.7"));
-
-    const LobbyState &state = harness.window->state();
-    QCOMPARE(state.HostedGameId, QStringLiteral("0"));
-    QCOMPARE(state.JoinedGameId, QStringLiteral("0"));
-    QVERIFY(state.SortDescending);
+    QVERIFY(!harness.window->hostSession().registration());
+    QVERIFY(!harness.window->joinSession().joinedGameId());
+    QVERIFY(harness.window->gameListRefresh().sortDescending());
+    QVERIFY(!harness.window->gameListRefresh().isRunning());
 }
 
 void TestMainWindow::localAddressIsNotLoopback()
@@ -239,20 +217,18 @@ void TestMainWindow::localAddressIsNotLoopback()
     if (!hasLanAddress)
         QSKIP("this machine has no IPv4 address besides loopback");
     WindowHarness harness;
-    const QString address = harness.window->GetLocalAddress();
+    const QString address = harness.window->localAddress();
     QVERIFY2(!address.isEmpty() && !address.startsWith("127."), qPrintable(address));
 }
 
 void TestMainWindow::showWithUnreachableLobby()
 {
     WindowHarness harness({}, closedLobbyUrl());
-    harness.window->showWindow();
+    QVERIFY(harness.show());
     QCOMPARE(harness.dialogs->failures, QStringList("Socket Error # 10061\r\nConnection refused."));
     QVERIFY(harness.dialogs->notices.isEmpty());
-    QCOMPARE(harness.control<QComboBox>("ComboBox1")->count(), 0);
-    QVERIFY(harness.window->isVisible());
-    // The state is usable all the same: nothing counts as hosted.
-    QCOMPARE(harness.window->state().HostedGameId, QStringLiteral("0"));
+    QCOMPARE(harness.control<QComboBox>(ObjectNames::HostAddressCombo)->count(), 0);
+    // Nothing counts as hosted, so the close sends nothing.
     QVERIFY(harness.window->close());
 }
 
@@ -263,28 +239,28 @@ void TestMainWindow::showWithInvalidStoredPath()
         store.setValue(SettingsStore::GamePathKey, QStringList { "not", "a path" });
     }
     WindowHarness harness;
-    harness.window->showWindow();
+    QVERIFY(harness.show());
     QCOMPARE(harness.dialogs->failures, QStringList("Invalid data type for 'GamePath'"));
     QVERIFY(harness.lobby.requests().isEmpty());
-    QVERIFY(harness.control<QLineEdit>("Edit7")->text().isEmpty());
-    QCOMPARE(harness.control<QComboBox>("ComboBox1")->count(), 0);
+    QVERIFY(harness.control<QLineEdit>(ObjectNames::GamePathEdit)->text().isEmpty());
+    QCOMPARE(harness.control<QComboBox>(ObjectNames::HostAddressCombo)->count(), 0);
 }
 
 void TestMainWindow::storedPathIsShown()
 {
     SettingsStore().writeGamePath("/opt/games/the game, v2/run");
     WindowHarness harness;
-    harness.window->showWindow();
-    QCOMPARE(harness.control<QLineEdit>("Edit7")->text(), QStringLiteral("/opt/games/the game, v2/run"));
+    QVERIFY(harness.show());
+    QCOMPARE(harness.control<QLineEdit>(ObjectNames::GamePathEdit)->text(), QStringLiteral("/opt/games/the game, v2/run"));
 }
 
 void TestMainWindow::closeStoresThePath()
 {
     WindowHarness harness;
-    harness.window->showWindow();
+    QVERIFY(harness.show());
     // First run: nothing is stored until the window closes.
     QVERIFY(!QFile::exists(SettingsStore::filePath()));
-    harness.control<QLineEdit>("Edit7")->setText("/usr/games/typed");
+    harness.control<QLineEdit>(ObjectNames::GamePathEdit)->setText("/usr/games/typed");
     QVERIFY(harness.window->close());
     QCOMPARE(SettingsStore().readGamePath(), QStringLiteral("/usr/games/typed"));
     // Nothing hosted: no request on close.
@@ -301,56 +277,107 @@ void TestMainWindow::closeWithdrawsAHostedGame_data()
 void TestMainWindow::closeWithdrawsAHostedGame()
 {
     QFETCH(bool, lobbyUp);
+    TestGame game;
     WindowHarness harness;
-    harness.window->showWindow();
-    harness.window->state().HostedGameId = "17";
-    harness.window->state().HostMd5Sum = "00ff";
-    if (!lobbyUp) {
-        ScriptedReply reset;
-        reset.reset = true;
-        harness.lobby.enqueue(reset);
-    }
-    QVERIFY(harness.window->close());
-    QCOMPARE(harness.lobby.targets().value(2), QStringLiteral("/skarnel/remove_host.php?game_id=17&md5sum=00ff"));
+    QVERIFY(harness.show());
+    harness.lobby.setRouteBody("add_game.php", "17 00ff");
+    harness.control<QLineEdit>(ObjectNames::GamePathEdit)->setText(TestGame::path());
+    harness.click(ObjectNames::HostButton);
+    QVERIFY(harness.window->hostSession().registration());
+    if (!lobbyUp)
+        harness.lobby.setRoute("remove_host.php", ScriptedReply::raw({}));
+    harness.lobby.clearRecords();
+
+    // The window goes at once; the withdraw still goes out, then it closes.
+    harness.window->close();
+    QVERIFY(!harness.window->isVisible());
+    QTRY_VERIFY(harness.lobby.targets().contains("/skarnel/remove_host.php?game_id=17&md5sum=00ff"));
+    QCOMPARE(harness.lobby.endpoints(), QStringList({ "remove_host.php" }));
     QVERIFY(harness.dialogs->failures.isEmpty());
+    QTRY_VERIFY(!harness.window->hostSession().isBusy());
+    QVERIFY(processRunning(game.pid()));
 }
 
 void TestMainWindow::unusableSettingsStore()
 {
     makeSettingsUnwritable();
     WindowHarness harness;
-    // A store that cannot be read ends the show sequence before the lobby.
-    harness.window->showWindow();
-    QCOMPARE(harness.dialogs->failures, QStringList("Failed to get data for 'GamePath'"));
-    QVERIFY(harness.lobby.requests().isEmpty());
-    harness.dialogs->failures.clear();
-    harness.window->state().HostedGameId = "5";
+    harness.lobby.setRouteBody("version.php", "SkarnelNet v.2.0");
+    // A store that cannot be opened is skipped; the show sequence goes on.
+    QVERIFY(harness.show());
+    QCOMPARE(harness.dialogs->failures, QStringList());
+    QCOMPARE(harness.lobby.endpoints(), QStringList({ "ip.php", "version.php" }));
+    QCOMPARE(harness.dialogs->notices.size(), 1);
+    QVERIFY(harness.control<QLineEdit>(ObjectNames::GamePathEdit)->text().isEmpty());
+    QCOMPARE(harness.control<QComboBox>(ObjectNames::HostAddressCombo)->count(), 2);
 
+    // The first close is refused with the error; a second one goes on.
     QVERIFY(!harness.window->close());
     QCOMPARE(harness.dialogs->failures, QStringList("Failed to set data for 'GamePath'"));
     QVERIFY(harness.window->isVisible());
-    QVERIFY(!harness.lobby.endpoints().contains("remove_host.php"));
-
     QVERIFY(harness.window->close());
-    QVERIFY(harness.lobby.endpoints().contains("remove_host.php"));
     clearSettings();
+}
+
+void TestMainWindow::secondStartDuringTheShowSequence()
+{
+    WindowHarness harness;
+    harness.lobby.setRouteBody("version.php", "SkarnelNet v.2.0");
+    // A second start asks while the new-version notice is still open.
+    bool visibleAfterRequest = true;
+    harness.dialogs->onNotice = [&](const QString &) {
+        harness.window->bringToFront();
+        visibleAfterRequest = harness.window->isVisible();
+    };
+    QVERIFY(harness.show());
+    QVERIFY(!visibleAfterRequest);
+    QVERIFY(harness.window->isVisible());
+    // The request is honoured once the window is shown: it becomes active.
+    QVERIFY(QTest::qWaitForWindowActive(harness.window.get()));
+}
+
+void TestMainWindow::statusLineDuringARefresh()
+{
+    WindowHarness harness;
+    QVERIFY(harness.show());
+    ScriptedReply slow = ScriptedReply::ok("");
+    slow.delay = std::chrono::milliseconds(500);
+    harness.lobby.setRoute("send_list.php", slow);
+    harness.lobby.clearRecords();
+    auto *refresh = harness.control<QPushButton>(ObjectNames::RefreshButton);
+    auto *status = harness.control<QLabel>(ObjectNames::StatusLine);
+
+    QTest::mouseClick(refresh, Qt::LeftButton);
+    QCOMPARE(status->text(), QStringLiteral("Refreshing game list…"));
+    QVERIFY(!refresh->isEnabled());
+    QTest::mouseClick(refresh, Qt::LeftButton); // a second click starts nothing
+    QVERIFY(harness.waitIdle());
+    QCOMPARE(harness.lobby.endpoints(), QStringList({ "send_list.php" }));
+    QCOMPARE(status->text(), QString());
+    QVERIFY(refresh->isEnabled());
+}
+
+void TestMainWindow::settingsFileName()
+{
+    QVERIFY2(SettingsStore::filePath().endsWith("/.config/SkarnelNet/SkarnelNet.ini"),
+             qPrintable(SettingsStore::filePath()));
 }
 
 void TestMainWindow::browse()
 {
     WindowHarness harness;
-    harness.window->showWindow();
-    auto *path = harness.control<QLineEdit>("Edit7");
+    QVERIFY(harness.show());
+    auto *path = harness.control<QLineEdit>(ObjectNames::GamePathEdit);
     path->setText("/typed/before");
 
     harness.dialogs->fileAnswers = { std::nullopt };
-    QTest::mouseClick(harness.control<QToolButton>("SpeedButton1"), Qt::LeftButton);
+    QTest::mouseClick(harness.control<QToolButton>(ObjectNames::BrowseButton), Qt::LeftButton);
     QCOMPARE(harness.dialogs->fileDialogsOpened, 1);
     QCOMPARE(path->text(), QStringLiteral("/typed/before"));
     QVERIFY(SettingsStore().readGamePath().isEmpty());
 
     harness.dialogs->fileAnswers = { QStringLiteral("/games/no such file yet") };
-    QTest::mouseClick(harness.control<QToolButton>("SpeedButton1"), Qt::LeftButton);
+    QTest::mouseClick(harness.control<QToolButton>(ObjectNames::BrowseButton), Qt::LeftButton);
     QCOMPARE(path->text(), QStringLiteral("/games/no such file yet"));
     QCOMPARE(SettingsStore().readGamePath(), QStringLiteral("/games/no such file yet"));
 }

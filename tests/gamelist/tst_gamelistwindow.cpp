@@ -23,23 +23,25 @@ const QByteArray GameA = "127.0.0.12 100 2/8 0 A<BR>";
 const QByteArray GameB = "127.0.0.7 30 1/4 1 B<BR>";
 const QByteArray GameC = "127.0.0.3 4 3/3 0 C<BR>";
 
-// The window shown against the scripted lobby, with a ping function that
-// records the hosts it is asked for and answers from a table. The real
-// ICMP probe runs only where a test asks for it, and then only to 127/8.
+// The window shown against the scripted lobby, with pings answered from a
+// table that records the hosts it is asked for. The real ICMP probe runs only
+// where a test asks for it, and then only to 127/8.
+std::unique_ptr<HostPinger> tablePinger(QStringList *record)
+{
+    auto pinger = std::make_unique<TablePinger>();
+    pinger->roundTrips = { { QStringLiteral("127.0.0.12"), 25 }, { QStringLiteral("127.0.0.7"), 100 } };
+    pinger->record = record;
+    return pinger;
+}
+
 class ListWindow final
 {
 public:
     explicit ListWindow(bool realProbe = false)
-        : harness({}, std::nullopt, realProbe ? PingHosts() : PingHosts([this](const QStringList &hosts) {
-            pinged << hosts;
-            QStringList results;
-            for (const QString &host : hosts)
-                results << pingResults.value(host, QStringLiteral("Firewalled"));
-            return std::optional<QStringList>(results);
-        }))
+        : harness({}, std::nullopt, realProbe ? std::unique_ptr<HostPinger>() : tablePinger(&pinged))
     {
-        window->showWindow();
-        grid = window->findChild<GameGrid *>(QStringLiteral("JvDBGrid1"));
+        harness.show();
+        grid = window->findChild<GameGrid *>(QLatin1String(ObjectNames::GameGrid));
         lobby.clearRecords();
     }
     Q_DISABLE_COPY_MOVE(ListWindow)
@@ -54,11 +56,7 @@ public:
         lobby.setRoute(QStringLiteral("send_list.php"), ScriptedReply::ok(body, keepAlive));
     }
 
-    void refresh()
-    {
-        QTest::mouseClick(
-            window->findChild<QPushButton *>(QStringLiteral("Button1")), Qt::LeftButton);
-    }
+    void refresh() { harness.click(ObjectNames::RefreshButton); }
 
     void clickTitle(F field) const
     {
@@ -103,14 +101,12 @@ public:
         return order.join(QLatin1Char(' '));
     }
 
-    // Declared before the harness, whose ping function uses them.
+    // Declared before the harness, whose pinger records into it.
     QStringList pinged;
-    QHash<QString, QString> pingResults { { QStringLiteral("127.0.0.12"), QStringLiteral("25") },
-        { QStringLiteral("127.0.0.7"), QStringLiteral("100") } };
     WindowHarness harness;
     ScriptedLobby &lobby = harness.lobby;
     RecordingDialogs *const dialogs = harness.dialogs;
-    std::unique_ptr<TForm1> &window = harness.window;
+    std::unique_ptr<MainWindow> &window = harness.window;
     GameGrid *grid = nullptr;
 };
 
@@ -140,8 +136,8 @@ void tst_GameListWindow::refreshByClick()
     ListWindow w;
     // The lobby asks to keep the connection; the refresh must close it all the same.
     w.setList(GameA + GameB, true);
-    w.edit("Edit2")->setText(QStringLiteral("typed address"));
-    w.edit("Edit6")->setText(QStringLiteral("secret"));
+    w.edit(ObjectNames::JoinAddressEdit)->setText(QStringLiteral("typed address"));
+    w.edit(ObjectNames::JoinPasswordEdit)->setText(QStringLiteral("secret"));
 
     w.refresh();
     QCOMPARE(w.dialogs->failures, QStringList());
@@ -151,8 +147,8 @@ void tst_GameListWindow::refreshByClick()
         w.shownRows(), QStringList({ "127.0.0.12|25|100|2/8|No|A", "127.0.0.7|100|30|1/4|Yes|B" }));
     // The last game read is current; the join fields stay as they were.
     QCOMPARE(w.grid->currentIndex().row(), 1);
-    QCOMPARE(w.edit("Edit2")->text(), QStringLiteral("typed address"));
-    QCOMPARE(w.edit("Edit6")->text(), QStringLiteral("secret"));
+    QCOMPARE(w.edit(ObjectNames::JoinAddressEdit)->text(), QStringLiteral("typed address"));
+    QCOMPARE(w.edit(ObjectNames::JoinPasswordEdit)->text(), QStringLiteral("secret"));
 
     // A kept connection would serve the second refresh; a closed one cannot.
     w.setList(GameC, true);
@@ -215,15 +211,15 @@ void tst_GameListWindow::titleClicksAndRemembrance()
     // The clicked game stays current, in the column that was clicked.
     QCOMPARE(w.grid->currentIndex(),
         w.grid->model()->index(sorted.split(QLatin1Char(' ')).indexOf("A"), F::Players));
-    QCOMPARE(w.window->state().SortFieldName, fieldName);
-    QCOMPARE(w.window->state().SortDescending, descending);
+    QCOMPARE(w.window->gameListRefresh().sortField(), fieldName);
+    QCOMPARE(w.window->gameListRefresh().sortDescending(), descending);
 
     w.setList(GameC + GameA + GameB);
     w.refresh();
     QCOMPARE(w.dialogs->failures, QStringList());
     QCOMPARE(w.shownOrder(), resorted);
-    QCOMPARE(w.window->state().SortFieldName, fieldName);
-    QCOMPARE(w.window->state().SortDescending, descending);
+    QCOMPARE(w.window->gameListRefresh().sortField(), fieldName);
+    QCOMPARE(w.window->gameListRefresh().sortDescending(), descending);
     // B was read last, so it is current at its sorted place.
     QCOMPARE(w.grid->currentIndex(),
         w.grid->model()->index(resorted.split(QLatin1Char(' ')).indexOf("B"), F::Players));
@@ -271,8 +267,8 @@ void tst_GameListWindow::failedRequestKeepsTheList()
     QCOMPARE(w.dialogs->failures, QStringList { failure });
     QCOMPARE(w.shownRows(), before);
     QCOMPARE(w.pinged, QStringList());
-    QCOMPARE(w.window->state().SortFieldName, QStringLiteral("IP"));
-    QCOMPARE(w.window->state().SortDescending, false);
+    QCOMPARE(w.window->gameListRefresh().sortField(), QStringLiteral("IP"));
+    QCOMPARE(w.window->gameListRefresh().sortDescending(), false);
 
     // The window goes on working with the next reply.
     w.dialogs->failures.clear();
@@ -300,8 +296,8 @@ void tst_GameListWindow::invalidGameIdStopsTheRefresh()
     QCOMPARE(w.pinged, QStringList({ "127.0.0.3", "127.0.0.9" }));
     QCOMPARE(w.shownRows(),
         QStringList({ "127.0.0.3|Firewalled|5|1/2|No|first", "127.0.0.9|Firewalled||||" }));
-    QCOMPARE(w.window->state().SortFieldName, QStringLiteral("IP"));
-    QCOMPARE(w.window->state().SortDescending, true);
+    QCOMPARE(w.window->gameListRefresh().sortField(), QStringLiteral("IP"));
+    QCOMPARE(w.window->gameListRefresh().sortDescending(), true);
 
     // The next refresh discards all of it and sorts again.
     w.dialogs->failures.clear();
@@ -328,21 +324,21 @@ void tst_GameListWindow::clicksBeforeTheFirstRefresh()
     QFETCH(QString, failure);
 
     ListWindow w;
-    w.edit("Edit2")->setText(QStringLiteral("10.1.1.1"));
-    w.edit("Edit5")->setText(QStringLiteral("9"));
-    w.edit("Edit6")->setText(QStringLiteral("pw"));
+    w.edit(ObjectNames::JoinAddressEdit)->setText(QStringLiteral("10.1.1.1"));
+    w.edit(ObjectNames::GameIdEdit)->setText(QStringLiteral("9"));
+    w.edit(ObjectNames::JoinPasswordEdit)->setText(QStringLiteral("pw"));
     if (title < 0)
         w.clickCell(0, F::PING);
     else
         w.clickTitle(F(title));
 
     QCOMPARE(w.dialogs->failures, QStringList { failure });
-    QCOMPARE(w.edit("Edit2")->text(), QStringLiteral("10.1.1.1"));
-    QCOMPARE(w.edit("Edit5")->text(), QStringLiteral("9"));
-    QCOMPARE(w.edit("Edit6")->text(), QStringLiteral("pw"));
+    QCOMPARE(w.edit(ObjectNames::JoinAddressEdit)->text(), QStringLiteral("10.1.1.1"));
+    QCOMPARE(w.edit(ObjectNames::GameIdEdit)->text(), QStringLiteral("9"));
+    QCOMPARE(w.edit(ObjectNames::JoinPasswordEdit)->text(), QStringLiteral("pw"));
     // A title click has reversed the direction before it failed.
-    QCOMPARE(w.window->state().SortDescending, title < 0);
-    QCOMPARE(w.window->state().SortFieldName, QString());
+    QCOMPARE(w.window->gameListRefresh().sortDescending(), title < 0);
+    QCOMPARE(w.window->gameListRefresh().sortField(), QString());
     QCOMPARE(w.shownRows(), QStringList { "|||||" });
 
     // The first refresh opens the table; the next title click goes the other way.
@@ -391,23 +387,22 @@ void tst_GameListWindow::rowClickFillsJoinFields()
     QVERIFY(QTest::qWaitForWindowActive(w.window.get()));
     w.setList(reply);
     w.refresh();
-    w.edit("Edit2")->setText(QStringLiteral("old ip"));
-    w.edit("Edit5")->setText(QStringLiteral("old id"));
-    w.edit("Edit6")->setText(QStringLiteral("old pw"));
-    QWidget *button1 = w.window->findChild<QWidget *>(QStringLiteral("Button1"));
-    button1->setFocus();
+    w.edit(ObjectNames::JoinAddressEdit)->setText(QStringLiteral("old ip"));
+    w.edit(ObjectNames::GameIdEdit)->setText(QStringLiteral("old id"));
+    w.edit(ObjectNames::JoinPasswordEdit)->setText(QStringLiteral("old pw"));
+    w.window->findChild<QWidget *>(QLatin1String(ObjectNames::RefreshButton))->setFocus();
 
     w.clickCell(row, F::Players, Qt::MouseButton(button));
     QCOMPARE(w.dialogs->failures, QStringList());
     QCOMPARE(
-        QStringList({ w.edit("Edit2")->text(), w.edit("Edit5")->text(), w.edit("Edit6")->text() }),
+        QStringList({ w.edit(ObjectNames::JoinAddressEdit)->text(), w.edit(ObjectNames::GameIdEdit)->text(), w.edit(ObjectNames::JoinPasswordEdit)->text() }),
         edits);
     if (passwordFocus) {
-        QTRY_COMPARE(QApplication::focusWidget(), w.edit("Edit6"));
+        QTRY_COMPARE(QApplication::focusWidget(), w.edit(ObjectNames::JoinPasswordEdit));
         // Typing replaces the prompt.
-        QCOMPARE(w.edit("Edit6")->selectedText(), QStringLiteral("Give password!"));
-        QTest::keyClicks(w.edit("Edit6"), QStringLiteral("pw"));
-        QCOMPARE(w.edit("Edit6")->text(), QStringLiteral("pw"));
+        QCOMPARE(w.edit(ObjectNames::JoinPasswordEdit)->selectedText(), QStringLiteral("Give password!"));
+        QTest::keyClicks(w.edit(ObjectNames::JoinPasswordEdit), QStringLiteral("pw"));
+        QCOMPARE(w.edit(ObjectNames::JoinPasswordEdit)->text(), QStringLiteral("pw"));
     } else if (button == Qt::LeftButton) {
         QCOMPARE(QApplication::focusWidget(), w.grid);
         QCOMPARE(w.grid->currentIndex().row(), row);
@@ -443,7 +438,7 @@ void tst_GameListWindow::largeList()
     QCOMPARE(last.row(), Games - 1);
     QVERIFY(w.grid->viewport()->rect().contains(w.grid->visualRect(last).center()));
     QTest::mouseClick(w.grid->viewport(), Qt::LeftButton, {}, w.grid->visualRect(last).center());
-    QCOMPARE(w.edit("Edit5")->text(), QStringLiteral("20000"));
+    QCOMPARE(w.edit(ObjectNames::GameIdEdit)->text(), QStringLiteral("20000"));
 
     // Sorted by id descending, the newest game comes first.
     w.clickTitle(F::Game_ID);

@@ -1,10 +1,14 @@
+#include "HttpReplyReader.h"
 #include "LobbyClient.h"
+#include "LobbyFetch.h"
 #include "LobbyConfig.h"
 #include "LobbyEndpoints.h"
 #include "ScriptedLobby.h"
 #include "SilentNetwork.h"
 
+#include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 using namespace std::chrono_literals;
 
@@ -25,7 +29,7 @@ QByteArray expectedRequest(const QByteArray &target, quint16 port)
 QString failureOf(LobbyClient &client, const QString &url)
 {
     try {
-        client.LobbyGet(url);
+        fetchBody(client, url);
     } catch (const LobbyError &error) {
         return error.message();
     }
@@ -43,7 +47,16 @@ private slots:
     void requestBytes();
     void replies_data();
     void replies();
+    void repliesFedByteByByte_data() { replies_data(); }
+    void repliesFedByteByByte();
     void keepAliveReusesOneConnection();
+    void requestsRunOneAfterAnother();
+    void cancelDropsTheRunningRequest();
+    void eventLoopRunsWhileTheLobbyStalls();
+    void keepAliveByEitherHeader_data();
+    void keepAliveByEitherHeader();
+    void keptConnectionClosedByTheLobby();
+    void refusedBodyThatStalls();
     void withoutKeepAliveEachRequestConnects();
     void cookieIsSentBack();
     void proxySettingsAreIgnored();
@@ -53,6 +66,7 @@ private slots:
     void replyOverTheSizeLimit();
     void unresolvableHost();
     void connectTimeout();
+    void replyTextKeepsTheByteOrderMark();
     void replyReading_data();
     void replyReading();
     void lobbyBaseUrl();
@@ -96,7 +110,7 @@ void TestLobbyClient::requestBytes()
     ScriptedLobby lobby;
     lobby.enqueue(ScriptedReply::ok("x"));
     LobbyClient client;
-    client.LobbyGet(lobby.baseUrl() + endpoint);
+    fetchBody(client, lobby.baseUrl() + endpoint);
     QCOMPARE(lobby.requests().value(0), expectedRequest(target, lobby.port()));
 }
 
@@ -138,6 +152,30 @@ void TestLobbyClient::replies_data()
     QTest::newRow("header line at the limit")
             << ok + "X-Long: " + QByteArray(16384 - 8, 'a') + "\r\nContent-Length: 2\r\n\r\nok"
             << QByteArray("ok") << "";
+    QTest::newRow("very long header line")
+            << ok + "X-Long: " + QByteArray(120000, 'a') + "\r\nContent-Length: 2\r\n\r\nok" << QByteArray()
+            << "Max line length exceeded.";
+    QTest::newRow("over-long status line")
+            << "HTTP/1.0 200 " + QByteArray(16384, 'K') + "\r\n\r\n" << QByteArray() << "Max line length exceeded.";
+    // The status code is the second word; anything else is -1 and fails.
+    QTest::newRow("code not a number") << QByteArray("HTTP/1.0 abc OK\r\nContent-Length: 2\r\n\r\nok")
+                                       << QByteArray() << "HTTP/1.0 abc OK";
+    QTest::newRow("informational code other than 100")
+            << QByteArray("HTTP/1.0 199 Odd\r\nContent-Length: 0\r\n\r\n") << QByteArray() << "HTTP/1.0 199 Odd";
+    QTest::newRow("not HTTP at all") << QByteArray("hello world") << QByteArray() << "hello world";
+    QTest::newRow("one word") << QByteArray("hello\r\n\r\n") << QByteArray() << "hello";
+    QTest::newRow("other protocol version with a code")
+            << QByteArray("ICY 200 OK\r\nContent-Length: 2\r\n\r\nok") << QByteArray("ok") << "";
+    // Headers cut off by the close follow the length rules all the same.
+    QTest::newRow("headers cut off, length known")
+            << ok + "Content-Length: 10\r\n" << QByteArray() << "";
+    QTest::newRow("headers cut off, length zero") << ok + "Content-Length: 0\r\n" << QByteArray() << "";
+    QTest::newRow("headers cut off, no content") << QByteArray("HTTP/1.0 204 No Content\r\n") << QByteArray()
+                                                 << "";
+    QTest::newRow("headers cut off, refused") << QByteArray("HTTP/1.0 500 Oops\r\nX: y") << QByteArray()
+                                              << "HTTP/1.0 500 Oops";
+    QTest::newRow("byte-order mark kept") << ok + "Content-Length: 5\r\n\r\n\xEF\xBB\xBFv1"
+                                          << QByteArray("\xEF\xBB\xBFv1") << "";
 }
 
 void TestLobbyClient::replies()
@@ -150,10 +188,88 @@ void TestLobbyClient::replies()
     LobbyClient client;
     const QString url = LobbyEndpoints::version(lobby.baseUrl());
     if (failure.isEmpty())
-        QCOMPARE(client.LobbyGet(url), body);
+        QCOMPARE(fetchBody(client, url), body);
     else
         QCOMPARE(failureOf(client, url), failure);
     QVERIFY(!client.isConnected());
+}
+
+// The same replies arriving one byte at a time, then the close.
+void TestLobbyClient::repliesFedByteByByte()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, failure);
+    HttpReplyReader reader;
+    for (qsizetype i = 0; i < reply.size(); ++i)
+        reader.feed(QByteArrayView(reply).sliced(i, 1));
+    reader.closed();
+    QVERIFY(reader.isFinished());
+    QCOMPARE(reader.failure().value_or(QString()), failure);
+    QCOMPARE(reader.body(), body);
+}
+
+void TestLobbyClient::requestsRunOneAfterAnother()
+{
+    ScriptedLobby lobby;
+    for (const char *body : { "1", "2", "3" })
+        lobby.enqueue(ScriptedReply::ok(body, true));
+    LobbyClient client;
+    QObject context;
+    QList<QByteArray> bodies;
+    const QString url = LobbyEndpoints::version(lobby.baseUrl());
+    for (int i = 0; i < 3; ++i)
+        client.get(url, &context, [&](const LobbyResult &result) { bodies << result.body; });
+    client.closeConnection(); // waits its turn behind the three
+    QVERIFY(bodies.isEmpty()); // handlers never run inside get()
+    QVERIFY(client.isBusy());
+    QSignalSpy idle(&client, &LobbyClient::idle);
+    QVERIFY(idle.wait(10000));
+    QCOMPARE(bodies, QList<QByteArray>({ "1", "2", "3" }));
+    QCOMPARE(lobby.connections(), 1);
+    QVERIFY(!client.isConnected());
+}
+
+void TestLobbyClient::cancelDropsTheRunningRequest()
+{
+    ScriptedLobby lobby;
+    ScriptedReply stall;
+    stall.stall = true;
+    lobby.enqueue(stall);
+    lobby.enqueue(ScriptedReply::ok("next"));
+    LobbyClient client;
+    QObject cancelled;
+    QObject kept;
+    bool cancelledRan = false;
+    QByteArray keptBody;
+    const QString url = LobbyEndpoints::version(lobby.baseUrl());
+    client.get(url, &cancelled, [&](const LobbyResult &) { cancelledRan = true; });
+    client.get(url, &kept, [&](const LobbyResult &result) { keptBody = result.body; });
+    QTRY_COMPARE(lobby.requests().size(), 1);
+    client.cancel(&cancelled);
+    QTRY_COMPARE(keptBody, QByteArray("next"));
+    QVERIFY(!cancelledRan);
+}
+
+void TestLobbyClient::eventLoopRunsWhileTheLobbyStalls()
+{
+    ScriptedLobby lobby;
+    ScriptedReply stall;
+    stall.stall = true;
+    lobby.enqueue(stall);
+    LobbyClient client(LobbyTimeouts { 10000ms, 2000ms });
+    QObject context;
+    std::optional<QString> failure;
+    client.get(LobbyEndpoints::version(lobby.baseUrl()), &context,
+               [&](const LobbyResult &result) { failure = result.failure; });
+    int ticks = 0;
+    QTimer ticker;
+    connect(&ticker, &QTimer::timeout, this, [&] { ++ticks; });
+    ticker.start(50);
+    QTRY_VERIFY_WITH_TIMEOUT(failure.has_value(), 10000);
+    QCOMPARE(*failure, QStringLiteral("Read Timeout"));
+    // A client that blocked would let the timer tick at most once.
+    QVERIFY2(ticks >= 5, qPrintable(QString::number(ticks)));
 }
 
 void TestLobbyClient::keepAliveReusesOneConnection()
@@ -164,15 +280,64 @@ void TestLobbyClient::keepAliveReusesOneConnection()
     lobby.enqueue(ScriptedReply::ok("3", true));
     LobbyClient client;
     const QString url = LobbyEndpoints::version(lobby.baseUrl());
-    QCOMPARE(client.LobbyGet(url), QByteArray("1"));
+    QCOMPARE(fetchBody(client, url), QByteArray("1"));
     QVERIFY(client.isConnected());
-    QCOMPARE(client.LobbyGet(url), QByteArray("2"));
+    QCOMPARE(fetchBody(client, url), QByteArray("2"));
     QCOMPARE(lobby.connections(), 1);
 
-    client.LobbyDisconnect();
+    client.closeConnection();
     QVERIFY(!client.isConnected());
-    QCOMPARE(client.LobbyGet(url), QByteArray("3"));
+    QCOMPARE(fetchBody(client, url), QByteArray("3"));
     QCOMPARE(lobby.connections(), 2);
+}
+
+void TestLobbyClient::keepAliveByEitherHeader_data()
+{
+    QTest::addColumn<QByteArray>("header");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("Connection") << QByteArray("Connection: keep-alive") << true;
+    QTest::newRow("Proxy-Connection alone") << QByteArray("Proxy-Connection: keep-alive") << true;
+    QTest::newRow("any case, spaces around") << QByteArray("proxy-connection:   Keep-Alive  ") << true;
+    QTest::newRow("close") << QByteArray("Connection: close") << false;
+    QTest::newRow("other value") << QByteArray("Connection: keep-alive, Upgrade") << false;
+}
+
+void TestLobbyClient::keepAliveByEitherHeader()
+{
+    QFETCH(QByteArray, header);
+    QFETCH(bool, kept);
+    ScriptedLobby lobby;
+    const QByteArray reply = "HTTP/1.0 200 OK\r\n" + header + "\r\nContent-Length: 1\r\n\r\n";
+    lobby.enqueue(ScriptedReply::raw(reply + "1", true));
+    lobby.enqueue(ScriptedReply::raw(reply + "2", true));
+    LobbyClient client;
+    const QString url = LobbyEndpoints::version(lobby.baseUrl());
+    QCOMPARE(fetchBody(client, url), QByteArray("1"));
+    QCOMPARE(client.isConnected(), kept);
+    QCOMPARE(fetchBody(client, url), QByteArray("2"));
+    QCOMPARE(lobby.connections(), kept ? 1 : 2);
+}
+
+void TestLobbyClient::keptConnectionClosedByTheLobby()
+{
+    ScriptedLobby lobby;
+    // Asks for keep-alive, then closes all the same: the next request connects anew.
+    lobby.enqueue(ScriptedReply::raw("HTTP/1.0 200 OK\r\nConnection: keep-alive\r\nContent-Length: 1\r\n\r\n1"));
+    lobby.enqueue(ScriptedReply::ok("2"));
+    LobbyClient client;
+    const QString url = LobbyEndpoints::version(lobby.baseUrl());
+    QCOMPARE(fetchBody(client, url), QByteArray("1"));
+    QTRY_COMPARE(lobby.closedConnections(), 1);
+    QCOMPARE(fetchBody(client, url), QByteArray("2"));
+    QCOMPARE(lobby.connections(), 2);
+}
+
+void TestLobbyClient::refusedBodyThatStalls()
+{
+    ScriptedLobby lobby;
+    lobby.enqueue(ScriptedReply::raw("HTTP/1.0 404 Not Found\r\nContent-Length: 100\r\n\r\npart", true));
+    LobbyClient client(LobbyTimeouts { 10000ms, 10000ms });
+    QCOMPARE(failureOf(client, LobbyEndpoints::version(lobby.baseUrl())), QStringLiteral("Read Timeout"));
 }
 
 void TestLobbyClient::withoutKeepAliveEachRequestConnects()
@@ -182,9 +347,9 @@ void TestLobbyClient::withoutKeepAliveEachRequestConnects()
     lobby.setRoute("version.php", ScriptedReply::raw("HTTP/1.1 200 OK\r\nContent-Length: 1\r\n\r\nv", true));
     LobbyClient client;
     const QString url = LobbyEndpoints::version(lobby.baseUrl());
-    client.LobbyGet(url);
+    fetchBody(client, url);
     QVERIFY(!client.isConnected());
-    client.LobbyGet(url);
+    fetchBody(client, url);
     QCOMPARE(lobby.connections(), 2);
 }
 
@@ -195,12 +360,12 @@ void TestLobbyClient::cookieIsSentBack()
                                      "Content-Length: 0\r\n\r\n"));
     lobby.enqueue(ScriptedReply::ok(""));
     LobbyClient client;
-    client.LobbyGet(LobbyEndpoints::publicAddress(lobby.baseUrl()));
-    client.LobbyGet(LobbyEndpoints::version(lobby.baseUrl()));
+    fetchBody(client, LobbyEndpoints::publicAddress(lobby.baseUrl()));
+    fetchBody(client, LobbyEndpoints::version(lobby.baseUrl()));
     const QByteArray second = lobby.requests().value(1);
-    QVERIFY2(second.startsWith("GET /skarnel/version.php HTTP/1.0\r\nCookie: session=abc\r\n"
-                               "Connection: keep-alive\r\n"),
-             second.constData());
+    // The cookie comes last, after the six fixed headers.
+    QCOMPARE(second, expectedRequest("/skarnel/version.php", lobby.port()).chopped(2)
+                             + "Cookie: session=abc\r\n\r\n");
     QVERIFY(!lobby.requests().value(0).contains("Cookie"));
 }
 
@@ -211,7 +376,7 @@ void TestLobbyClient::proxySettingsAreIgnored()
     qputenv("http_proxy", QStringLiteral("http://127.0.0.1:%1").arg(unusedLoopbackPort()).toLatin1());
     qunsetenv("no_proxy");
     LobbyClient client;
-    const QByteArray body = client.LobbyGet(LobbyEndpoints::version(lobby.baseUrl()));
+    const QByteArray body = fetchBody(client, LobbyEndpoints::version(lobby.baseUrl()));
     qunsetenv("http_proxy");
     qputenv("no_proxy", "*");
     QCOMPARE(body, QByteArray("direct"));
@@ -256,7 +421,7 @@ void TestLobbyClient::replyOverTheSizeLimit()
     LobbyClient client;
     const QString url = LobbyEndpoints::gameList(lobby.baseUrl());
     QCOMPARE(failureOf(client, url), QStringLiteral("The lobby's reply is too large (over 8 MiB)."));
-    QCOMPARE(client.LobbyGet(url).size(), LobbyClient::MaxReplyBytes);
+    QCOMPARE(fetchBody(client, url).size(), LobbyClient::MaxReplyBytes);
 }
 
 void TestLobbyClient::unresolvableHost()
@@ -299,6 +464,13 @@ void TestLobbyClient::replyReading_data()
                                               << "NOT_OKgone NOT_OK" << "gone NOT_OK";
     QTest::newRow("bare refusal") << "NOT_OK" << true << "" << "NOT_OK" << "";
     QTest::newRow("lower case is no refusal") << "not_ok" << false << "" << "not_ok" << "";
+}
+
+void TestLobbyClient::replyTextKeepsTheByteOrderMark()
+{
+    const QString text = LobbyReply::text("\xEF\xBB\xBF" "17 tok");
+    QCOMPARE(text, QString(QChar(0xFEFF)) + "17 tok");
+    QCOMPARE(LobbyReply::registration(text).gameId, QString(QChar(0xFEFF)) + "17");
 }
 
 void TestLobbyClient::replyReading()

@@ -1,6 +1,8 @@
 #include "GameProcess.h"
+#include "GameWatch.h"
 
 #include <csignal>
+#include <memory>
 #include <optional>
 
 #include <fcntl.h>
@@ -14,6 +16,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -127,6 +130,13 @@ private slots:
     void leavesNoZombieThreadOrDescriptor();
     void gameOutlivesItsRecord();
     void gameOutlivesTheClient();
+
+    void watchReportsEveryKindOfEnd_data();
+    void watchReportsEveryKindOfEnd();
+    void watchDroppedWhileGameRuns_data();
+    void watchDroppedWhileGameRuns();
+    void watchRefusesInvalidRecord();
+    void watchedStartsLeaveNothing();
 
 private:
     QString recordPath() const { return m_dir.filePath(QStringLiteral("record")); }
@@ -368,6 +378,138 @@ void GameProcessTest::gameOutlivesTheClient()
     stopGames();
     QTRY_VERIFY_WITH_TIMEOUT(processStat(pid) && processStat(pid)->state == 'Z', 10000);
     QCOMPARE(::waitpid(pid, nullptr, 0), pid);
+}
+
+void GameProcessTest::watchReportsEveryKindOfEnd_data()
+{
+    waitSeesEveryKindOfEnd_data();
+    QTest::newRow("ends at once") << 0 << QByteArray("0");
+}
+
+void GameProcessTest::watchReportsEveryKindOfEnd()
+{
+    QFETCH(int, signal);
+    QFETCH(QByteArray, seconds);
+    qputenv("SKARNEL_TESTGAME_SECONDS", seconds);
+    const qsizetype descriptorsBefore = entryCount(QStringLiteral("/proc/self/fd"));
+
+    GameWatch watch;
+    QSignalSpy ended(&watch, &GameWatch::gameEnded);
+    QVERIFY(watch.watch(GameProcess::start(m_game, { "-host" })));
+    QVERIFY(watch.isWatching());
+    const pid_t pid = watch.pid();
+    QVERIFY(pid > 0);
+    if (signal != 0) {
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(recordPath()), 10000);
+        QCOMPARE(ended.size(), 0);
+        QCOMPARE(::kill(pid, signal), 0);
+    }
+    QVERIFY(ended.wait(10000));
+
+    QCOMPARE(ended.size(), 1);
+    QVERIFY(!watch.isWatching());
+    QCOMPARE(watch.pid(), 0);
+    // Collected before the signal: no zombie, and the pidfd is closed.
+    QVERIFY(!processStat(pid));
+    QCOMPARE(entryCount(QStringLiteral("/proc/self/fd")), descriptorsBefore);
+    QVERIFY(!ended.wait(200));
+}
+
+void GameProcessTest::watchDroppedWhileGameRuns_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("dropped") << "drop";
+    QTest::newRow("watch destroyed") << "destroy";
+    QTest::newRow("another game watched") << "replace";
+}
+
+void GameProcessTest::watchDroppedWhileGameRuns()
+{
+    QFETCH(QString, how);
+    auto watch = std::make_unique<GameWatch>();
+    QSignalSpy ended(watch.get(), &GameWatch::gameEnded);
+    QVERIFY(watch->watch(GameProcess::start(m_game, { "-host" })));
+    const pid_t first = watch->pid();
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(recordPath()), 10000);
+
+    pid_t second = 0;
+    if (how == "drop") {
+        watch->drop();
+        QVERIFY(!watch->isWatching());
+    } else if (how == "destroy") {
+        watch.reset();
+    } else {
+        // The next game runs until its stop file; only its end is reported.
+        QVERIFY(watch->watch(GameProcess::start(m_game, { "-join=" })));
+        second = watch->pid();
+        QVERIFY(second != first);
+    }
+    QVERIFY(isAlive(first));
+
+    // The game ends; nobody is told, and it is collected all the same.
+    QCOMPARE(::kill(first, SIGTERM), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!processStat(first), 10000);
+    QCOMPARE(ended.size(), 0);
+
+    if (second != 0) {
+        QVERIFY(watch->isWatching());
+        QCOMPARE(::kill(second, SIGTERM), 0);
+        QVERIFY(ended.wait(10000));
+        QCOMPARE(ended.size(), 1);
+        QVERIFY(!processStat(second));
+    }
+}
+
+void GameProcessTest::watchRefusesInvalidRecord()
+{
+    GameWatch watch;
+    QSignalSpy ended(&watch, &GameWatch::gameEnded);
+    QVERIFY(watch.watch(GameProcess::start(m_game, {})));
+    const pid_t running = watch.pid();
+
+    // A launch that fails leaves the watch on the running game untouched.
+    QVERIFY(!watch.watch(GameProcess::start(m_dir.filePath("no-such-game"), {})));
+    QVERIFY(watch.isWatching());
+    QCOMPARE(watch.pid(), running);
+
+    stopGames();
+    QVERIFY(ended.wait(10000));
+    QVERIFY(!watch.watch(GameProcess()));
+    QVERIFY(!watch.isWatching());
+    QVERIFY(!ended.wait(200));
+}
+
+void GameProcessTest::watchedStartsLeaveNothing()
+{
+    qunsetenv("SKARNEL_TESTGAME_RECORD");
+    const QString descriptors = QStringLiteral("/proc/self/fd");
+    const QString threads = QStringLiteral("/proc/self/task");
+    const qsizetype descriptorsBefore = entryCount(descriptors);
+    const qsizetype threadsBefore = entryCount(threads);
+
+    // Watches take games over, drop them and see them end, as repeated Host
+    // and Join presses of two sessions do.
+    GameWatch host;
+    GameWatch join;
+    QSignalSpy hostEnded(&host, &GameWatch::gameEnded);
+    int ends = 0;
+    for (int i = 0; i < 50; ++i) {
+        qputenv("SKARNEL_TESTGAME_SECONDS", i % 3 == 0 ? "0" : "0.3");
+        GameWatch &watch = i % 2 ? join : host;
+        QVERIFY(watch.watch(GameProcess::start(m_game, { "-host" })));
+        if (i % 5 == 0)
+            watch.drop();
+        if (i % 9 == 0 && host.isWatching()) {
+            QVERIFY(hostEnded.wait(10000));
+            ++ends;
+        }
+    }
+    QCOMPARE(hostEnded.size(), ends);
+    QTRY_VERIFY_WITH_TIMEOUT(!host.isWatching() && !join.isWatching(), 10000);
+
+    QTRY_COMPARE_WITH_TIMEOUT(ourChildren(), QStringList(), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(entryCount(descriptors), descriptorsBefore, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(entryCount(threads), threadsBefore, 10000);
 }
 
 // Runs as the client that starts a game and exits while it still runs.

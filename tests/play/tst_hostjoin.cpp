@@ -1,7 +1,7 @@
 // Hosting and joining through the real window: the scripted lobby answers,
 // the stand-in game is really started, and its end is really watched.
 #include "GameGrid.h"
-#include "SwitchTimer.h"
+#include "TestGame.h"
 #include "WindowHarness.h"
 
 #include <csignal>
@@ -28,84 +28,6 @@ constexpr int EventTimeoutMs = 10000;
 // Quick enough that a test sees several keep-alives and watch ticks.
 const PlayIntervals FastIntervals { 200ms, 50ms, 20ms };
 
-// A game process counts as running until it is gone or a zombie.
-bool processRunning(pid_t pid)
-{
-    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (pid <= 0 || !file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray text = file.readAll();
-    // The state follows the name, which may itself hold ')'.
-    const QByteArray state = text.mid(text.lastIndexOf(')') + 2, 1);
-    return !state.isEmpty() && state != "Z" && state != "X";
-}
-
-// The stand-in game as the window starts it. Every game started while this
-// lives records its arguments to a private file and ends when told; the
-// destructor ends whichever game was started, so no test leaves one behind.
-class TestGame final
-{
-public:
-    TestGame()
-        : m_record(m_dir.filePath(QStringLiteral("record")))
-        , m_stopFile(m_dir.filePath(QStringLiteral("stop")))
-    {
-        qputenv("SKARNEL_TESTGAME_RECORD", QFile::encodeName(m_record));
-        qputenv("SKARNEL_TESTGAME_STOP_FILE", QFile::encodeName(m_stopFile));
-    }
-    ~TestGame()
-    {
-        stop();
-        const pid_t game = pid();
-        if (game > 0) {
-            ::kill(game, SIGTERM);
-            // Whoever holds the record collects it; give that a bounded chance.
-            for (int i = 0; i < 250 && processRunning(game); ++i)
-                QTest::qWait(20);
-        }
-        qunsetenv("SKARNEL_TESTGAME_RECORD");
-        qunsetenv("SKARNEL_TESTGAME_STOP_FILE");
-    }
-    Q_DISABLE_COPY_MOVE(TestGame)
-
-    static QString path() { return QStringLiteral(SKARNEL_TESTGAME_PATH); }
-    QString scratchFolder() const { return m_dir.path(); }
-
-    bool started() const { return QFile::exists(m_record); }
-    QStringList arguments() const { return facts(QStringLiteral("arg:")); }
-    QString folder() const { return facts(QStringLiteral("cwd:")).value(0); }
-    pid_t pid() const
-    {
-        return static_cast<pid_t>(facts(QStringLiteral("pid:")).value(0).toLongLong());
-    }
-
-    // The game notices the file and ends by itself, as if the player quit.
-    void stop() const
-    {
-        QFile file(m_stopFile);
-        file.open(QIODevice::WriteOnly);
-    }
-
-private:
-    QStringList facts(const QString &key) const
-    {
-        QFile file(m_record);
-        QStringList values;
-        if (!file.open(QIODevice::ReadOnly))
-            return values;
-        for (const QByteArray &line : file.readAll().split('\n')) {
-            const QString text = QString::fromLocal8Bit(line);
-            if (text.startsWith(key))
-                values << text.mid(key.size());
-        }
-        return values;
-    }
-
-    QTemporaryDir m_dir;
-    QString m_record;
-    QString m_stopFile;
-};
-
 ScriptedReply resetReply()
 {
     ScriptedReply reply;
@@ -119,21 +41,43 @@ void openWindow(WindowHarness &harness)
 {
     for (const char *endpoint : { "refresh_game.php", "remove_host.php", "stop_playing.php" })
         harness.lobby.setRouteBody(QLatin1String(endpoint), "");
-    harness.window->showWindow();
-    harness.control<QLineEdit>("Edit7")->setText(TestGame::path());
+    QVERIFY(harness.show());
+    harness.control<QLineEdit>(ObjectNames::GamePathEdit)->setText(TestGame::path());
     harness.lobby.clearRecords();
     harness.dialogs->notices.clear();
     harness.dialogs->failures.clear();
 }
 
-void click(WindowHarness &harness, const char *button)
+QString hostedId(WindowHarness &h)
 {
-    QTest::mouseClick(harness.control<QPushButton>(button), Qt::LeftButton);
+    const auto &registration = h.window->hostSession().registration();
+    return registration ? registration->gameId : QStringLiteral("0");
 }
 
-bool timerOn(WindowHarness &harness, const char *timer)
+QString hostToken(WindowHarness &h)
 {
-    return harness.control<SwitchTimer>(timer)->isEnabled();
+    const auto &registration = h.window->hostSession().registration();
+    return registration ? registration->token : QString();
+}
+
+QString joinedId(WindowHarness &h)
+{
+    return h.window->joinSession().joinedGameId().value_or(QStringLiteral("0"));
+}
+
+bool keepingAlive(WindowHarness &h)
+{
+    return h.window->hostSession().isKeepingAlive();
+}
+
+bool hostWatching(WindowHarness &h)
+{
+    return h.window->hostSession().isWatchingGame();
+}
+
+bool joinWatching(WindowHarness &h)
+{
+    return h.window->joinSession().isWatchingGame();
 }
 
 QString gameFolder()
@@ -160,7 +104,7 @@ private slots:
     void gameCannotStart();
     void missingInput_data();
     void missingInput();
-    void hostWhileJoinedWatchesTheNewestGame();
+    void hostWhileJoinedWatchesBothGames();
     void gameOutlivesTheWindow();
 };
 
@@ -185,12 +129,9 @@ void TestHostJoin::hostAccepted_data()
             << "desc=two%20%20words%20%26%20more&pass=1" << "7" << "ab cd "
             << "game_id=7&md5sum=ab%20cd%20" << QStringList { "-host", "-password=p w" };
     // A failing keep-alive is silent and the next one comes all the same.
-    QTest::newRow("blank password, reply without a blank, keep-alive fails")
-            << "x" << " " << QByteArray("abc") << true << "desc=x&pass=1"
-            << "" << "abc" << "game_id=&md5sum=abc" << QStringList { "-host", "-password= " };
-    QTest::newRow("empty reply") << "" << "secret" << QByteArray() << false << "desc=&pass=1"
-                                 << "" << "" << "game_id=&md5sum="
-                                 << QStringList { "-host", "-password=secret" };
+    QTest::newRow("blank password, keep-alive fails")
+            << "x" << " " << QByteArray("7 tok") << true << "desc=x&pass=1"
+            << "7" << "tok" << "game_id=7&md5sum=tok" << QStringList { "-host", "-password= " };
     // clang-format on
 }
 
@@ -209,21 +150,21 @@ void TestHostJoin::hostAccepted()
     TestGame game;
     WindowHarness h(FastIntervals);
     openWindow(h);
-    h.control<QLineEdit>("Edit3")->setText(password);
-    h.control<QLineEdit>("Edit4")->setText(description);
+    h.control<QLineEdit>(ObjectNames::HostPasswordEdit)->setText(password);
+    h.control<QLineEdit>(ObjectNames::DescriptionEdit)->setText(description);
     h.lobby.setRouteBody("add_game.php", reply);
     if (keepAliveFails)
         h.lobby.setRoute("refresh_game.php", resetReply());
 
-    click(h, "Button2");
+    h.click(ObjectNames::HostButton);
 
     QCOMPARE(h.lobby.targets().mid(0, 2),
         QStringList({ "/skarnel/add_game.php?ip_addr=127.0.0.1&" + registerQuery,
             "/skarnel/send_list.php" }));
-    QCOMPARE(h.window->state().HostedGameId, gameId);
-    QCOMPARE(h.window->state().HostMd5Sum, token);
-    QVERIFY(timerOn(h, "Timer1"));
-    QVERIFY(timerOn(h, "HostTimer"));
+    QCOMPARE(hostedId(h), gameId);
+    QCOMPARE(hostToken(h), token);
+    QVERIFY(keepingAlive(h));
+    QVERIFY(hostWatching(h));
 
     QTRY_VERIFY_WITH_TIMEOUT(game.started(), EventTimeoutMs);
     QCOMPARE(game.arguments(), arguments);
@@ -235,15 +176,16 @@ void TestHostJoin::hostAccepted()
         if (endpointOf(target) == "refresh_game.php")
             QCOMPARE(target, "/skarnel/refresh_game.php?" + ownerQuery);
     }
-    QVERIFY(timerOn(h, "Timer1"));
+    QVERIFY(keepingAlive(h));
 
     game.stop();
-    QTRY_VERIFY_WITH_TIMEOUT(!timerOn(h, "HostTimer"), EventTimeoutMs);
-    QVERIFY(!timerOn(h, "Timer1"));
+    QTRY_VERIFY_WITH_TIMEOUT(!hostWatching(h), EventTimeoutMs);
+    QVERIFY(h.waitIdle());
+    QVERIFY(!keepingAlive(h));
     QCOMPARE(h.lobby.targets().mid(h.lobby.targets().size() - 2),
         QStringList({ "/skarnel/remove_host.php?" + ownerQuery, "/skarnel/send_list.php" }));
-    QCOMPARE(h.window->state().HostedGameId, QStringLiteral("0"));
-    QCOMPARE(h.window->state().HostMd5Sum, QString());
+    QCOMPARE(hostedId(h), QStringLiteral("0"));
+    QCOMPARE(hostToken(h), QString());
     QCOMPARE(h.dialogs->notices, QStringList());
     QCOMPARE(h.dialogs->failures, QStringList());
 }
@@ -262,21 +204,18 @@ void TestHostJoin::hostRefused()
     TestGame game;
     WindowHarness h(FastIntervals);
     openWindow(h);
-    // A refusal forgets an earlier registration too.
-    h.window->state().HostedGameId = "5";
-    h.window->state().HostMd5Sum = "old";
     h.lobby.setRouteBody("add_game.php", reply);
 
-    click(h, "Button2");
+    h.click(ObjectNames::HostButton);
 
     QCOMPARE(
         h.dialogs->notices, QStringList("Error in creating game!\n\r" + QString::fromUtf8(reply)));
     QCOMPARE(h.lobby.endpoints(), QStringList({ "add_game.php", "send_list.php" }));
-    QCOMPARE(h.window->state().HostedGameId, QStringLiteral("0"));
-    QCOMPARE(h.window->state().HostMd5Sum, QString());
-    QVERIFY(!h.window->state().GameProcess.isValid());
-    QVERIFY(!timerOn(h, "Timer1"));
-    QVERIFY(!timerOn(h, "HostTimer"));
+    QCOMPARE(hostedId(h), QStringLiteral("0"));
+    QCOMPARE(hostToken(h), QString());
+    QVERIFY(!hostWatching(h) && !joinWatching(h));
+    QVERIFY(!keepingAlive(h));
+    QVERIFY(!hostWatching(h));
     QCOMPARE(h.dialogs->failures, QStringList());
 }
 
@@ -291,8 +230,8 @@ void TestHostJoin::joinAccepted_data()
     QTest::newRow("open game") << QByteArray("127.0.0.1 9 2 0 Friday game<BR>") << QByteArray("OK")
                                << false << false << QStringList { "-join=127.0.0.1" };
     // The row click's prompt stands in the password edit and goes to the game.
-    QTest::newRow("password prompt left, empty reply")
-        << QByteArray("127.0.0.1 9 1 1 Locked<BR>") << QByteArray() << false << false
+    QTest::newRow("password prompt left")
+        << QByteArray("127.0.0.1 9 1 1 Locked<BR>") << QByteArray("OK") << false << false
         << QStringList { "-join=127.0.0.1", "-password=Give password!" };
     QTest::newRow("address emptied, lobby gone at the end")
         << QByteArray("127.0.0.1 9 3 0 x<BR>") << QByteArray("OK") << true << true
@@ -315,35 +254,36 @@ void TestHostJoin::joinAccepted()
     QVERIFY(QTest::qWaitForWindowActive(h.window.get()));
 
     // Choose the game as a user does: refresh, then click its row.
-    click(h, "Button1");
-    auto *grid = h.control<GameGrid>("JvDBGrid1");
+    h.click(ObjectNames::RefreshButton);
+    auto *grid = h.control<GameGrid>(ObjectNames::GameGrid);
     QCOMPARE(grid->model()->rowCount(), 1);
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
         grid->visualRect(grid->model()->index(0, 0)).center());
-    QCOMPARE(h.control<QLineEdit>("Edit5")->text(), QStringLiteral("9"));
+    QCOMPARE(h.control<QLineEdit>(ObjectNames::GameIdEdit)->text(), QStringLiteral("9"));
     if (clearAddress)
-        h.control<QLineEdit>("Edit2")->clear();
+        h.control<QLineEdit>(ObjectNames::JoinAddressEdit)->clear();
     if (lobbyDownAtEnd)
         h.lobby.setRoute("stop_playing.php", resetReply());
     h.lobby.clearRecords();
 
-    click(h, "Button3");
+    h.click(ObjectNames::JoinButton);
 
     QCOMPARE(h.lobby.targets(),
         QStringList({ "/skarnel/check_game.php?game_id=9", "/skarnel/send_list.php" }));
-    QCOMPARE(h.window->state().JoinedGameId, QStringLiteral("9"));
-    QVERIFY(timerOn(h, "ClientTimer"));
-    QVERIFY(!timerOn(h, "HostTimer"));
+    QCOMPARE(joinedId(h), QStringLiteral("9"));
+    QVERIFY(joinWatching(h));
+    QVERIFY(!hostWatching(h));
     QTRY_VERIFY_WITH_TIMEOUT(game.started(), EventTimeoutMs);
     QCOMPARE(game.arguments(), arguments);
     QCOMPARE(game.folder(), gameFolder());
 
     game.stop();
-    QTRY_VERIFY_WITH_TIMEOUT(!timerOn(h, "ClientTimer"), EventTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!joinWatching(h), EventTimeoutMs);
+    QVERIFY(h.waitIdle());
     // The lobby is told, and the list refreshed even when the telling fails.
     QCOMPARE(h.lobby.targets().mid(2),
         QStringList({ "/skarnel/stop_playing.php?game_id=9", "/skarnel/send_list.php" }));
-    QCOMPARE(h.window->state().JoinedGameId, QStringLiteral("0"));
+    QCOMPARE(joinedId(h), QStringLiteral("0"));
     QCOMPARE(h.dialogs->notices, QStringList());
     QCOMPARE(h.dialogs->failures, QStringList());
 }
@@ -365,17 +305,16 @@ void TestHostJoin::joinRefused()
     TestGame game;
     WindowHarness h(FastIntervals);
     openWindow(h);
-    h.window->state().JoinedGameId = "3";
-    h.control<QLineEdit>("Edit5")->setText("9");
+    h.control<QLineEdit>(ObjectNames::GameIdEdit)->setText("9");
     h.lobby.setRouteBody("check_game.php", reply);
 
-    click(h, "Button3");
+    h.click(ObjectNames::JoinButton);
 
     QCOMPARE(h.dialogs->notices, QStringList(shown));
     QCOMPARE(h.lobby.endpoints(), QStringList({ "check_game.php", "send_list.php" }));
-    QCOMPARE(h.window->state().JoinedGameId, QStringLiteral("3"));
-    QVERIFY(!h.window->state().GameProcess.isValid());
-    QVERIFY(!timerOn(h, "ClientTimer"));
+    QCOMPARE(joinedId(h), QStringLiteral("0"));
+    QVERIFY(!hostWatching(h) && !joinWatching(h));
+    QVERIFY(!joinWatching(h));
     QCOMPARE(h.dialogs->failures, QStringList());
 }
 
@@ -385,17 +324,17 @@ void TestHostJoin::gameCannotStart_data()
     QTest::addColumn<QString>("path"); // in a scratch folder
     QTest::addColumn<bool>("lobbyFails");
 
-    QTest::newRow("host, missing file") << "Button2"
+    QTest::newRow("host, missing file") << ObjectNames::HostButton
                                         << "missing" << false;
-    QTest::newRow("host, folder") << "Button2"
+    QTest::newRow("host, folder") << ObjectNames::HostButton
                                   << "folder" << false;
-    QTest::newRow("join, not executable") << "Button3"
+    QTest::newRow("join, not executable") << ObjectNames::JoinButton
                                           << "plain" << false;
-    QTest::newRow("join, executable text without interpreter") << "Button3"
+    QTest::newRow("join, executable text without interpreter") << ObjectNames::JoinButton
                                                                << "script" << false;
-    QTest::newRow("host, lobby fails to hear of it") << "Button2"
+    QTest::newRow("host, lobby fails to hear of it") << ObjectNames::HostButton
                                                      << "missing" << true;
-    QTest::newRow("join, lobby fails to hear of it") << "Button3"
+    QTest::newRow("join, lobby fails to hear of it") << ObjectNames::JoinButton
                                                      << "missing" << true;
 }
 
@@ -404,7 +343,7 @@ void TestHostJoin::gameCannotStart()
     QFETCH(QString, button);
     QFETCH(QString, path);
     QFETCH(bool, lobbyFails);
-    const bool host = button == "Button2";
+    const bool host = button == QLatin1String(ObjectNames::HostButton);
 
     TestGame game;
     const QDir scratch(game.scratchFolder());
@@ -420,38 +359,39 @@ void TestHostJoin::gameCannotStart()
 
     WindowHarness h; // the product's intervals: no tick gets in the way
     openWindow(h);
-    h.control<QLineEdit>("Edit7")->setText(scratch.filePath(path));
-    h.control<QLineEdit>("Edit5")->setText("9");
+    h.control<QLineEdit>(ObjectNames::GamePathEdit)->setText(scratch.filePath(path));
+    h.control<QLineEdit>(ObjectNames::GameIdEdit)->setText("9");
     h.lobby.setRouteBody("add_game.php", "42 tok");
     h.lobby.setRouteBody("check_game.php", "OK");
     const char *tell = host ? "remove_host.php" : "stop_playing.php";
     if (lobbyFails)
         h.lobby.setRoute(tell, resetReply());
 
-    click(h, qPrintable(button));
+    h.click(qPrintable(button));
 
     QCOMPARE(h.dialogs->notices, QStringList("Check path!"));
-    QVERIFY(!h.window->state().GameProcess.isValid());
-    QVERIFY(!timerOn(h, host ? "HostTimer" : "ClientTimer"));
+    QVERIFY(!hostWatching(h) && !joinWatching(h));
+    QVERIFY(!(host ? hostWatching(h) : joinWatching(h)));
     const QString told = host ? "/skarnel/remove_host.php?game_id=42&md5sum=tok"
                               : "/skarnel/stop_playing.php?game_id=9";
     const QString asked = host ? "/skarnel/add_game.php?ip_addr=127.0.0.1&desc=&pass=0"
                                : "/skarnel/check_game.php?game_id=9";
     if (lobbyFails) {
-        // The failed request ends the action: nothing reset, nothing refreshed.
+        // The failed request ends the action: nothing refreshed; a hosted
+        // registration stays for the close to withdraw, but is no longer kept alive.
         QCOMPARE(h.lobby.targets(), QStringList({ asked, told }));
         QCOMPARE(h.dialogs->failures.size(), 1);
-        QCOMPARE(h.window->state().HostedGameId, QString(host ? "42" : "0"));
-        QCOMPARE(h.window->state().HostMd5Sum, QString(host ? "tok" : ""));
-        QCOMPARE(h.window->state().JoinedGameId, QString(host ? "0" : "9"));
-        QCOMPARE(timerOn(h, "Timer1"), host);
+        QCOMPARE(hostedId(h), QString(host ? "42" : "0"));
+        QCOMPARE(hostToken(h), QString(host ? "tok" : ""));
+        QCOMPARE(joinedId(h), QStringLiteral("0"));
+        QVERIFY(!keepingAlive(h));
     } else {
         QCOMPARE(h.lobby.targets(), QStringList({ asked, told, "/skarnel/send_list.php" }));
         QCOMPARE(h.dialogs->failures, QStringList());
-        QCOMPARE(h.window->state().HostedGameId, QStringLiteral("0"));
-        QCOMPARE(h.window->state().HostMd5Sum, QString());
-        QCOMPARE(h.window->state().JoinedGameId, QStringLiteral("0"));
-        QVERIFY(!timerOn(h, "Timer1"));
+        QCOMPARE(hostedId(h), QStringLiteral("0"));
+        QCOMPARE(hostToken(h), QString());
+        QCOMPARE(joinedId(h), QStringLiteral("0"));
+        QVERIFY(!keepingAlive(h));
     }
     QVERIFY(!game.started());
 }
@@ -468,19 +408,19 @@ void TestHostJoin::missingInput_data()
     QTest::addColumn<bool>("focusToAddress");
 
     QTest::newRow("host without address")
-        << "Button2"
+        << ObjectNames::HostButton
         << "" << true << ""
         << "Give your IP addres!" << QStringList() << false << true;
     QTest::newRow("host without game path")
-        << "Button2"
+        << ObjectNames::HostButton
         << "127.0.0.1" << false << ""
         << "Select game path!" << QStringList() << true << false;
     QTest::newRow("join without game path")
-        << "Button3"
+        << ObjectNames::JoinButton
         << "127.0.0.1" << false << "9"
         << "Select game path!" << QStringList() << true << false;
     QTest::newRow("join without a chosen game")
-        << "Button3"
+        << ObjectNames::JoinButton
         << "127.0.0.1" << true << ""
         << "Select game from: Available games list." << QStringList { "send_list.php" } << false
         << false;
@@ -501,25 +441,26 @@ void TestHostJoin::missingInput()
     WindowHarness h(FastIntervals);
     openWindow(h);
     QVERIFY(QTest::qWaitForWindowActive(h.window.get()));
-    auto *combo = h.control<QComboBox>("ComboBox1");
+    auto *combo = h.control<QComboBox>(ObjectNames::HostAddressCombo);
     combo->setEditText(address);
-    auto *path = h.control<QLineEdit>("Edit7");
+    auto *path = h.control<QLineEdit>(ObjectNames::GamePathEdit);
     if (!gamePath)
         path->clear();
-    h.control<QLineEdit>("Edit5")->setText(gameId);
+    h.control<QLineEdit>(ObjectNames::GameIdEdit)->setText(gameId);
     // The browse picks a game, yet the action still waits for the next press.
     h.dialogs->fileAnswers = { TestGame::path() };
 
-    click(h, qPrintable(button));
+    h.click(qPrintable(button));
+    h.waitIdle();
 
     QCOMPARE(h.dialogs->notices, QStringList(notice));
     QCOMPARE(h.dialogs->failures, QStringList());
     QCOMPARE(h.lobby.endpoints(), endpoints);
     QCOMPARE(h.dialogs->fileDialogsOpened, browses ? 1 : 0);
     QCOMPARE(path->text(), QString(gamePath || browses ? TestGame::path() : QString()));
-    QVERIFY(!h.window->state().GameProcess.isValid());
-    QCOMPARE(h.window->state().HostedGameId, QStringLiteral("0"));
-    QCOMPARE(h.window->state().JoinedGameId, QStringLiteral("0"));
+    QVERIFY(!hostWatching(h) && !joinWatching(h));
+    QCOMPARE(hostedId(h), QStringLiteral("0"));
+    QCOMPARE(joinedId(h), QStringLiteral("0"));
     if (focusToAddress) {
         QWidget *focus = QApplication::focusWidget();
         // The combo box's own line edit stands for the combo box.
@@ -527,41 +468,38 @@ void TestHostJoin::missingInput()
     }
 }
 
-void TestHostJoin::hostWhileJoinedWatchesTheNewestGame()
+void TestHostJoin::hostWhileJoinedWatchesBothGames()
 {
     TestGame game;
     WindowHarness h(FastIntervals);
     openWindow(h);
     h.lobby.setRouteBody("check_game.php", "OK");
     h.lobby.setRouteBody("add_game.php", "42 tok");
-    h.control<QLineEdit>("Edit5")->setText("9");
+    h.control<QLineEdit>(ObjectNames::GameIdEdit)->setText("9");
 
-    click(h, "Button3");
+    h.click(ObjectNames::JoinButton);
     QTRY_VERIFY_WITH_TIMEOUT(game.started(), EventTimeoutMs);
     const pid_t joined = game.pid();
-    click(h, "Button2");
+    h.click(ObjectNames::HostButton);
     QTRY_VERIFY_WITH_TIMEOUT(game.pid() != joined && game.pid() > 0, EventTimeoutMs);
     const pid_t hosted = game.pid();
 
-    // The first game's end goes unnoticed: both watches wait on the newest.
+    // Each session watches its own game: the joined game's end is told at once.
     ::kill(joined, SIGTERM);
-    QTRY_VERIFY_WITH_TIMEOUT(
-        !QFile::exists(QStringLiteral("/proc/%1").arg(joined)), EventTimeoutMs);
-    h.lobby.clearRecords();
-    QTRY_VERIFY_WITH_TIMEOUT(h.lobby.endpoints().contains("refresh_game.php"), EventTimeoutMs);
-    QVERIFY(timerOn(h, "ClientTimer"));
-    QCOMPARE(h.window->state().JoinedGameId, QStringLiteral("9"));
+    QTRY_VERIFY_WITH_TIMEOUT(!joinWatching(h), EventTimeoutMs);
+    QVERIFY(h.waitIdle());
+    QVERIFY(h.lobby.targets().contains("/skarnel/stop_playing.php?game_id=9"));
+    QVERIFY(!h.lobby.endpoints().contains("remove_host.php"));
+    QVERIFY(hostWatching(h));
+    QVERIFY(keepingAlive(h));
 
-    // The newest game's end runs the end steps of both watches.
     ::kill(hosted, SIGTERM);
-    QTRY_VERIFY_WITH_TIMEOUT(
-        !timerOn(h, "ClientTimer") && !timerOn(h, "HostTimer"), EventTimeoutMs);
-    const QStringList targets = h.lobby.targets();
-    QVERIFY(targets.contains("/skarnel/remove_host.php?game_id=42&md5sum=tok"));
-    QVERIFY(targets.contains("/skarnel/stop_playing.php?game_id=9"));
-    QCOMPARE(h.window->state().HostedGameId, QStringLiteral("0"));
-    QCOMPARE(h.window->state().JoinedGameId, QStringLiteral("0"));
-    QVERIFY(!timerOn(h, "Timer1"));
+    QTRY_VERIFY_WITH_TIMEOUT(!hostWatching(h), EventTimeoutMs);
+    QVERIFY(h.waitIdle());
+    QVERIFY(h.lobby.targets().contains("/skarnel/remove_host.php?game_id=42&md5sum=tok"));
+    QCOMPARE(hostedId(h), QStringLiteral("0"));
+    QCOMPARE(joinedId(h), QStringLiteral("0"));
+    QVERIFY(!keepingAlive(h));
     QCOMPARE(h.dialogs->failures, QStringList());
 }
 
@@ -573,13 +511,14 @@ void TestHostJoin::gameOutlivesTheWindow()
         WindowHarness h(FastIntervals);
         openWindow(h);
         h.lobby.setRouteBody("add_game.php", "42 tok");
-        click(h, "Button2");
+        h.click(ObjectNames::HostButton);
         QTRY_VERIFY_WITH_TIMEOUT(game.started(), EventTimeoutMs);
         pid = game.pid();
         QVERIFY(processRunning(pid));
 
-        QVERIFY(h.window->close());
-        QVERIFY(h.lobby.targets().contains("/skarnel/remove_host.php?game_id=42&md5sum=tok"));
+        h.window->close();
+        QTRY_VERIFY(h.lobby.targets().contains("/skarnel/remove_host.php?game_id=42&md5sum=tok"));
+        QTRY_VERIFY(!h.window->hostSession().isBusy());
         h.window.reset();
     }
     QVERIFY(processRunning(pid));

@@ -87,8 +87,15 @@ void tst_Ping::resolveAddress()
     QCOMPARE(out, expected);
 }
 
+// In an unprivileged user namespace the group range cannot be widened to
+// groups the namespace does not map, so no datagram socket can be had there.
+const char NoDatagramSocket[] = "no datagram ICMP socket can be opened here "
+                                "(an unprivileged user namespace cannot allow it)";
+
 void tst_Ping::socketKindFallsBack()
 {
+    if (!IcmpSocket::open(IcmpSocket::Kind::Datagram))
+        QSKIP(NoDatagramSocket);
     auto datagram = IcmpSocket::openAny();
     QVERIFY(datagram);
     QCOMPARE(datagram->kind(), IcmpSocket::Kind::Datagram);
@@ -165,6 +172,8 @@ void tst_Ping::mixedBatch()
         hosts << host;
 
     auto socket = IcmpSocket::open(kind);
+    if (!socket && kind == IcmpSocket::Kind::Datagram)
+        QSKIP(NoDatagramSocket);
     QVERIFY(socket);
     const qint64 sentBefore = PrivateNetwork::echoRequestsSent();
     const QStringList results = PingAddressesOver(*socket, hosts);

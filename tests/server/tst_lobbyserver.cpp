@@ -3,6 +3,7 @@
 #include "LobbyServerProcess.h"
 
 #include "LobbyClient.h"
+#include "LobbyFetch.h"
 #include "LobbyEndpoints.h"
 #include "LobbyError.h"
 
@@ -23,25 +24,32 @@ struct Record
     QString description;
 };
 
+// Helpers cannot use QVERIFY, which returns from the function it stands in;
+// this marks the running test failed all the same.
+void failTest(const QString &why)
+{
+    QTest::qFail(qPrintable(why), __FILE__, __LINE__);
+}
+
 // Reads a list reply by its wire grammar; a record that breaks it fails the test.
 QList<Record> parseList(const QByteArray &body)
 {
     QList<Record> records;
     QStringList pieces = QString::fromUtf8(body).split(QStringLiteral("<BR>"));
     if (!pieces.last().isEmpty())
-        qWarning() << "text after the last record:" << pieces.last();
+        failTest("text after the last record: " + pieces.last());
     pieces.removeLast();
     for (const QString &piece : pieces) {
         const QStringList head = piece.split(QLatin1Char(' '));
         if (head.size() < 5) {
-            qWarning() << "record with fewer than five fields:" << piece;
+            failTest("record with fewer than five fields: " + piece);
             return {};
         }
         Record r { head[0], head[1], head[2], head[3], head.mid(4).join(QLatin1Char(' ')) };
         bool numeric = false;
         r.id.toLongLong(&numeric);
         if (!numeric || r.address.isEmpty() || r.players.isEmpty()) {
-            qWarning() << "malformed record:" << piece;
+            failTest("malformed record: " + piece);
             return {};
         }
         records.append(r);
@@ -65,10 +73,10 @@ class TestLobbyServer final : public QObject
     Q_OBJECT
 
 private:
-    QString get(const QString &url) { return LobbyReply::text(m_client.LobbyGet(url)); }
+    QString get(const QString &url) { return LobbyReply::text(fetchBody(m_client, url)); }
     QList<Record> list(const LobbyServerProcess &server)
     {
-        return parseList(m_client.LobbyGet(LobbyEndpoints::gameList(server.baseUrl())));
+        return parseList(fetchBody(m_client, LobbyEndpoints::gameList(server.baseUrl())));
     }
     LobbyReply::Registration host(const LobbyServerProcess &server, const QString &description,
         const QString &address = QStringLiteral("10.0.0.7"))
@@ -76,7 +84,7 @@ private:
         const QString reply
             = get(LobbyEndpoints::addGame(server.baseUrl(), address, description, false));
         if (LobbyReply::isRefusal(reply) || !m_tokenReply.match(reply).hasMatch())
-            qWarning() << "registration refused:" << reply;
+            failTest("registration refused: " + reply);
         return LobbyReply::registration(reply);
     }
 
@@ -274,7 +282,7 @@ private slots:
         const LobbyReply::Registration game = host(m_shared, description);
         QVERIFY(!game.gameId.isEmpty());
 
-        const QByteArray body = m_client.LobbyGet(LobbyEndpoints::gameList(m_shared.baseUrl()));
+        const QByteArray body = fetchBody(m_client, LobbyEndpoints::gameList(m_shared.baseUrl()));
         // Withdrawn before any check, so a failing row leaves the next ones a clean list.
         QCOMPARE(get(LobbyEndpoints::removeHost(m_shared.baseUrl(), game.gameId, game.token)),
             QStringLiteral("OK"));
@@ -340,7 +348,7 @@ private slots:
         QCOMPARE(get(addUrl), QStringLiteral("NOT_OK Too many requests."));
         // Endpoints without a refusal of their own answer with a status.
         try {
-            m_client.LobbyGet(LobbyEndpoints::gameList(server.baseUrl()));
+            fetchBody(m_client, LobbyEndpoints::gameList(server.baseUrl()));
             QFAIL("a limited list request was served");
         } catch (const LobbyError &e) {
             QVERIFY2(e.message().startsWith("HTTP/1.1 429 "), qPrintable(e.message()));
@@ -356,7 +364,7 @@ private slots:
         QCOMPARE(get(LobbyEndpoints::addGame(server.baseUrl(), "10.0.0.7", longText, false)),
             QStringLiteral("NOT_OK Request too long."));
         try {
-            m_client.LobbyGet(server.baseUrl() + "ip.php?" + longText);
+            fetchBody(m_client, server.baseUrl() + "ip.php?" + longText);
             QFAIL("an over-long query was served");
         } catch (const LobbyError &e) {
             QVERIFY2(e.message().startsWith("HTTP/1.1 414 "), qPrintable(e.message()));
@@ -382,7 +390,7 @@ private slots:
         const LobbyReply::Registration withdrawn = host(*server, "withdrawn", "10.0.0.3");
         get(LobbyEndpoints::checkGame(server->baseUrl(), joined.gameId));
         get(LobbyEndpoints::removeHost(server->baseUrl(), withdrawn.gameId, withdrawn.token));
-        const QByteArray before = m_client.LobbyGet(LobbyEndpoints::gameList(server->baseUrl()));
+        const QByteArray before = fetchBody(m_client, LobbyEndpoints::gameList(server->baseUrl()));
 
         if (crash)
             server->kill();
@@ -391,7 +399,7 @@ private slots:
         server = std::make_unique<LobbyServerProcess>();
         QVERIFY2(server->start(options), qPrintable(server->error()));
 
-        QCOMPARE(m_client.LobbyGet(LobbyEndpoints::gameList(server->baseUrl())), before);
+        QCOMPARE(fetchBody(m_client, LobbyEndpoints::gameList(server->baseUrl())), before);
         QCOMPARE(parseList(before).size(), 2);
         QCOMPARE(get(LobbyEndpoints::refreshGame(server->baseUrl(), kept.gameId, kept.token)),
             QStringLiteral("OK"));

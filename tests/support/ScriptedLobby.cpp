@@ -124,6 +124,7 @@ void ScriptedLobby::clearRecords()
     std::lock_guard lock(m_mutex);
     m_requests.clear();
     m_connections = 0;
+    m_closed = 0;
 }
 
 bool ScriptedLobby::waitReadable(int fd, int timeoutMs) const
@@ -159,6 +160,7 @@ void ScriptedLobby::serve()
         ++m_connections;
         serveConnection(fd);
         ::close(fd);
+        ++m_closed;
     }
 }
 

@@ -52,6 +52,8 @@ public:
     // The endpoint files requested, in order, e.g. "ip.php".
     QStringList endpoints() const;
     int connections() const { return m_connections.load(); }
+    // Connections the lobby has closed on its side.
+    int closedConnections() const { return m_closed.load(); }
     void clearRecords();
 
 private:
@@ -65,6 +67,7 @@ private:
     quint16 m_port = 0;
     std::atomic<bool> m_stopping{ false };
     std::atomic<int> m_connections{ 0 };
+    std::atomic<int> m_closed{ 0 };
     mutable std::mutex m_mutex;
     std::deque<ScriptedReply> m_queue;
     QMap<QString, ScriptedReply> m_routes;

@@ -1,10 +1,19 @@
 #pragma once
 
+#include "GameListRefresh.h"
+#include "HostPinger.h"
+#include "HostSession.h"
+#include "JoinSession.h"
 #include "MainWindow.h"
+#include "ObjectNames.h"
 #include "ScriptedLobby.h"
 #include "UserDialogs.h"
 
+#include <QHash>
+#include <QAbstractButton>
 #include <QStringList>
+#include <QTest>
+#include <QTimer>
 
 #include <deque>
 #include <functional>
@@ -40,6 +49,31 @@ public:
     }
 };
 
+// Answers every ping from a table, all at once, on the event loop; a host not
+// in the table gives no reply. Records the hosts it was asked for.
+class TablePinger final : public HostPinger
+{
+public:
+    QHash<QString, int> roundTrips; // milliseconds by host
+    QStringList *record = nullptr;
+
+    void start(const QStringList &hosts) override
+    {
+        if (record)
+            *record << hosts;
+        QTimer::singleShot(0, this, [this, hosts] {
+            for (int i = 0; i < hosts.size(); ++i) {
+                const auto found = roundTrips.constFind(hosts.at(i));
+                emit resultReady(i, found == roundTrips.cend()
+                                            ? PingResult{ PingResult::Status::NoReply, {} }
+                                            : PingResult{ PingResult::Status::Answered, std::chrono::milliseconds(*found) });
+            }
+            emit finished();
+        });
+    }
+    void cancel() override { }
+};
+
 // The real window against the scripted lobby, with recorded boxes. The lobby
 // answers the show sequence by default: "127.0.0.1" as the public address,
 // the current title as the newest version and an empty game list.
@@ -47,24 +81,47 @@ struct WindowHarness
 {
     ScriptedLobby lobby;
     RecordingDialogs *dialogs = nullptr; // owned by the window
-    std::unique_ptr<TForm1> window;
+    std::unique_ptr<MainWindow> window;
 
+    // pinger: null pings for real.
     explicit WindowHarness(PlayIntervals intervals = {}, std::optional<QString> baseUrl = std::nullopt,
-                           PingHosts pingHosts = {})
+                           std::unique_ptr<HostPinger> pinger = {})
     {
         lobby.setRouteBody(QStringLiteral("ip.php"), "127.0.0.1");
         lobby.setRouteBody(QStringLiteral("version.php"), "SkarnelNet v.1.3");
         lobby.setRouteBody(QStringLiteral("send_list.php"), "");
-        TForm1::Options options;
+        MainWindow::Options options;
         options.lobbyBaseUrl = baseUrl.value_or(lobby.baseUrl());
         options.playIntervals = intervals;
-        options.pingHosts = std::move(pingHosts); // empty: the real ICMP probe
+        options.pinger = std::move(pinger);
         options.lobbyTimeouts = LobbyTimeouts { std::chrono::milliseconds(5000),
                                                 std::chrono::milliseconds(5000) };
         auto recording = std::make_unique<RecordingDialogs>();
         dialogs = recording.get();
         options.dialogs = std::move(recording);
-        window = std::make_unique<TForm1>(std::move(options));
+        window = std::make_unique<MainWindow>(std::move(options));
+    }
+
+    // Runs the show sequence and waits until the window is shown.
+    bool show()
+    {
+        window->showWindow();
+        return QTest::qWaitFor([this] { return window->isVisible(); }, 10000);
+    }
+
+    // Clicks a button and waits until every flow is idle again.
+    void click(const char *button)
+    {
+        QTest::mouseClick(control<QAbstractButton>(button), Qt::LeftButton);
+        waitIdle();
+    }
+
+    bool waitIdle()
+    {
+        return QTest::qWaitFor([this] {
+            return !window->gameListRefresh().isRunning() && !window->hostSession().isBusy()
+                    && !window->joinSession().isBusy();
+        }, 10000);
     }
 
     template<typename Widget>

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// Reads one HTTP reply as the lobby's players' client always has: the status
+// code is the second word of the status line (-1 when it is no number), only
+// "100" is skipped, redirects and codes outside 2xx fail with the status line,
+// and the body follows HTTP/1.1's length rules. Bytes in, outcome out; the
+// transport feeds it and reports the close and the time-outs.
+class HttpReplyReader final
+{
+public:
+    static constexpr qsizetype MaxLineLength = 16384;
+    static constexpr qsizetype MaxBodyBytes = 8 * 1024 * 1024;
+
+    // Feeds bytes as they arrive. Ignored once finished.
+    void feed(QByteArrayView bytes);
+    // The service closed the connection.
+    void closed();
+
+    bool isFinished() const { return m_state == State::Done || m_state == State::Failed; }
+    // The message of a failed reply; nullopt while reading or on success.
+    std::optional<QString> failure() const;
+    const QByteArray &body() const { return m_body; }
+    // A finished, successful reply after which the connection may serve the
+    // next request: the lobby asked for keep-alive and has not closed it.
+    bool keepsConnection() const;
+    // The reply is refused and its body is read only to be dropped; the
+    // transport then allows each wait for data only a short time.
+    bool isDrainingRefusedReply() const { return m_state == State::Body && refused(); }
+    // Values of every Set-Cookie and Set-Cookie2 header, in order.
+    const QList<QByteArray> &cookieHeaders() const { return m_cookies; }
+
+private:
+    enum class State
+    {
+        StatusLine,
+        Headers,
+        Body,
+        Done,
+        Failed
+    };
+    enum class Framing
+    {
+        None,
+        Length,
+        Chunked,
+        UntilClose
+    };
+    enum class ChunkPart
+    {
+        Size,
+        Data,
+        DataEnd,
+        Trailer
+    };
+
+    std::optional<QByteArray> takeLine();
+    void statusLine(const QByteArray &line);
+    void headerLine(const QByteArray &line);
+    void headersEnded(bool cutOff);
+    void readBody();
+    void readChunks();
+    bool appendBody(QByteArrayView bytes);
+    void finish();
+    void fail(const QString &message);
+    bool refused() const;
+
+    State m_state = State::StatusLine;
+    QByteArray m_pending;
+    QByteArray m_statusLine;
+    int m_status = -1;
+    bool m_keepAliveAsked = false;
+    bool m_hasLocation = false;
+    qint64 m_contentLength = -1;
+    bool m_chunked = false;
+    Framing m_framing = Framing::None;
+    qint64 m_remaining = 0;
+    ChunkPart m_chunkPart = ChunkPart::Size;
+    bool m_closed = false;
+    bool m_cutShort = false;
+    QByteArray m_body;
+    QList<QByteArray> m_cookies;
+    QString m_failure;
+};

@@ -1,0 +1,98 @@
+#pragma once
+
+#include <QObject>
+#include <QStringList>
+#include <QTimer>
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "PingResult.h"
+
+class GameListModel;
+class HostPinger;
+class LobbyClient;
+struct LobbyResult;
+
+// One refresh of the game list: the list request, the rows read from the
+// reply, then one ping per row, each filled in as its echo returns. The list
+// shows as soon as the lobby has answered; the last title click's sort is
+// applied to it again.
+//
+// Only one refresh runs at a time: start() while one runs starts none, but a
+// refresh asked for by a flow (after hosting, joining or a game's end) then
+// follows once the running one has ended.
+class GameListRefresh final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(GameListRefresh)
+
+public:
+    enum class State
+    {
+        Idle,
+        Requesting, // waiting for the lobby's list
+        Pinging,    // the list is shown, echoes are out
+    };
+    Q_ENUM(State)
+
+    // pinger: null means ICMP echoes.
+    GameListRefresh(LobbyClient &lobby, QString baseUrl, GameListModel &model,
+                    std::unique_ptr<HostPinger> pinger = {}, QObject *parent = nullptr);
+    ~GameListRefresh() override;
+
+    // Starts a refresh; false, and nothing started, while one runs.
+    bool start();
+    // Starts a refresh now, or right after the running one.
+    void startOrFollow();
+    // Drops the running refresh without further signals.
+    void cancel();
+
+    State state() const { return m_state; }
+    bool isRunning() const { return m_state != State::Idle; }
+    int pingsAnswered() const { return m_answered; }
+    int pingsTotal() const { return int(m_hosts.size()); }
+
+    // A click on a column title: reverses the direction (one flag for every
+    // column), sorts on that field and remembers it for the next refresh.
+    // Throws Failure while the list has not been loaded yet.
+    void sortByTitle(const QString &fieldName);
+    const QString &sortField() const { return m_sortField; }
+    // Starts true, so that the first title click sorts ascending.
+    bool sortDescending() const { return m_sortDescending; }
+
+signals:
+    void stateChanged(GameListRefresh::State state);
+    void pingProgress(int answered, int total);
+    // The refresh failed; the message is for the error box.
+    void failed(const QString &message);
+    // Back to Idle, whatever the outcome.
+    void finished();
+
+private:
+    void listReceived(const LobbyResult &result);
+    void pingArrived(int index, PingResult result);
+    void applyPings();
+    void pingsDone();
+    void setState(State state);
+    void end();
+
+    LobbyClient &m_lobby;
+    QString m_baseUrl;
+    GameListModel &m_model;
+    std::unique_ptr<HostPinger> m_pinger;
+    State m_state = State::Idle;
+    bool m_followUp = false;
+    QString m_sortField;
+    bool m_sortDescending = true;
+    bool m_sortReapplied = false; // the loaded list was sorted again
+
+    QStringList m_hosts;
+    std::vector<int> m_occurrence; // how many earlier hosts have the same address
+    int m_answered = 0;
+    // Results not yet in the table: applied together, so a burst of echoes
+    // costs the view one update.
+    std::vector<std::pair<int, PingResult>> m_arrived;
+    QTimer m_applyTimer;
+};

@@ -1,0 +1,39 @@
+#include "HostPinger.h"
+
+#include "Ping.h"
+#include "PingBatch.h"
+
+IcmpPinger::IcmpPinger(QObject *parent)
+    : HostPinger(parent)
+    , m_batch(new PingBatch(this))
+{
+    connect(m_batch, &PingBatch::resultReady, this, &HostPinger::resultReady);
+    connect(m_batch, &PingBatch::finished, this, &HostPinger::finished);
+}
+
+IcmpPinger::~IcmpPinger() = default;
+
+void IcmpPinger::start(const QStringList &hosts)
+{
+    m_batch->start(hosts);
+}
+
+void IcmpPinger::cancel()
+{
+    m_batch->cancel();
+}
+
+QString pingResultText(const PingResult &result)
+{
+    switch (result.status) {
+    case PingResult::Status::Answered:
+        return QString::number(result.roundTrip.count());
+    case PingResult::Status::NoReply:
+        return PingFirewalledText;
+    case PingResult::Status::Unavailable:
+        return PingUnavailableText;
+    case PingResult::Status::NotMeasured:
+        break;
+    }
+    return QString();
+}

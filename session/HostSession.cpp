@@ -1,0 +1,175 @@
+#include "HostSession.h"
+
+#include "GameArguments.h"
+#include "GameProcess.h"
+#include "LobbyClient.h"
+
+HostSession::HostSession(LobbyClient &lobby, QString baseUrl, PlayIntervals intervals, QObject *parent)
+    : QObject(parent)
+    , m_lobby(lobby)
+    , m_baseUrl(std::move(baseUrl))
+    , m_intervals(intervals)
+{
+    m_keepAlive.setSingleShot(true);
+    m_keepAlive.setInterval(m_intervals.keepAlive);
+    connect(&m_keepAlive, &QTimer::timeout, this, &HostSession::sendKeepAlive);
+    connect(&m_game, &GameWatch::gameEnded, this, &HostSession::gameEnded);
+}
+
+HostSession::~HostSession()
+{
+    m_lobby.cancel(this);
+}
+
+void HostSession::host(const HostSettings &settings)
+{
+    if (isBusy())
+        return;
+    m_settings = settings;
+    if (!m_registration) {
+        registerGame();
+        return;
+    }
+    // The earlier game keeps running, no longer registered or watched.
+    stopKeepAlive();
+    m_game.drop();
+    const LobbyReply::Registration held = *std::exchange(m_registration, std::nullopt);
+    setState(State::Withdrawing);
+    m_lobby.get(LobbyEndpoints::removeHost(m_baseUrl, held.gameId, held.token), this,
+                [this](const LobbyResult &) { registerGame(); });
+}
+
+void HostSession::registerGame()
+{
+    setState(State::Registering);
+    m_lobby.get(LobbyEndpoints::addGame(m_baseUrl, m_settings.address, m_settings.description,
+                                        !m_settings.password.isEmpty()),
+                this, [this](const LobbyResult &result) { registered(result); });
+}
+
+void HostSession::registered(const LobbyResult &result)
+{
+    if (!result.succeeded()) {
+        setState(State::Idle);
+        emit failed(*result.failure);
+        return;
+    }
+    const QString reply = LobbyReply::text(result.body);
+    if (LobbyReply::isRefusal(reply)) {
+        m_registration.reset();
+        emit notice(QStringLiteral("Error in creating game!\n\r") + reply);
+        lobbyAnswered();
+        return;
+    }
+    m_registration = LobbyReply::usableRegistration(reply);
+    if (!m_registration) {
+        setState(State::Idle);
+        emit failed(LobbyReply::unreadableReplyText(reply));
+        return;
+    }
+    startKeepAlive();
+    if (!m_game.watch(GameProcess::start(m_settings.gamePath, hostGameArguments(m_settings.password)))) {
+        launchFailed();
+        return;
+    }
+    setState(State::Hosting);
+    lobbyAnswered();
+}
+
+void HostSession::launchFailed()
+{
+    // The keep-alive ends here, even if the lobby cannot hear of it.
+    stopKeepAlive();
+    setState(State::Withdrawing);
+    emit notice(QStringLiteral("Check path!"));
+    const LobbyReply::Registration held = *m_registration;
+    m_lobby.get(LobbyEndpoints::removeHost(m_baseUrl, held.gameId, held.token), this,
+                [this](const LobbyResult &result) {
+                    if (!result.succeeded()) {
+                        // Still registered: the close sequence withdraws it again.
+                        setState(State::Idle);
+                        emit failed(*result.failure);
+                        return;
+                    }
+                    m_registration.reset();
+                    lobbyAnswered();
+                });
+}
+
+void HostSession::lobbyAnswered()
+{
+    m_lobby.closeConnection();
+    setState(m_game.isWatching() ? State::Hosting : State::Idle);
+    emit listRefreshWanted();
+}
+
+void HostSession::gameEnded()
+{
+    stopKeepAlive();
+    if (!m_registration) {
+        setState(State::Idle);
+        emit listRefreshWanted();
+        return;
+    }
+    const LobbyReply::Registration held = *m_registration;
+    setState(State::Withdrawing);
+    // Nobody needs to hear of a failure: the lobby expires the entry itself.
+    m_lobby.get(LobbyEndpoints::removeHost(m_baseUrl, held.gameId, held.token), this,
+                [this](const LobbyResult &) {
+                    m_registration.reset();
+                    setState(State::Idle);
+                    emit listRefreshWanted();
+                });
+}
+
+void HostSession::withdrawForClose()
+{
+    stopKeepAlive();
+    m_game.drop(); // the game outlives the window
+    m_lobby.cancel(this);
+    if (!m_registration) {
+        QMetaObject::invokeMethod(this, &HostSession::closeReady, Qt::QueuedConnection);
+        return;
+    }
+    const LobbyReply::Registration held = *m_registration;
+    setState(State::Withdrawing);
+    m_lobby.get(LobbyEndpoints::removeHost(m_baseUrl, held.gameId, held.token), this,
+                [this](const LobbyResult &) {
+                    setState(State::Idle);
+                    emit closeReady();
+                });
+}
+
+void HostSession::startKeepAlive()
+{
+    m_keepAliveOn = true;
+    m_keepAlive.start();
+}
+
+void HostSession::stopKeepAlive()
+{
+    m_keepAliveOn = false;
+    m_keepAlive.stop();
+}
+
+// The next keep-alive is counted from the end of this one.
+void HostSession::sendKeepAlive()
+{
+    if (!m_keepAliveOn || !m_registration)
+        return;
+    m_lobby.get(LobbyEndpoints::refreshGame(m_baseUrl, m_registration->gameId, m_registration->token), this,
+                [this](const LobbyResult &result) {
+                    if (!result.succeeded())
+                        m_lobby.closeConnection();
+                    if (m_keepAliveOn)
+                        m_keepAlive.start();
+                });
+}
+
+void HostSession::setState(State state)
+{
+    if (state == m_state)
+        return;
+    m_state = state;
+    emit stateChanged(state);
+}

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "GameWatch.h"
+#include "LobbyEndpoints.h"
+#include "PlayIntervals.h"
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <optional>
+
+class LobbyClient;
+struct LobbyResult;
+
+// What the Host button hands to the session.
+struct HostSettings
+{
+    QString address;     // under which the game is offered
+    QString description; // sent with every blank as "%20"
+    QString password;    // only whether there is one goes to the lobby
+    QString gamePath;
+};
+
+// Hosting one game: register it with the lobby, start the game, keep the
+// registration alive (the next keep-alive 30 s after the previous one has
+// ended), watch the game, and withdraw the registration when it ends or the
+// window closes. The session owns its registration, its game and its timer.
+class HostSession final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(HostSession)
+
+public:
+    enum class State
+    {
+        Idle,
+        Registering, // add_game.php is out
+        Hosting,     // registered, the game runs
+        Withdrawing, // remove_host.php is out
+    };
+    Q_ENUM(State)
+
+    HostSession(LobbyClient &lobby, QString baseUrl, PlayIntervals intervals = {}, QObject *parent = nullptr);
+    ~HostSession() override;
+
+    // Registers a new game and starts it. A registration still held is
+    // withdrawn first, so that nothing is left behind in the lobby.
+    void host(const HostSettings &settings);
+    // The close sequence: withdraws a held registration and reports
+    // closeReady() once that request has ended (at once when none is held).
+    void withdrawForClose();
+
+    State state() const { return m_state; }
+    bool isBusy() const { return m_state == State::Registering || m_state == State::Withdrawing; }
+    const std::optional<LobbyReply::Registration> &registration() const { return m_registration; }
+    bool isKeepingAlive() const { return m_keepAliveOn; }
+    bool isWatchingGame() const { return m_game.isWatching(); }
+    pid_t gamePid() const { return m_game.pid(); }
+
+signals:
+    void stateChanged(HostSession::State state);
+    // For the notice box: a refusal or "Check path!".
+    void notice(const QString &text);
+    // For the error box: a failed request or an unreadable reply.
+    void failed(const QString &message);
+    // The lobby has answered; the list should show it.
+    void listRefreshWanted();
+    void closeReady();
+
+private:
+    void registerGame();
+    void registered(const LobbyResult &result);
+    void launchFailed();
+    void lobbyAnswered();
+    void gameEnded();
+    void sendKeepAlive();
+    void startKeepAlive();
+    void stopKeepAlive();
+    void setState(State state);
+
+    LobbyClient &m_lobby;
+    QString m_baseUrl;
+    PlayIntervals m_intervals;
+    HostSettings m_settings;
+    State m_state = State::Idle;
+    std::optional<LobbyReply::Registration> m_registration;
+    GameWatch m_game;
+    QTimer m_keepAlive;
+    bool m_keepAliveOn = false;
+};

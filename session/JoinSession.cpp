@@ -1,0 +1,99 @@
+#include "JoinSession.h"
+
+#include "GameArguments.h"
+#include "GameProcess.h"
+#include "LobbyClient.h"
+#include "LobbyEndpoints.h"
+
+JoinSession::JoinSession(LobbyClient &lobby, QString baseUrl, QObject *parent)
+    : QObject(parent)
+    , m_lobby(lobby)
+    , m_baseUrl(std::move(baseUrl))
+{
+    connect(&m_game, &GameWatch::gameEnded, this, &JoinSession::gameEnded);
+}
+
+JoinSession::~JoinSession()
+{
+    m_lobby.cancel(this);
+}
+
+void JoinSession::join(const JoinSettings &settings)
+{
+    if (isBusy())
+        return;
+    m_settings = settings;
+    setState(State::Checking);
+    m_lobby.get(LobbyEndpoints::checkGame(m_baseUrl, settings.gameId), this,
+                [this](const LobbyResult &result) { checked(result); });
+}
+
+void JoinSession::checked(const LobbyResult &result)
+{
+    if (!result.succeeded()) {
+        settle();
+        emit failed(*result.failure);
+        return;
+    }
+    const QString reply = LobbyReply::text(result.body);
+    if (LobbyReply::isRefusal(reply)) {
+        emit notice(LobbyReply::refusalText(reply));
+        lobbyAnswered();
+        return;
+    }
+    if (reply.isEmpty()) {
+        settle();
+        emit failed(LobbyReply::unreadableReplyText(reply));
+        return;
+    }
+    const QString gameId = m_settings.gameId;
+    // A game that cannot start leaves the game watched before as it was.
+    if (m_game.watch(GameProcess::start(m_settings.gamePath,
+                                        joinGameArguments(m_settings.address, m_settings.password)))) {
+        m_joinedGameId = gameId;
+        lobbyAnswered();
+        return;
+    }
+    setState(State::Reporting);
+    emit notice(QStringLiteral("Check path!"));
+    m_lobby.get(LobbyEndpoints::stopPlaying(m_baseUrl, gameId), this, [this](const LobbyResult &stopped) {
+        if (!stopped.succeeded()) {
+            settle();
+            emit failed(*stopped.failure);
+            return;
+        }
+        lobbyAnswered();
+    });
+}
+
+void JoinSession::lobbyAnswered()
+{
+    m_lobby.closeConnection();
+    settle();
+    emit listRefreshWanted();
+}
+
+void JoinSession::gameEnded()
+{
+    const QString gameId = m_joinedGameId.value_or(QString());
+    setState(State::Reporting);
+    // Nobody needs to hear of a failure here.
+    m_lobby.get(LobbyEndpoints::stopPlaying(m_baseUrl, gameId), this, [this](const LobbyResult &) {
+        m_joinedGameId.reset();
+        settle();
+        emit listRefreshWanted();
+    });
+}
+
+void JoinSession::settle()
+{
+    setState(m_game.isWatching() ? State::Playing : State::Idle);
+}
+
+void JoinSession::setState(State state)
+{
+    if (state == m_state)
+        return;
+    m_state = state;
+    emit stateChanged(state);
+}

@@ -1,0 +1,448 @@
+// The refresh, hosting and joining flows without a window: the scripted lobby
+// answers, pings come from a table, and the stand-in game really runs.
+#include "GameListModel.h"
+#include "GameListRefresh.h"
+#include "HostPinger.h"
+#include "HostSession.h"
+#include "JoinSession.h"
+#include "LobbyClient.h"
+#include "ScriptedLobby.h"
+#include "TestGame.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace std::chrono_literals;
+
+Q_DECLARE_METATYPE(ScriptedReply)
+
+namespace {
+
+constexpr int WaitMs = 10000;
+
+// Answers pings only when told, so a test sees the list before its pings.
+class ScriptedPinger final : public HostPinger
+{
+public:
+    QStringList started;
+    void start(const QStringList &hosts) override { started = hosts; }
+    void cancel() override { started.clear(); }
+    void answer(int index, PingResult result) { emit resultReady(index, result); }
+    void finish() { emit finished(); }
+};
+
+PingResult answered(int ms)
+{
+    return { PingResult::Status::Answered, std::chrono::milliseconds(ms) };
+}
+
+ScriptedReply resetReply()
+{
+    ScriptedReply reply;
+    reply.reset = true;
+    return reply;
+}
+
+ScriptedReply stallReply()
+{
+    ScriptedReply reply;
+    reply.stall = true;
+    return reply;
+}
+
+// Quick enough that a test sees several keep-alives.
+const PlayIntervals FastIntervals{ 150ms, 50ms, 20ms };
+const LobbyTimeouts ShortTimeouts{ 2000ms, 1000ms };
+
+struct Lobby
+{
+    ScriptedLobby lobby;
+    LobbyClient client{ ShortTimeouts };
+
+    Lobby()
+    {
+        for (const char *endpoint : { "refresh_game.php", "remove_host.php", "stop_playing.php", "send_list.php" })
+            lobby.setRouteBody(QLatin1String(endpoint), "OK");
+    }
+};
+
+HostSettings hostSettings(const QString &path = TestGame::path())
+{
+    return { QStringLiteral("127.0.0.1"), QStringLiteral("my game"), QString(), path };
+}
+
+QString rowsOf(const GameListModel &model)
+{
+    QStringList rows;
+    for (int row = 0; row < model.table().rowCount(); ++row) {
+        QStringList cells;
+        for (int field = 0; field < GameListTable::FieldCount; ++field)
+            cells << model.table().text(row, GameListTable::Field(field));
+        rows << cells.join(u'|');
+    }
+    return rows.join(u'\n');
+}
+
+} // namespace
+
+class tst_Sessions final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void refreshShowsTheListBeforeItsPings();
+    void refreshFailures_data();
+    void refreshFailures();
+    void refreshAskedForWhileOneRunsFollowsIt();
+
+    void hostAndTheGameEnds();
+    void hostRefused();
+    void unreadableRegistration_data();
+    void unreadableRegistration();
+    void secondHostWithdrawsTheHeldRegistration();
+    void failedLaunchStopsTheKeepAlive_data();
+    void failedLaunchStopsTheKeepAlive();
+    void closeWithdrawsAndLeavesTheGameRunning();
+
+    void joinAndTheGameEnds();
+    void joinRefusedOrUnreadable_data();
+    void joinRefusedOrUnreadable();
+    void failedJoinLeavesTheHostedGameWatched();
+};
+
+void tst_Sessions::refreshShowsTheListBeforeItsPings()
+{
+    Lobby l;
+    l.lobby.setRouteBody("send_list.php", "127.0.0.7 3 1/4 0 B<BR>127.0.0.5 1 2/8 1 A<BR>127.0.0.7 4 1/2 0 C<BR>");
+    GameListModel model;
+    auto pinger = std::make_unique<ScriptedPinger>();
+    ScriptedPinger *pings = pinger.get();
+    GameListRefresh refresh(l.client, l.lobby.baseUrl(), model, std::move(pinger));
+    QSignalSpy progress(&refresh, &GameListRefresh::pingProgress);
+    QSignalSpy finished(&refresh, &GameListRefresh::finished);
+    // Sorted by Game_ID before: the reloaded list keeps that order.
+    l.lobby.enqueue(ScriptedReply::ok(""));
+    QVERIFY(refresh.start());
+    QVERIFY(finished.wait(WaitMs));
+    refresh.sortByTitle("Game_ID");
+    finished.clear();
+
+    QVERIFY(refresh.start());
+    QVERIFY(!refresh.start()); // never a second one at the same time
+    QCOMPARE(refresh.state(), GameListRefresh::State::Requesting);
+    QTRY_COMPARE(refresh.state(), GameListRefresh::State::Pinging);
+    QCOMPARE(pings->started, QStringList({ "127.0.0.7", "127.0.0.5", "127.0.0.7" }));
+    QCOMPARE(rowsOf(model), QStringLiteral("127.0.0.5||1|2/8|Yes|A\n127.0.0.7||3|1/4|No|B\n127.0.0.7||4|1/2|No|C"));
+
+    // Each echo fills its own row in as it returns, also after the sort.
+    pings->answer(2, answered(9));
+    QTRY_COMPARE(model.table().text(2, GameListTable::PING), QStringLiteral("9"));
+    QCOMPARE(model.table().text(1, GameListTable::PING), QString());
+    pings->answer(0, answered(4));
+    pings->answer(1, { PingResult::Status::NoReply, 0ms });
+    pings->finish();
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(rowsOf(model), QStringLiteral("127.0.0.5|Firewalled|1|2/8|Yes|A\n127.0.0.7|4|3|1/4|No|B\n127.0.0.7|9|4|1/2|No|C"));
+    QCOMPARE(progress.last(), QVariantList({ 3, 3 }));
+    QCOMPARE(l.lobby.endpoints(), QStringList({ "send_list.php", "send_list.php" }));
+    QVERIFY(!l.client.isConnected());
+}
+
+void tst_Sessions::refreshFailures_data()
+{
+    QTest::addColumn<ScriptedReply>("reply");
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<QString>("rows"); // afterwards; the list before held "old"
+    QTest::newRow("missing page") << ScriptedReply::raw("HTTP/1.0 404 Not Found\r\nContent-Length: 0\r\n\r\n")
+                                  << "HTTP/1.0 404 Not Found" << "127.0.0.9||1|1|No|old";
+    QTest::newRow("stalled lobby") << stallReply() << "Read Timeout" << "127.0.0.9||1|1|No|old";
+    QTest::newRow("reset") << resetReply() << "Socket Error # 10054\r\nConnection reset by peer."
+                           << "127.0.0.9||1|1|No|old";
+    QTest::newRow("bad game id") << ScriptedReply::ok("127.0.0.3 5 1 0 a<BR>127.0.0.4 x 1 0 b<BR>")
+                                 << "'x' is not a valid integer value for field 'Game_ID'"
+                                 << "127.0.0.3||5|1|No|a\n127.0.0.4|||||";
+}
+
+void tst_Sessions::refreshFailures()
+{
+    QFETCH(ScriptedReply, reply);
+    QFETCH(QString, failure);
+    QFETCH(QString, rows);
+    Lobby l;
+    GameListModel model;
+    auto pinger = std::make_unique<ScriptedPinger>();
+    ScriptedPinger *pings = pinger.get();
+    GameListRefresh refresh(l.client, l.lobby.baseUrl(), model, std::move(pinger));
+    QSignalSpy failed(&refresh, &GameListRefresh::failed);
+    l.lobby.enqueue(ScriptedReply::ok("127.0.0.9 1 1 0 old<BR>"));
+    QVERIFY(refresh.start());
+    QTRY_COMPARE(refresh.state(), GameListRefresh::State::Pinging);
+    pings->finish();
+
+    l.lobby.enqueue(reply);
+    QVERIFY(refresh.start());
+    QVERIFY(failed.wait(WaitMs));
+    QCOMPARE(failed.first().first().toString(), failure);
+    QCOMPARE(rowsOf(model), rows);
+}
+
+void tst_Sessions::refreshAskedForWhileOneRunsFollowsIt()
+{
+    Lobby l;
+    ScriptedReply slow = ScriptedReply::ok("");
+    slow.delay = 300ms;
+    l.lobby.enqueue(slow);
+    GameListModel model;
+    GameListRefresh refresh(l.client, l.lobby.baseUrl(), model, std::make_unique<ScriptedPinger>());
+    QSignalSpy finished(&refresh, &GameListRefresh::finished);
+    QVERIFY(refresh.start());
+    refresh.startOrFollow();
+    refresh.startOrFollow();
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 2, WaitMs);
+    QCOMPARE(l.lobby.endpoints(), QStringList({ "send_list.php", "send_list.php" }));
+}
+
+void tst_Sessions::hostAndTheGameEnds()
+{
+    TestGame game;
+    Lobby l;
+    l.lobby.setRouteBody("add_game.php", "42 ab cd");
+    HostSession host(l.client, l.lobby.baseUrl(), FastIntervals);
+    QSignalSpy refreshWanted(&host, &HostSession::listRefreshWanted);
+    QSignalSpy notices(&host, &HostSession::notice);
+    QSignalSpy failures(&host, &HostSession::failed);
+
+    host.host({ "10.0.0.5", "two  words", "p w", TestGame::path() });
+    QCOMPARE(host.state(), HostSession::State::Registering);
+    QVERIFY(refreshWanted.wait(WaitMs));
+    QCOMPARE(host.state(), HostSession::State::Hosting);
+    QCOMPARE(l.lobby.targets().value(0), "/skarnel/add_game.php?ip_addr=10.0.0.5&desc=two%20%20words&pass=1");
+    QCOMPARE(host.registration()->gameId, QStringLiteral("42"));
+    QCOMPARE(host.registration()->token, QStringLiteral("ab cd"));
+    QTRY_VERIFY_WITH_TIMEOUT(game.started(), WaitMs);
+    QCOMPARE(game.arguments(), QStringList({ "-host", "-password=p w" }));
+    QVERIFY(!l.client.isConnected());
+
+    // Keep-alives follow each other, each after the previous one has ended.
+    QTRY_VERIFY_WITH_TIMEOUT(l.lobby.endpoints().count("refresh_game.php") >= 2, WaitMs);
+    QVERIFY(l.lobby.targets().contains("/skarnel/refresh_game.php?game_id=42&md5sum=ab%20cd"));
+
+    game.stop();
+    QVERIFY(refreshWanted.wait(WaitMs));
+    QCOMPARE(l.lobby.targets().last(), "/skarnel/remove_host.php?game_id=42&md5sum=ab%20cd");
+    QCOMPARE(host.state(), HostSession::State::Idle);
+    QVERIFY(!host.registration());
+    QVERIFY(!host.isKeepingAlive());
+    const int requests = l.lobby.requests().size();
+    QTest::qWait(3 * int(FastIntervals.keepAlive.count()));
+    QCOMPARE(l.lobby.requests().size(), requests);
+    QCOMPARE(notices.size(), 0);
+    QCOMPARE(failures.size(), 0);
+}
+
+void tst_Sessions::hostRefused()
+{
+    TestGame game;
+    Lobby l;
+    l.lobby.setRouteBody("add_game.php", "Too many NOT_OK games");
+    HostSession host(l.client, l.lobby.baseUrl(), FastIntervals);
+    QSignalSpy refreshWanted(&host, &HostSession::listRefreshWanted);
+    QSignalSpy notices(&host, &HostSession::notice);
+    host.host(hostSettings());
+    QVERIFY(refreshWanted.wait(WaitMs));
+    QCOMPARE(notices.size(), 1);
+    QCOMPARE(notices.first().first().toString(), QStringLiteral("Error in creating game!\n\rToo many NOT_OK games"));
+    QCOMPARE(host.state(), HostSession::State::Idle);
+    QVERIFY(!host.registration());
+    QVERIFY(!host.isKeepingAlive());
+    QVERIFY(!game.started());
+}
+
+void tst_Sessions::unreadableRegistration_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("no space") << QByteArray("token");
+    QTest::newRow("id not a number") << QByteArray("abc tok");
+    QTest::newRow("id zero") << QByteArray("00 tok");
+    QTest::newRow("id negative") << QByteArray("-5 tok");
+    QTest::newRow("id empty") << QByteArray(" tok");
+}
+
+void tst_Sessions::unreadableRegistration()
+{
+    QFETCH(QByteArray, reply);
+    TestGame game;
+    Lobby l;
+    l.lobby.setRouteBody("add_game.php", reply);
+    HostSession host(l.client, l.lobby.baseUrl(), FastIntervals);
+    QSignalSpy failures(&host, &HostSession::failed);
+    QSignalSpy refreshWanted(&host, &HostSession::listRefreshWanted);
+    host.host(hostSettings());
+    QVERIFY(failures.wait(WaitMs));
+    QCOMPARE(failures.first().first().toString(),
+             "The lobby's reply cannot be read: \"" + QString::fromUtf8(reply) + "\"");
+    QVERIFY(!host.registration());
+    QVERIFY(!host.isKeepingAlive());
+    QTest::qWait(3 * int(FastIntervals.keepAlive.count()));
+    QCOMPARE(l.lobby.endpoints(), QStringList({ "add_game.php" }));
+    QVERIFY(!game.started());
+    QCOMPARE(refreshWanted.size(), 0);
+}
+
+void tst_Sessions::secondHostWithdrawsTheHeldRegistration()
+{
+    TestGame game;
+    Lobby l;
+    l.lobby.enqueue(ScriptedReply::ok("42 first"));
+    HostSession host(l.client, l.lobby.baseUrl(), PlayIntervals{});
+    QSignalSpy refreshWanted(&host, &HostSession::listRefreshWanted);
+    host.host(hostSettings());
+    QVERIFY(refreshWanted.wait(WaitMs));
+    QTRY_VERIFY_WITH_TIMEOUT(game.started(), WaitMs);
+    const pid_t first = game.pid();
+    l.lobby.clearRecords();
+
+    l.lobby.setRouteBody("add_game.php", "43 second");
+    host.host(hostSettings());
+    QVERIFY(refreshWanted.wait(WaitMs));
+    QCOMPARE(l.lobby.targets(), QStringList({ "/skarnel/remove_host.php?game_id=42&md5sum=first",
+                                              "/skarnel/add_game.php?ip_addr=127.0.0.1&desc=my%20game&pass=0" }));
+    QCOMPARE(host.registration()->gameId, QStringLiteral("43"));
+    QTRY_VERIFY_WITH_TIMEOUT(game.pid() != first, WaitMs);
+    QCOMPARE(host.gamePid(), game.pid());
+    ::kill(first, SIGTERM); // the earlier game is no longer this session's
+}
+
+void tst_Sessions::failedLaunchStopsTheKeepAlive_data()
+{
+    QTest::addColumn<bool>("withdrawFails");
+    QTest::newRow("withdraw heard") << false;
+    QTest::newRow("withdraw fails") << true;
+}
+
+void tst_Sessions::failedLaunchStopsTheKeepAlive()
+{
+    QFETCH(bool, withdrawFails);
+    Lobby l;
+    l.lobby.setRouteBody("add_game.php", "42 tok");
+    if (withdrawFails)
+        l.lobby.setRoute("remove_host.php", resetReply());
+    HostSession host(l.client, l.lobby.baseUrl(), FastIntervals);
+    QSignalSpy notices(&host, &HostSession::notice);
+    QSignalSpy failures(&host, &HostSession::failed);
+    QSignalSpy refreshWanted(&host, &HostSession::listRefreshWanted);
+    host.host(hostSettings(QStringLiteral("/nonexistent/game")));
+    QTRY_COMPARE_WITH_TIMEOUT(host.state(), HostSession::State::Idle, WaitMs);
+    QCOMPARE(notices.size(), 1);
+    QCOMPARE(notices.first().first().toString(), QStringLiteral("Check path!"));
+    QCOMPARE(l.lobby.endpoints(), QStringList({ "add_game.php", "remove_host.php" }));
+    QCOMPARE(failures.size(), withdrawFails ? 1 : 0);
+    QCOMPARE(refreshWanted.size(), withdrawFails ? 0 : 1);
+    QCOMPARE(host.registration().has_value(), withdrawFails);
+    QVERIFY(!host.isKeepingAlive());
+    QTest::qWait(3 * int(FastIntervals.keepAlive.count()));
+    QVERIFY(!l.lobby.endpoints().contains("refresh_game.php"));
+}
+
+void tst_Sessions::closeWithdrawsAndLeavesTheGameRunning()
+{
+    TestGame game;
+    Lobby l;
+    l.lobby.setRouteBody("add_game.php", "42 tok");
+    HostSession host(l.client, l.lobby.baseUrl(), PlayIntervals{});
+    QSignalSpy refreshWanted(&host, &HostSession::listRefreshWanted);
+    QSignalSpy closeReady(&host, &HostSession::closeReady);
+    host.host(hostSettings());
+    QVERIFY(refreshWanted.wait(WaitMs));
+    QTRY_VERIFY_WITH_TIMEOUT(game.started(), WaitMs);
+
+    host.withdrawForClose();
+    QVERIFY(closeReady.wait(WaitMs));
+    QCOMPARE(l.lobby.targets().last(), QStringLiteral("/skarnel/remove_host.php?game_id=42&md5sum=tok"));
+    QVERIFY(processRunning(game.pid()));
+}
+
+void tst_Sessions::joinAndTheGameEnds()
+{
+    TestGame game;
+    Lobby l;
+    l.lobby.setRouteBody("check_game.php", "OK");
+    JoinSession join(l.client, l.lobby.baseUrl());
+    QSignalSpy refreshWanted(&join, &JoinSession::listRefreshWanted);
+    join.join({ "9", "", "Give password!", TestGame::path() });
+    QCOMPARE(join.state(), JoinSession::State::Checking);
+    QVERIFY(refreshWanted.wait(WaitMs));
+    QCOMPARE(join.state(), JoinSession::State::Playing);
+    QCOMPARE(join.joinedGameId(), std::optional<QString>("9"));
+    QTRY_VERIFY_WITH_TIMEOUT(game.started(), WaitMs);
+    QCOMPARE(game.arguments(), QStringList({ "-join=", "-password=Give password!" }));
+
+    game.stop();
+    QVERIFY(refreshWanted.wait(WaitMs));
+    QCOMPARE(l.lobby.endpoints(), QStringList({ "check_game.php", "stop_playing.php" }));
+    QCOMPARE(l.lobby.targets().last(), QStringLiteral("/skarnel/stop_playing.php?game_id=9"));
+    QCOMPARE(join.state(), JoinSession::State::Idle);
+    QVERIFY(!join.joinedGameId());
+}
+
+void tst_Sessions::joinRefusedOrUnreadable_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QString>("notice");
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("refused") << QByteArray("Sorry NOT_OK full") << " full" << "";
+    QTest::newRow("bare refusal") << QByteArray("NOT_OK") << "" << "";
+    QTest::newRow("empty reply") << QByteArray() << "" << "The lobby's reply cannot be read: \"\"";
+}
+
+void tst_Sessions::joinRefusedOrUnreadable()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(QString, notice);
+    QFETCH(QString, failure);
+    TestGame game;
+    Lobby l;
+    l.lobby.setRouteBody("check_game.php", reply);
+    JoinSession join(l.client, l.lobby.baseUrl());
+    QSignalSpy notices(&join, &JoinSession::notice);
+    QSignalSpy failures(&join, &JoinSession::failed);
+    join.join({ "9", "127.0.0.1", "", TestGame::path() });
+    QTRY_COMPARE_WITH_TIMEOUT(notices.size() + failures.size(), 1, WaitMs);
+    if (failure.isEmpty())
+        QCOMPARE(notices.first().first().toString(), notice);
+    else
+        QCOMPARE(failures.first().first().toString(), failure);
+    QCOMPARE(join.state(), JoinSession::State::Idle);
+    QVERIFY(!join.joinedGameId());
+    QVERIFY(!game.started());
+}
+
+void tst_Sessions::failedJoinLeavesTheHostedGameWatched()
+{
+    TestGame game;
+    Lobby l;
+    l.lobby.setRouteBody("add_game.php", "42 tok");
+    l.lobby.setRouteBody("check_game.php", "OK");
+    HostSession host(l.client, l.lobby.baseUrl(), PlayIntervals{});
+    JoinSession join(l.client, l.lobby.baseUrl());
+    QSignalSpy hostRefresh(&host, &HostSession::listRefreshWanted);
+    QSignalSpy joinNotices(&join, &JoinSession::notice);
+    host.host(hostSettings());
+    QVERIFY(hostRefresh.wait(WaitMs));
+    QTRY_VERIFY_WITH_TIMEOUT(game.started(), WaitMs);
+
+    join.join({ "9", "127.0.0.1", "", QStringLiteral("/nonexistent/game") });
+    QTRY_COMPARE_WITH_TIMEOUT(join.state(), JoinSession::State::Idle, WaitMs);
+    QCOMPARE(joinNotices.value(0).value(0).toString(), QStringLiteral("Check path!"));
+    QVERIFY(l.lobby.targets().contains("/skarnel/stop_playing.php?game_id=9"));
+    QVERIFY(host.isWatchingGame());
+
+    // The hosted game's end is still seen and withdrawn.
+    game.stop();
+    QTRY_COMPARE_WITH_TIMEOUT(host.state(), HostSession::State::Idle, WaitMs);
+    QCOMPARE(l.lobby.targets().last(), QStringLiteral("/skarnel/remove_host.php?game_id=42&md5sum=tok"));
+}
+
+QTEST_GUILESS_MAIN(tst_Sessions)
+#include "tst_sessions.moc"

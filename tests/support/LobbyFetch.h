@@ -1,0 +1,33 @@
+#pragma once
+
+#include "LobbyClient.h"
+
+#include <QEventLoop>
+#include <QTimer>
+
+#include <optional>
+
+// Sends one request and waits for its end on a local event loop, for tests
+// that look at one exchange at a time.
+inline LobbyResult fetch(LobbyClient &client, const QString &url, int timeoutMs = 60000)
+{
+    QObject context;
+    QEventLoop loop;
+    std::optional<LobbyResult> result;
+    client.get(url, &context, [&](const LobbyResult &reply) {
+        result = reply;
+        loop.quit();
+    });
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    return result.value_or(LobbyResult { {}, QStringLiteral("(no reply in time)") });
+}
+
+// The body of a successful request; a failure throws LobbyError.
+inline QByteArray fetchBody(LobbyClient &client, const QString &url)
+{
+    LobbyResult result = fetch(client, url);
+    if (result.failure)
+        throw LobbyError(*result.failure);
+    return result.body;
+}
