@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <array>
@@ -17,7 +18,18 @@ namespace Settings {
 inline constexpr Setting GamePath{ "GamePath", "" };
 // The lobby's base address; empty means the environment or the built-in default.
 inline constexpr Setting LobbyBaseUrl{ "LobbyBaseUrl", "" };
-inline constexpr std::array All{ GamePath, LobbyBaseUrl };
+// How the game list was left: its filter, its sort and its columns.
+inline constexpr Setting ListFilter{ "GameList/Filter", "" };
+inline constexpr Setting ListHidePassworded{ "GameList/HidePassworded", "false" };
+inline constexpr Setting ListHideUnreachable{ "GameList/HideUnreachable", "false" };
+// The title of the sorted column; empty: the lobby's order.
+inline constexpr Setting ListSortColumn{ "GameList/SortColumn", "" };
+inline constexpr Setting ListSortDescending{ "GameList/SortDescending", "true" };
+// Widths and order of the columns, as the grid's title row saves them.
+inline constexpr Setting ListColumns{ "GameList/Columns", "" };
+inline constexpr std::array All{ GamePath,           LobbyBaseUrl,       ListFilter,
+                                 ListHidePassworded, ListHideUnreachable, ListSortColumn,
+                                 ListSortDescending, ListColumns };
 } // namespace Settings
 
 // The user's settings: an INI file in the user's config folder
@@ -38,6 +50,20 @@ public:
 
     // Empty when missing or not text; never throws.
     QString readLobbyBaseUrl() const;
+
+    struct GameListView
+    {
+        QString filter;
+        bool hidePassworded = false;
+        bool hideUnreachable = false;
+        QString sortColumn;
+        bool sortDescending = true;
+        QByteArray columns;
+    };
+    // Values that cannot be read give their defaults; never throws.
+    GameListView readGameListView() const;
+    // False when the store cannot be written; never throws.
+    bool writeGameListView(const GameListView &view) const;
 
     // Where the settings live.
     static QString filePath();

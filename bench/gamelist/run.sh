@@ -1,28 +1,14 @@
 #!/bin/sh
-# Runs the game list benchmarks and prints each figure as a ratio against the
-# bare work on the same data measured in the same run.
-#  - the old table: loading against a plain split of the reply, each column's
-#    sort against a plain stable sort of its texts;
-#  - the sort/filter proxy: a filter keystroke against a plain substring scan
-#    of the same strings, a sort against a plain stable sort of the same
-#    texts with the same collation (C: code points; en_US: ICU); a keystroke
-#    also with a table view on the proxy, drawn offscreen.
-# Usage: run.sh [path to bench_gamelist] (bench_gamelistproxy is looked for beside it)
+# Runs the game list benchmark and prints each figure as a ratio against the
+# bare work on the same data measured in the same run: a filter keystroke
+# through the sort/filter proxy against a plain substring scan of the same
+# strings (also with a table view on the proxy, drawn offscreen), a sort
+# against a plain stable sort of the same texts with the same collation
+# (C: code points; en_US: ICU).
+# Usage: run.sh [path to bench_gamelist]
 set -eu
 bin=${1:-${SKARNEL_BINARY_DIR:-build}/bench/gamelist/bench_gamelist}
-proxy=$(dirname "$bin")/bench_gamelistproxy
 "$bin" --benchmark_format=csv 2>/dev/null | python3 -c '
-import csv, sys
-rows = {r["name"]: float(r["real_time"]) for r in csv.DictReader(l for l in sys.stdin if l.count(",") > 3)}
-fields = ["IP", "PING", "Game_ID", "Players", "Password", "Description"]
-print("load 10000 records: %.3f ms, %.2fx the bare split (%.3f ms)" % (
-    rows["BM_Load"], rows["BM_Load"] / rows["BM_BareSplit"], rows["BM_BareSplit"]))
-for i, f in enumerate(fields):
-    s, b = rows["BM_Sort/%d" % i], rows["BM_BareStableSort/%d" % i]
-    print("sort %-12s %.3f ms, %.2fx a bare stable sort (%.3f ms)" % (f + ":", s, s / b, b))
-'
-[ -x "$proxy" ] || exit 0
-"$proxy" --benchmark_format=csv 2>/dev/null | python3 -c '
 import csv, sys
 rows = {r["name"]: (float(r["real_time"]), float(r["cpu_time"]))
         for r in csv.DictReader(l for l in sys.stdin if l.count(",") > 3)}

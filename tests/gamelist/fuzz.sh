@@ -1,12 +1,10 @@
 #!/bin/sh
-# Builds the list reply fuzzer with libFuzzer and sanitizers and runs it: the
-# old table loader and the reply parser must agree on every input.
+# Builds the list reply fuzzer with libFuzzer and sanitizers and runs it.
 # Usage: fuzz.sh [seconds=60] [work dir=/tmp/skarnel-fuzz-gamelist]
 set -eu
 seconds=${1:-60}
 work=${2:-/tmp/skarnel-fuzz-gamelist}
 here=$(cd "$(dirname "$0")" && pwd)
-lobby="$here/../../lobby"
 gamelist="$here/../../gamelist"
 probe="$here/../../probe"
 mkdir -p "$work/corpus"
@@ -14,9 +12,8 @@ mkdir -p "$work/corpus"
 
 clang++-14 -std=c++20 -g -O1 -fPIC -fsanitize=fuzzer,address,undefined \
     -fno-sanitize-recover=undefined \
-    -I"$lobby" -I"$gamelist" -I"$probe" $(pkg-config --cflags Qt6Core) \
-    "$here/fuzz_gamelist.cpp" "$lobby/GameList.cpp" "$lobby/GameListTable.cpp" "$lobby/LobbyEndpoints.cpp" \
-    "$gamelist/GameListReply.cpp" "$gamelist/GameIdText.cpp" \
+    -I"$gamelist" -I"$probe" $(pkg-config --cflags Qt6Core) \
+    "$here/fuzz_gamelist.cpp" "$gamelist/GameListReply.cpp" "$gamelist/GameIdText.cpp" \
     $(pkg-config --libs Qt6Core) -o "$work/fuzz_gamelist"
 
 # A few seeds in the shape of real replies.
