@@ -154,6 +154,7 @@ private slots:
     void doubleClickOrEnterJoins_data();
     void doubleClickOrEnterJoins();
     void largeList();
+    void screenshotOfAFilteredList();
 };
 
 void tst_GameListWindow::init()
@@ -581,6 +582,36 @@ void tst_GameListWindow::largeList()
     QCOMPARE(w.grid->model()->rowCount(), 11);
     w.edit(ObjectNames::FilterEdit)->clear();
     QCOMPARE(w.grid->currentIndex().row(), Games - 1);
+}
+
+// For a look by eye under a real display server:
+// SKARNEL_SCREENSHOT=list.png xvfb-run tst_gamelistwindow -platform xcb screenshotOfAFilteredList
+void tst_GameListWindow::screenshotOfAFilteredList()
+{
+    const QString path = qEnvironmentVariable("SKARNEL_SCREENSHOT");
+    if (path.isEmpty())
+        QSKIP("SKARNEL_SCREENSHOT names no file");
+    QByteArray reply;
+    const char *kinds[] = { "Friday night deathmatch", "Coop campaign, newbies welcome",
+                            "Friday clan war", "Capture the flag" };
+    for (int i = 0; i < 40; ++i)
+        reply += QStringLiteral("127.0.0.%1 %2 %3/8 %4 %5 %1<BR>")
+                     .arg(i + 1)
+                     .arg(100 + i)
+                     .arg(i % 8)
+                     .arg(i % 3 == 0 ? 1 : 0)
+                     .arg(QLatin1String(kinds[i % 4]))
+                     .toUtf8();
+    ListWindow w;
+    w.setList(reply);
+    w.refresh();
+    QTest::keyClicks(w.edit(ObjectNames::FilterEdit), QStringLiteral("friday"));
+    w.clickTitle(F::GameId);
+    w.clickTitle(F::GameId);
+    w.clickCell(1, F::Address); // a game with a password: the prompt shows
+    QCOMPARE(w.grid->model()->rowCount(), 20);
+    QCOMPARE(w.edit(ObjectNames::JoinPasswordEdit)->placeholderText(), QStringLiteral("Give password!"));
+    QVERIFY(w.window->grab().save(path));
 }
 
 QTEST_MAIN(tst_GameListWindow)
