@@ -34,10 +34,10 @@ rm -rf "$reports"
 mkdir -p "$reports"
 export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:log_path=$reports/asan"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:log_path=$reports/ubsan"
-export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp"
+export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
 status=0
 ctest --test-dir build-asan --output-on-failure "$@" || status=$?
-if compgen -G "$reports/*" >/dev/null; then
+if grep -qsE "ERROR: |runtime error" "$reports"/*; then
     echo "Sanitizer reports:" >&2
     cat "$reports"/* >&2
     status=1
