@@ -4,13 +4,18 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QStyle>
+#include <QStyleOptionHeader>
 
-#include "GameListModel.h"
+#include <utility>
+
+#include "GameListSortFilterModel.h"
 
 namespace {
 
-constexpr int FixedWidths[GameListTable::FieldCount] = { 106, 54, 63, 0, 0, 394 };
+// Widths of the design; 0: as wide as 20 digits.
+constexpr int DesignWidths[GameListModel::ColumnCount] = { 106, 54, 63, 0, 0, 394 };
 
 // Title row that reports a click itself: Qt's own section click is off
 // because it would select a whole column, and it would also miss the drop
@@ -73,6 +78,32 @@ private:
     bool m_resized = false;
 };
 
+// The indicator column: a mark at the current row and nothing else.
+class IndicatorHeader final : public QHeaderView
+{
+public:
+    explicit IndicatorHeader(QTableView *view)
+        : QHeaderView(Qt::Vertical, view)
+        , m_view(view)
+    { }
+
+protected:
+    void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override
+    {
+        QStyleOptionHeader option;
+        initStyleOption(&option);
+        option.rect = rect;
+        option.section = logicalIndex;
+        option.textAlignment = Qt::AlignCenter;
+        if (logicalIndex == m_view->currentIndex().row())
+            option.text = QStringLiteral("\u25B6");
+        style()->drawControl(QStyle::CE_Header, &option, painter, this);
+    }
+
+private:
+    QTableView *m_view;
+};
+
 bool askWithMessageBox(QWidget *parent, const QString &title, const QString &text)
 {
     QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, parent);
@@ -86,7 +117,7 @@ GameGrid::GameGrid(QWidget *parent)
     : QTableView(parent)
     , m_question(askWithMessageBox)
 {
-    auto *titles = new TitleHeader(this, [this](int section) { onTitleReleased(section); });
+    auto *titles = new TitleHeader(this, [this](int section) { emit titleClicked(section); });
     setHorizontalHeader(titles);
     titles->setSectionsClickable(false);
     titles->setSectionsMovable(true);
@@ -96,20 +127,14 @@ GameGrid::GameGrid(QWidget *parent)
     titles->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     titles->setFixedHeight(RowHeight);
     titles->setMinimumSectionSize(1);
-    titles->setDefaultSectionSize(DefaultColumnWidth);
-    connect(titles, &QHeaderView::sectionResized, this, [this](int logical) {
-        if (!m_settingWidths)
-            m_userSized.insert(logical);
-    });
 
-    // The indicator column: narrow, fixed, and no row selection by a click.
-    QHeaderView *rows = verticalHeader();
+    auto *rows = new IndicatorHeader(this);
+    setVerticalHeader(rows);
     rows->setSectionsClickable(false);
     rows->setHighlightSections(false);
     rows->setSectionResizeMode(QHeaderView::Fixed);
     rows->setMinimumSectionSize(1);
     rows->setDefaultSectionSize(RowHeight);
-    rows->setDefaultAlignment(Qt::AlignCenter);
     rows->setFixedWidth(IndicatorWidth);
 
     setShowGrid(true);
@@ -123,93 +148,82 @@ GameGrid::GameGrid(QWidget *parent)
 
 GameGrid::~GameGrid() = default;
 
-void GameGrid::setGameListModel(GameListModel *model)
+void GameGrid::setGames(GameListSortFilterModel *games)
 {
-    if (m_model)
-        disconnect(m_model, nullptr, this, nullptr);
-    m_model = model;
-    setModel(model);
-    if (!model)
+    if (m_games)
+        disconnect(m_games, nullptr, this, nullptr);
+    m_games = games;
+    setModel(games);
+    if (!games)
         return;
-    // A reset (refresh, sort, delete) drops the current index; the grid keeps
-    // the column it was in, as only the row follows the table.
-    connect(model, &QAbstractItemModel::modelAboutToBeReset, this,
+    // A refresh drops the current index; the game comes back in the column it was in.
+    connect(games, &QAbstractItemModel::modelAboutToBeReset, this,
         [this] { m_currentColumn = currentIndex().column(); });
-    // Connected after setModel(), so these run after the view's own reset.
-    connect(model, &QAbstractItemModel::modelReset, this, [this] {
-        applyColumnWidths();
-        showTableCurrentRow();
+    // Connected after setModel(), so these run after the view's own handling.
+    connect(games, &QAbstractItemModel::modelReset, this, [this] {
+        restoreCurrentGame();
+        showCurrentRow();
     });
-    connect(model, &GameListModel::currentRowChanged, this, [this] { showTableCurrentRow(); });
-    applyColumnWidths();
-    showTableCurrentRow();
+    connect(games, &QAbstractItemModel::layoutChanged, this, [this] { restoreCurrentGame(); });
+    applyDesignWidths();
 }
 
-int GameGrid::openTableColumnWidth(int column) const
+int GameGrid::digitsColumnWidth(int column) const
 {
-    const QString title = GameListTable::fieldName(GameListTable::Field(column));
+    const QString title = GameListModel::columnTitle(GameListModel::Column(column));
     const int digits = fontMetrics().horizontalAdvance(QLatin1Char('0')) * 20 + 4;
     const int titleWidth = horizontalHeader()->fontMetrics().horizontalAdvance(title) + 4;
     return std::max(digits, titleWidth);
 }
 
-void GameGrid::applyColumnWidths()
+void GameGrid::applyDesignWidths()
 {
-    if (!m_model)
-        return;
-    m_settingWidths = true;
-    const bool open = m_model->table().isOpen();
-    for (int column = 0; column < GameListTable::FieldCount; ++column) {
-        if (m_userSized.count(column))
-            continue;
-        const int fixed = FixedWidths[column];
-        if (fixed > 0)
-            setColumnWidth(column, fixed);
-        else
-            setColumnWidth(column, open ? openTableColumnWidth(column) : DefaultColumnWidth);
+    for (int column = 0; column < GameListModel::ColumnCount; ++column) {
+        const int width = DesignWidths[column];
+        setColumnWidth(column, width > 0 ? width : digitsColumnWidth(column));
     }
-    m_settingWidths = false;
 }
 
-void GameGrid::showTableCurrentRow()
+int GameGrid::currentGameRow() const
 {
-    if (!m_model)
+    return m_games ? m_current.proxyRow(*m_games) : -1;
+}
+
+void GameGrid::restoreCurrentGame()
+{
+    const int row = currentGameRow();
+    if (row < 0 || row == currentIndex().row())
         return;
-    const int tableRow = m_model->table().currentRow();
-    const int row = tableRow >= 0 ? tableRow : 0;
     int column = currentIndex().column();
     if (column < 0)
         column = m_currentColumn >= 0 ? m_currentColumn : horizontalHeader()->logicalIndex(0);
-    const QModelIndex target = m_model->index(row, std::max(column, 0));
-    if (!target.isValid())
-        return;
-    m_syncingCurrent = true;
-    selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect);
-    m_syncingCurrent = false;
-    scrollTo(target);
+    selectionModel()->setCurrentIndex(
+        m_games->index(row, column), QItemSelectionModel::ClearAndSelect);
 }
 
-void GameGrid::onTitleReleased(int logicalIndex)
+void GameGrid::showCurrentRow()
 {
-    if (logicalIndex < 0 || logicalIndex >= GameListTable::FieldCount)
+    if (currentIndex().isValid())
+        scrollTo(currentIndex());
+}
+
+void GameGrid::choose(int row, bool clicked)
+{
+    if (!m_games || row < 0)
         return;
-    emit titleClicked(GameListTable::fieldName(GameListTable::Field(logicalIndex)));
+    m_current.remember(*m_games, row);
+    emit rowChosen(row, clicked);
 }
 
 void GameGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
 {
     QTableView::currentChanged(current, previous);
-    if (m_syncingCurrent || !m_model || !current.isValid())
-        return;
-    if (m_model->isTableRow(current.row()) && current.row() != m_model->table().currentRow()) {
-        m_syncingCurrent = true;
-        m_model->setCurrentRow(current.row());
-        m_syncingCurrent = false;
-    }
+    verticalHeader()->viewport()->update(); // the indicator moves
 }
 
 void GameGrid::mousePressEvent(QMouseEvent *event)
 {
+    m_afterDoubleClick = false;
     // Only the left button moves the current row.
     if (event->button() != Qt::LeftButton) {
         event->accept();
@@ -220,10 +234,22 @@ void GameGrid::mousePressEvent(QMouseEvent *event)
 
 void GameGrid::mouseReleaseEvent(QMouseEvent *event)
 {
-    const bool overCell = indexAt(event->position().toPoint()).isValid();
+    const QModelIndex cell = indexAt(event->position().toPoint());
     QTableView::mouseReleaseEvent(event);
-    if (event->button() == Qt::LeftButton && overCell)
-        emit cellClicked();
+    if (std::exchange(m_afterDoubleClick, false))
+        return;
+    if (event->button() == Qt::LeftButton && cell.isValid())
+        choose(currentIndex().row(), true);
+}
+
+void GameGrid::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    const QModelIndex cell = indexAt(event->position().toPoint());
+    QTableView::mouseDoubleClickEvent(event);
+    if (event->button() == Qt::LeftButton && cell.isValid() && currentIndex().isValid()) {
+        m_afterDoubleClick = true;
+        emit joinRequested(currentIndex().row());
+    }
 }
 
 void GameGrid::keyPressEvent(QKeyEvent *event)
@@ -231,12 +257,26 @@ void GameGrid::keyPressEvent(QKeyEvent *event)
     const auto modifiers = event->modifiers() & ~Qt::KeypadModifier;
     if (event->key() == Qt::Key_Delete && modifiers == Qt::ControlModifier) {
         event->accept();
-        if (!m_model || !m_model->table().isOpen() || m_model->table().rowCount() == 0)
+        const int row = currentIndex().row();
+        if (!m_games || row < 0)
             return;
         if (m_question
             && m_question(this, QStringLiteral("Confirm"), QStringLiteral("Delete record?")))
-            m_model->change([](GameListTable &table) { table.deleteCurrentRow(); });
+            m_games->removeRow(row);
         return;
     }
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        && modifiers == Qt::NoModifier) {
+        event->accept();
+        if (currentIndex().isValid()) {
+            m_current.remember(*m_games, currentIndex().row());
+            emit joinRequested(currentIndex().row());
+        }
+        return;
+    }
+    const QModelIndex before = currentIndex();
     QTableView::keyPressEvent(event);
+    const QModelIndex after = currentIndex();
+    if (after.isValid() && after.row() != before.row())
+        choose(after.row(), false);
 }

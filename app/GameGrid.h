@@ -3,15 +3,17 @@
 #include <QTableView>
 
 #include <functional>
-#include <set>
 
-class GameListModel;
-class QHeaderView;
+#include "CurrentGame.h"
+
+class GameListSortFilterModel;
 
 // The game list grid: a title row that reports clicks (a moved column counts
 // as a click where it is dropped, a resize does not), an indicator column that
-// marks the current row, single-cell navigation without editing, and Ctrl+Delete
-// to remove the current row after a confirmation.
+// marks the current row, single-cell navigation without editing, Ctrl+Delete
+// to remove the current row after a confirmation, and double-click or Enter
+// to join the current game. The current game is followed by its id through
+// refreshes, sorts and filters.
 class GameGrid final : public QTableView
 {
     Q_OBJECT
@@ -20,8 +22,6 @@ class GameGrid final : public QTableView
 public:
     static constexpr int RowHeight = 17;
     static constexpr int IndicatorWidth = 12;
-    // Width of a column without a set width while the table is closed.
-    static constexpr int DefaultColumnWidth = 64;
 
     // Asked before a row is deleted; true means yes. Replaceable so that the
     // modal box does not block tests.
@@ -31,35 +31,43 @@ public:
     explicit GameGrid(QWidget *parent = nullptr);
     ~GameGrid() override;
 
-    void setGameListModel(GameListModel *model);
-    GameListModel *gameListModel() const { return m_model; }
+    void setGames(GameListSortFilterModel *games);
+    GameListSortFilterModel *games() const { return m_games; }
 
     void setDeleteQuestion(Question question) { m_question = std::move(question); }
 
-    // The width a column without a set width gets while the table is open.
-    int openTableColumnWidth(int column) const;
+    // The width of a column the design gives no width: 20 digits of the font.
+    int digitsColumnWidth(int column) const;
+
+    // The row of the game the player picked last, -1 when it is not shown.
+    int currentGameRow() const;
+    // Brings the current row into view.
+    void showCurrentRow();
 
 signals:
-    void titleClicked(const QString &fieldName);
-    // A release of the left button over a data cell.
-    void cellClicked();
+    // A column title was clicked.
+    void titleClicked(int column);
+    // The player picked a row: a click on a cell (clicked), or a key that
+    // moved the current row.
+    void rowChosen(int row, bool clicked);
+    // A double-click on a cell, or Enter on the current row.
+    void joinRequested(int row);
 
 protected:
-    void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
 
 private:
-    void applyColumnWidths();
-    void showTableCurrentRow();
-    void onTitleReleased(int logicalIndex);
+    void applyDesignWidths();
+    void restoreCurrentGame();
+    void choose(int row, bool clicked);
 
-    GameListModel *m_model = nullptr;
+    GameListSortFilterModel *m_games = nullptr;
     Question m_question;
-    // Columns whose width the user has dragged keep it from then on.
-    std::set<int> m_userSized;
-    bool m_settingWidths = false;
-    int m_currentColumn = -1; // column of the current cell before a reset
-    bool m_syncingCurrent = false;
+    CurrentGame m_current;
+    bool m_afterDoubleClick = false; // its release is no second pick
+    int m_currentColumn = -1; // of the current cell before a refresh
 };

@@ -2,6 +2,7 @@
 
 #include "GameGrid.h"
 #include "GameListModel.h"
+#include "GameListSortFilterModel.h"
 #include "GameListRefresh.h"
 #include "HandlerGuard.h"
 #include "HostPinger.h"
@@ -12,7 +13,10 @@
 #include "LocalAddress.h"
 #include "Version.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
+#include <QHeaderView>
+#include <QShortcut>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -31,6 +35,7 @@ MainWindow::MainWindow(Options options)
         m_dialogs = std::make_unique<WidgetDialogs>(this);
     buildLayout();
     wireFlows();
+    restoreListView();
 }
 
 MainWindow::~MainWindow()
@@ -57,9 +62,24 @@ void MainWindow::wireFlows()
     connect(m_hostButton, &QPushButton::clicked, this, [this] { guarded([this] { hostGame(); }); });
     connect(m_joinButton, &QPushButton::clicked, this, [this] { guarded([this] { joinGame(); }); });
     connect(m_browseButton, &QToolButton::clicked, this, [this] { guarded([this] { browseGamePath(); }); });
-    connect(m_grid, &GameGrid::cellClicked, this, [this] { guarded([this] { fillJoinFieldsFromRow(); }); });
-    connect(m_grid, &GameGrid::titleClicked, this,
-            [this](const QString &field) { guarded([&] { sortByTitle(field); }); });
+    connect(m_grid, &GameGrid::rowChosen, this,
+            [this](int row, bool clicked) { guarded([&] { fillJoinFieldsFromRow(row, clicked); }); });
+    connect(m_grid, &GameGrid::joinRequested, this, [this](int row) { guarded([&] { joinFromRow(row); }); });
+    connect(m_grid, &GameGrid::titleClicked, this, [this](int column) { sortByTitle(column); });
+
+    // The filter applies as the player types.
+    connect(m_filterEdit, &QLineEdit::textChanged, this, [this](const QString &text) {
+        m_games->setFilterText(text);
+        m_grid->showCurrentRow();
+    });
+    connect(m_hidePasswordedBox, &QCheckBox::toggled, m_games, &GameListSortFilterModel::setHidePassworded);
+    connect(m_hideUnreachableBox, &QCheckBox::toggled, m_games, &GameListSortFilterModel::setHideUnreachable);
+    new QShortcut(QKeySequence::Find, this, [this] {
+        m_filterEdit->setFocus(Qt::ShortcutFocusReason);
+        m_filterEdit->selectAll();
+    });
+    new QShortcut(QKeySequence(Qt::Key_Escape), m_filterEdit, m_filterEdit, &QLineEdit::clear,
+                  Qt::WidgetShortcut);
 
     connect(m_refresh, &GameListRefresh::failed, this, &MainWindow::showFailure);
     connect(m_host, &HostSession::notice, this, &MainWindow::showNotice);
@@ -181,6 +201,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
         return;
     }
     if (!m_closing) {
+        storeListView();
         bool stored = false;
         guarded([&] {
             try {
@@ -260,23 +281,60 @@ void MainWindow::browseGamePath()
     m_settings.writeGamePath(m_gamePathEdit->text());
 }
 
-void MainWindow::sortByTitle(const QString &fieldName)
+void MainWindow::sortByTitle(int column)
 {
-    m_refresh->sortByTitle(fieldName);
+    m_games->sortByTitleClick(column);
+    m_grid->showCurrentRow();
 }
 
-void MainWindow::fillJoinFieldsFromRow()
+void MainWindow::fillJoinFieldsFromRow(int row, bool clicked)
 {
-    const GameListTable &table = m_gameList->table();
-    m_joinAddressEdit->setText(table.fieldText(QStringLiteral("IP")));
-    m_gameIdEdit->setText(table.fieldText(QStringLiteral("Game_ID")));
-    if (table.fieldText(QStringLiteral("Password")) == QLatin1String("Yes")) {
-        m_joinPasswordEdit->setText(QStringLiteral("Give password!"));
-        focusControl(m_joinPasswordEdit);
-        m_joinPasswordEdit->selectAll(); // typing replaces the prompt
-    } else {
+    const GameRow &game = m_games->game(row);
+    const QString address = GameListModel::cellText(game, GameListModel::Address);
+    const QString gameId = GameListModel::cellText(game, GameListModel::GameId);
+    // A password typed for this very game stays; another game starts without.
+    if (address != m_joinAddressEdit->text() || gameId != m_gameIdEdit->text())
         m_joinPasswordEdit->clear();
+    m_joinAddressEdit->setText(address);
+    m_gameIdEdit->setText(gameId);
+    // The prompt is a placeholder: a Join without a password sends none.
+    m_joinPasswordEdit->setPlaceholderText(game.hasPassword ? QStringLiteral("Give password!") : QString());
+    if (game.hasPassword && clicked)
+        focusControl(m_joinPasswordEdit);
+}
+
+void MainWindow::joinFromRow(int row)
+{
+    fillJoinFieldsFromRow(row, false);
+    joinGame();
+}
+
+void MainWindow::restoreListView()
+{
+    const SettingsStore::GameListView view = m_settings.readGameListView();
+    m_filterEdit->setText(view.filter);
+    m_hidePasswordedBox->setChecked(view.hidePassworded);
+    m_hideUnreachableBox->setChecked(view.hideUnreachable);
+    if (!view.columns.isEmpty())
+        m_grid->horizontalHeader()->restoreState(view.columns);
+    for (int column = 0; column < GameListModel::ColumnCount; ++column) {
+        if (GameListModel::columnTitle(GameListModel::Column(column)) == view.sortColumn)
+            m_games->sort(column, view.sortDescending ? Qt::DescendingOrder : Qt::AscendingOrder);
     }
+}
+
+void MainWindow::storeListView()
+{
+    SettingsStore::GameListView view;
+    view.filter = m_filterEdit->text();
+    view.hidePassworded = m_hidePasswordedBox->isChecked();
+    view.hideUnreachable = m_hideUnreachableBox->isChecked();
+    if (m_games->sortColumn() >= 0)
+        view.sortColumn = GameListModel::columnTitle(GameListModel::Column(m_games->sortColumn()));
+    view.sortDescending = m_games->sortDescending();
+    view.columns = m_grid->horizontalHeader()->saveState();
+    // The list's look is no reason to keep the window open.
+    m_settings.writeGameListView(view);
 }
 
 QString MainWindow::localAddress() const

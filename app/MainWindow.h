@@ -12,9 +12,11 @@
 
 class GameGrid;
 class GameListModel;
+class GameListSortFilterModel;
 class GameListRefresh;
 class HostSession;
 class JoinSession;
+class QCheckBox;
 class QComboBox;
 class QFrame;
 class QLabel;
@@ -55,6 +57,7 @@ public:
 
     const QString &lobbyBaseUrl() const { return m_lobbyBaseUrl; }
     GameListModel &gameList() { return *m_gameList; }
+    GameListSortFilterModel &shownGames() { return *m_games; }
     GameListRefresh &gameListRefresh() { return *m_refresh; }
     HostSession &hostSession() { return *m_host; }
     JoinSession &joinSession() { return *m_join; }
@@ -79,8 +82,11 @@ private:
     void hostGame();
     void joinGame();
     void browseGamePath();
-    void sortByTitle(const QString &fieldName);
-    void fillJoinFieldsFromRow();
+    void sortByTitle(int column);
+    void fillJoinFieldsFromRow(int row, bool clicked);
+    void joinFromRow(int row);
+    void restoreListView();
+    void storeListView();
     void updateBusyState();
 
     void showNotice(const QString &text);
@@ -117,7 +123,11 @@ private:
     QLineEdit *m_gameIdEdit = nullptr;
     QLineEdit *m_joinPasswordEdit = nullptr;
     QPushButton *m_joinButton = nullptr;
+    QLineEdit *m_filterEdit = nullptr;
+    QCheckBox *m_hidePasswordedBox = nullptr;
+    QCheckBox *m_hideUnreachableBox = nullptr;
     GameListModel *m_gameList = nullptr;
+    GameListSortFilterModel *m_games = nullptr;
     GameGrid *m_grid = nullptr;
     QLabel *m_statusLine = nullptr;
 };

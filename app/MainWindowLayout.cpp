@@ -5,8 +5,10 @@
 
 #include "GameGrid.h"
 #include "GameListModel.h"
+#include "GameListSortFilterModel.h"
 #include "ObjectNames.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
 #include <QLabel>
@@ -132,21 +134,35 @@ void MainWindow::buildLayout()
     m_joinPasswordEdit = place<QLineEdit>(m_leftPanel, N::JoinPasswordEdit, { 12, 451, 121, 21 });
     m_joinButton = button(m_leftPanel, N::JoinButton, { 12, 478, 75, 25 }, "Join");
 
+    // The list's filter in the free room under the join group.
+    bevel(m_leftPanel, N::FilterFrame, { 4, 518, 213, 75 });
+    m_filterEdit = place<QLineEdit>(m_leftPanel, N::FilterEdit, { 12, 525, 197, 21 });
+    m_filterEdit->setPlaceholderText(QStringLiteral("Filter games"));
+    m_filterEdit->setClearButtonEnabled(true);
+    m_hidePasswordedBox = place<QCheckBox>(m_leftPanel, N::HidePasswordedBox, { 12, 550, 197, 17 });
+    m_hidePasswordedBox->setText(QStringLiteral("Hide games with a password"));
+    m_hideUnreachableBox = place<QCheckBox>(m_leftPanel, N::HideUnreachableBox, { 12, 569, 197, 17 });
+    m_hideUnreachableBox->setText(QStringLiteral("Hide unreachable"));
+
     label(m_rightPanel, { 8, 7 }, "Available games", true);
 
     // The grid lies over the right panel as a child of the window itself.
     m_gameList = new GameListModel(this);
     m_gameList->setObjectName(QStringLiteral("gameListModel"));
+    m_games = new GameListSortFilterModel(this);
+    m_games->setSourceModel(m_gameList);
     m_grid = place<GameGrid>(this, N::GameGrid, DesignGrid);
-    m_grid->setGameListModel(m_gameList);
+    m_grid->setGames(m_games);
     m_grid->raise();
     m_statusLine = place<QLabel>(this, N::StatusLine, {});
     m_statusLine->raise();
     placeAnchored(size());
 
-    // The address chooser follows Join in the tab chain although it sits higher up.
-    QWidget *chain[] = { m_refreshButton, m_gamePathEdit, m_hostPasswordEdit, m_descriptionEdit, m_hostButton,
-                         m_joinAddressEdit, m_joinPasswordEdit, m_joinButton, m_hostAddressCombo, m_grid };
+    // The list follows the join group in the tab chain, then its filter; the
+    // address chooser comes last although it sits higher up.
+    QWidget *chain[] = { m_refreshButton, m_gamePathEdit, m_hostPasswordEdit, m_descriptionEdit,
+                         m_hostButton, m_joinAddressEdit, m_joinPasswordEdit, m_joinButton, m_grid,
+                         m_filterEdit, m_hidePasswordedBox, m_hideUnreachableBox, m_hostAddressCombo };
     for (size_t i = 1; i < std::size(chain); ++i)
         setTabOrder(chain[i - 1], chain[i]);
 }

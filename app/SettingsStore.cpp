@@ -17,6 +17,18 @@ QString named(const char *pattern, const char *valueName)
     return QString::fromLatin1(pattern).arg(QLatin1String(valueName));
 }
 
+QString textOf(const QSettings &store, const Setting &setting)
+{
+    const QVariant value = store.value(QLatin1String(setting.key));
+    return value.metaType().id() == QMetaType::QString ? value.toString()
+                                                       : QString::fromLatin1(setting.defaultValue);
+}
+
+bool flagOf(const QSettings &store, const Setting &setting)
+{
+    return textOf(store, setting) == QLatin1String("true");
+}
+
 } // namespace
 
 QString SettingsStore::filePath()
@@ -51,14 +63,38 @@ void SettingsStore::writeGamePath(const QString &path) const
 
 QString SettingsStore::readLobbyBaseUrl() const
 {
-    const QVariant value = openStore().value(QLatin1String(LobbyBaseUrlKey));
-    return value.metaType().id() == QMetaType::QString ? value.toString()
-                                                       : QString::fromLatin1(Settings::LobbyBaseUrl.defaultValue);
+    return textOf(openStore(), Settings::LobbyBaseUrl);
 }
 
 QString SettingsStore::readWineCommand() const
 {
-    const QVariant value = openStore().value(QLatin1String(WineCommandKey));
-    return value.metaType().id() == QMetaType::QString ? value.toString()
-                                                       : QString::fromLatin1(Settings::WineCommand.defaultValue);
+    return textOf(openStore(), Settings::WineCommand);
+}
+
+SettingsStore::GameListView SettingsStore::readGameListView() const
+{
+    const QSettings store = openStore();
+    GameListView view;
+    view.filter = textOf(store, Settings::ListFilter);
+    view.hidePassworded = flagOf(store, Settings::ListHidePassworded);
+    view.hideUnreachable = flagOf(store, Settings::ListHideUnreachable);
+    view.sortColumn = textOf(store, Settings::ListSortColumn);
+    view.sortDescending = flagOf(store, Settings::ListSortDescending);
+    view.columns = QByteArray::fromBase64(textOf(store, Settings::ListColumns).toLatin1());
+    return view;
+}
+
+bool SettingsStore::writeGameListView(const GameListView &view) const
+{
+    const auto flag = [](bool on) { return on ? QStringLiteral("true") : QStringLiteral("false"); };
+    QSettings store = openStore();
+    store.setValue(QLatin1String(Settings::ListFilter.key), view.filter);
+    store.setValue(QLatin1String(Settings::ListHidePassworded.key), flag(view.hidePassworded));
+    store.setValue(QLatin1String(Settings::ListHideUnreachable.key), flag(view.hideUnreachable));
+    store.setValue(QLatin1String(Settings::ListSortColumn.key), view.sortColumn);
+    store.setValue(QLatin1String(Settings::ListSortDescending.key), flag(view.sortDescending));
+    // As text, so that the file stays plain lines.
+    store.setValue(QLatin1String(Settings::ListColumns.key), QString::fromLatin1(view.columns.toBase64()));
+    store.sync();
+    return store.status() == QSettings::NoError;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <array>
@@ -20,7 +21,18 @@ inline constexpr Setting LobbyBaseUrl{ "LobbyBaseUrl", "" };
 // The Wine that starts Windows games: a path, or a name looked up on PATH;
 // empty means the `wine` found on PATH.
 inline constexpr Setting WineCommand{ "WineCommand", "" };
-inline constexpr std::array All{ GamePath, LobbyBaseUrl, WineCommand };
+// How the game list was left: its filter, its sort and its columns.
+inline constexpr Setting ListFilter{ "GameList/Filter", "" };
+inline constexpr Setting ListHidePassworded{ "GameList/HidePassworded", "false" };
+inline constexpr Setting ListHideUnreachable{ "GameList/HideUnreachable", "false" };
+// The title of the sorted column; empty: the lobby's order.
+inline constexpr Setting ListSortColumn{ "GameList/SortColumn", "" };
+inline constexpr Setting ListSortDescending{ "GameList/SortDescending", "true" };
+// Widths and order of the columns, as the grid's title row saves them.
+inline constexpr Setting ListColumns{ "GameList/Columns", "" };
+inline constexpr std::array All{ GamePath,           LobbyBaseUrl,        WineCommand,
+                                 ListFilter,         ListHidePassworded,  ListHideUnreachable,
+                                 ListSortColumn,     ListSortDescending,  ListColumns };
 } // namespace Settings
 
 // The user's settings: an INI file in the user's config folder
@@ -29,8 +41,6 @@ class SettingsStore final
 {
 public:
     static constexpr const char *GamePathKey = Settings::GamePath.key;
-    static constexpr const char *LobbyBaseUrlKey = Settings::LobbyBaseUrl.key;
-    static constexpr const char *WineCommandKey = Settings::WineCommand.key;
 
     // Empty when the value is missing or the store cannot be opened. Throws
     // Failure "Invalid data type for 'GamePath'" when the stored value is not text.
@@ -43,6 +53,20 @@ public:
     // Empty when missing or not text; never throws.
     QString readLobbyBaseUrl() const;
     QString readWineCommand() const;
+
+    struct GameListView
+    {
+        QString filter;
+        bool hidePassworded = false;
+        bool hideUnreachable = false;
+        QString sortColumn;
+        bool sortDescending = true;
+        QByteArray columns;
+    };
+    // Values that cannot be read give their defaults; never throws.
+    GameListView readGameListView() const;
+    // False when the store cannot be written; never throws.
+    bool writeGameListView(const GameListView &view) const;
 
     // Where the settings live.
     static QString filePath();

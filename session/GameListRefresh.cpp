@@ -1,14 +1,12 @@
 #include "GameListRefresh.h"
 
-#include "Failure.h"
-#include "GameList.h"
 #include "GameListModel.h"
+#include "GameListReply.h"
 #include "HostPinger.h"
 #include "LobbyClient.h"
 #include "LobbyEndpoints.h"
-#include "Ping.h"
 
-#include <QHash>
+#include <numeric>
 
 namespace {
 
@@ -30,6 +28,16 @@ GameListRefresh::GameListRefresh(LobbyClient &lobby, QString baseUrl, GameListMo
     m_applyTimer.setSingleShot(true);
     m_applyTimer.setInterval(ApplyDelay);
     connect(&m_applyTimer, &QTimer::timeout, this, &GameListRefresh::applyPings);
+    // A row deleted from the list takes its host's result with it.
+    connect(&m_model, &QAbstractItemModel::rowsRemoved, this,
+            [this](const QModelIndex &, int first, int last) {
+                for (int &row : m_rowOfHost) {
+                    if (row > last)
+                        row -= last - first + 1;
+                    else if (row >= first)
+                        row = -1;
+                }
+            });
 }
 
 GameListRefresh::~GameListRefresh()
@@ -72,33 +80,20 @@ void GameListRefresh::listReceived(const LobbyResult &result)
         emit failed(*result.failure);
         return;
     }
-    // The rows are stored with empty pings; the echoes fill them in later.
-    QStringList hosts;
-    const PingHosts collect = [&hosts](const QStringList &listed) {
-        hosts = listed;
-        return std::optional<QStringList>(QStringList(listed.size()));
-    };
-    std::optional<QString> failure;
-    try {
-        m_model.change([&](GameListTable &table) {
-            loadGameList(table, result.body, collect, QString());
-        });
-    } catch (const Failure &error) {
-        // A bad Game_ID ends the reading; the rows read so far stay, unsorted.
-        failure = error.message();
-    }
-    m_sortReapplied = !failure && !m_sortField.isEmpty();
-    if (!failure) {
+    // The rows are shown with empty pings; the echoes fill them in later. A
+    // bad Game_ID ends the reading: the rows read so far stay, the failed
+    // record last, and they are pinged all the same.
+    ParsedGameList parsed = GameListReply::parse(result.body);
+    const std::optional<QString> failure = std::move(parsed.error);
+    m_hosts.clear();
+    for (const GameRow &row : parsed.rows)
+        m_hosts.append(row.address);
+    m_rowOfHost.resize(size_t(m_hosts.size()));
+    std::iota(m_rowOfHost.begin(), m_rowOfHost.end(), 0);
+    m_model.setRows(std::move(parsed.rows));
+    if (!failure)
         m_lobby.closeConnection();
-        if (!m_sortField.isEmpty())
-            m_model.change([this](GameListTable &table) { table.sort(m_sortField, false, m_sortDescending); });
-    }
 
-    m_hosts = hosts;
-    m_occurrence.assign(size_t(m_hosts.size()), 0);
-    QHash<QString, int> seen;
-    for (qsizetype i = 0; i < m_hosts.size(); ++i)
-        m_occurrence[size_t(i)] = seen[m_hosts.at(i)]++;
     m_answered = 0;
     m_arrived.clear();
     if (!m_hosts.isEmpty()) {
@@ -121,29 +116,18 @@ void GameListRefresh::pingArrived(int index, PingResult result)
         m_applyTimer.start();
 }
 
-// A result belongs to the n-th row of its host's address, counted as the
-// hosts were listed; the rows may have been sorted since.
 void GameListRefresh::applyPings()
 {
     m_applyTimer.stop();
     if (m_arrived.empty())
         return;
-    m_model.change([this](GameListTable &table) {
-        QHash<QString, QList<int>> rowsOfHost;
-        for (int row = 0; row < table.rowCount(); ++row)
-            rowsOfHost[table.text(row, GameListTable::IP)].append(row);
-        for (const auto &[index, result] : m_arrived) {
-            if (index < 0 || index >= m_hosts.size())
-                continue;
-            const auto rows = rowsOfHost.constFind(m_hosts.at(index));
-            const int occurrence = m_occurrence[size_t(index)];
-            if (rows != rowsOfHost.cend() && occurrence < rows->size())
-                table.setText(rows->at(occurrence), GameListTable::PING, pingResultText(result));
-        }
-        // A list sorted by its pings takes each new ping to its place.
-        if (m_sortReapplied && GameListTable::findField(m_sortField) == GameListTable::PING)
-            table.sort(m_sortField, false, m_sortDescending);
-    });
+    std::vector<std::pair<int, PingResult>> results;
+    results.reserve(m_arrived.size());
+    for (const auto &[index, result] : m_arrived) {
+        if (index >= 0 && size_t(index) < m_rowOfHost.size() && m_rowOfHost[size_t(index)] >= 0)
+            results.emplace_back(m_rowOfHost[size_t(index)], result);
+    }
+    m_model.setPings(results);
     m_arrived.clear();
 }
 
@@ -151,13 +135,6 @@ void GameListRefresh::pingsDone()
 {
     applyPings();
     end();
-}
-
-void GameListRefresh::sortByTitle(const QString &fieldName)
-{
-    m_sortDescending = !m_sortDescending;
-    m_model.change([&](GameListTable &table) { table.sort(fieldName, false, m_sortDescending); });
-    m_sortField = fieldName;
 }
 
 void GameListRefresh::setState(State state)

@@ -17,8 +17,8 @@ struct LobbyResult;
 
 // One refresh of the game list: the list request, the rows read from the
 // reply, then one ping per row, each filled in as its echo returns. The list
-// shows as soon as the lobby has answered; the last title click's sort is
-// applied to it again.
+// shows as soon as the lobby has answered; sorting and filtering are the
+// views' (GameListSortFilterModel).
 //
 // Only one refresh runs at a time: start() while one runs starts none, but a
 // refresh asked for by a flow (after hosting, joining or a game's end) then
@@ -54,14 +54,6 @@ public:
     int pingsAnswered() const { return m_answered; }
     int pingsTotal() const { return int(m_hosts.size()); }
 
-    // A click on a column title: reverses the direction (one flag for every
-    // column), sorts on that field and remembers it for the next refresh.
-    // Throws Failure while the list has not been loaded yet.
-    void sortByTitle(const QString &fieldName);
-    const QString &sortField() const { return m_sortField; }
-    // Starts true, so that the first title click sorts ascending.
-    bool sortDescending() const { return m_sortDescending; }
-
 signals:
     void stateChanged(GameListRefresh::State state);
     void pingProgress(int answered, int total);
@@ -84,12 +76,9 @@ private:
     std::unique_ptr<HostPinger> m_pinger;
     State m_state = State::Idle;
     bool m_followUp = false;
-    QString m_sortField;
-    bool m_sortDescending = true;
-    bool m_sortReapplied = false; // the loaded list was sorted again
-
     QStringList m_hosts;
-    std::vector<int> m_occurrence; // how many earlier hosts have the same address
+    // The model row of each host; -1 once the row was removed from the list.
+    std::vector<int> m_rowOfHost;
     int m_answered = 0;
     // Results not yet in the table: applied together, so a burst of echoes
     // costs the view one update.

@@ -1,6 +1,5 @@
 #include "HostPinger.h"
 
-#include "Ping.h"
 #include "PingBatch.h"
 
 IcmpPinger::IcmpPinger(QObject *parent)
@@ -21,19 +20,4 @@ void IcmpPinger::start(const QStringList &hosts)
 void IcmpPinger::cancel()
 {
     m_batch->cancel();
-}
-
-QString pingResultText(const PingResult &result)
-{
-    switch (result.status) {
-    case PingResult::Status::Answered:
-        return QString::number(result.roundTrip.count());
-    case PingResult::Status::NoReply:
-        return PingFirewalledText;
-    case PingResult::Status::Unavailable:
-        return PingUnavailableText;
-    case PingResult::Status::NotMeasured:
-        break;
-    }
-    return QString();
 }

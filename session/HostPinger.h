@@ -43,5 +43,3 @@ private:
     PingBatch *m_batch;
 };
 
-// The PING column's text for a result.
-QString pingResultText(const PingResult &result);

@@ -1,99 +1,216 @@
-// Loading and sorting a large list beside the bare work on the same bytes:
-// a plain split of the reply, and a plain stable sort of the same strings.
+// The sort/filter proxy over a large list beside the bare work on the same
+// strings: a filter keystroke against a plain case-insensitive substring scan
+// of the addresses and descriptions, a sort against a plain std::stable_sort
+// of the column's cell texts.
 #include <benchmark/benchmark.h>
 
-#include <QStringList>
+#include <QApplication>
+#include <QCollator>
+#include <QHeaderView>
+#include <QTableView>
 
 #include <algorithm>
+#include <array>
+#include <utility>
 #include <vector>
 
-#include "GameList.h"
-#include "GameListTable.h"
+#include "GameListModel.h"
+#include "GameListSortFilterModel.h"
 
 namespace {
 
-constexpr int Records = 10000;
+using C = GameListModel::Column;
+using namespace std::chrono_literals;
 
-const QString &reply()
+std::vector<GameRow> makeRows(int count)
 {
-    static const QString text = [] {
-        QString s;
-        for (int i = 0; i < Records; ++i)
-            s += QStringLiteral("10.%1.%2.%3 %4 %5/8 %6 Game of host %7<BR>")
-                     .arg(i % 7)
-                     .arg((i * 37) % 256)
-                     .arg(i % 256)
-                     .arg((i * 7919) % 100000)
-                     .arg(i % 8)
-                     .arg(i % 2)
-                     .arg(i * 13 % 1000);
-        return s;
-    }();
-    return text;
+    static const std::array<const char *, 6> Words { "Deathmatch", "coop", "Capture the flag",
+        "newbies welcome", "clan war", "Survival" };
+    std::vector<GameRow> rows;
+    rows.reserve(std::size_t(count));
+    for (int i = 0; i < count; ++i) {
+        GameRow row;
+        row.address = QStringLiteral("10.%1.%2.%3").arg(i % 7).arg((i * 37) % 256).arg(i % 256);
+        if (i % 5 == 0)
+            row.ping = { PingResult::Status::NoReply, 0ms };
+        else
+            row.ping = { PingResult::Status::Answered, std::chrono::milliseconds(i % 300) };
+        row.gameId = (i * 7919) % 1000003;
+        row.players = QStringLiteral("%1/8").arg(i % 8);
+        row.hasPassword = i % 3 == 0;
+        row.description = QStringLiteral("%1 of host %2, %3 rounds")
+                              .arg(QLatin1String(Words[std::size_t(i) % Words.size()]))
+                              .arg(i * 13 % 10000)
+                              .arg(i % 40);
+        rows.push_back(std::move(row));
+    }
+    return rows;
 }
 
-std::optional<QStringList> fakePing(const QStringList &hosts)
+// A player types a digit into "host 1" and takes it back: every keystroke
+// either narrows the list or widens it again.
+const std::array<QString, 2> Keystrokes { QStringLiteral("host 1"), QStringLiteral("host 12") };
+
+// The C locale compares code points; a named one runs the ICU collation.
+QLocale sortLocale(std::int64_t named)
 {
-    QStringList results;
-    results.reserve(hosts.size());
-    for (qsizetype i = 0; i < hosts.size(); ++i)
-        results.append(i % 5 ? QString::number(i % 300) : QStringLiteral("Firewalled"));
-    return results;
+    return named ? QLocale(QLocale::English, QLocale::UnitedStates) : QLocale::c();
 }
 
-void BM_BareSplit(benchmark::State &state)
+struct Proxy
 {
+    GameListModel model;
+    GameListSortFilterModel proxy;
+
+    Proxy(int count, int sortColumn, std::int64_t namedLocale)
+    {
+        proxy.setSortLocale(sortLocale(namedLocale));
+        proxy.setSourceModel(&model);
+        model.setRows(makeRows(count));
+        if (sortColumn >= 0)
+            proxy.sort(sortColumn, Qt::AscendingOrder);
+    }
+};
+
+// Arguments: rows, sort column (-1: the lobby's order), named locale.
+void BM_ProxyFilter(benchmark::State &state)
+{
+    Proxy p(int(state.range(0)), int(state.range(1)), state.range(2));
+    std::size_t key = 0;
     for (auto _ : state) {
-        const QStringList records = reply().split(QStringLiteral("<BR>"));
-        qsizetype parts = 0;
-        for (const QString &record : records)
-            parts += record.split(QLatin1Char(' ')).size();
-        benchmark::DoNotOptimize(parts);
+        p.proxy.setFilterText(Keystrokes[key++ % Keystrokes.size()]);
+        benchmark::DoNotOptimize(p.proxy.rowCount());
     }
 }
-BENCHMARK(BM_BareSplit)->Unit(benchmark::kMillisecond);
 
-void BM_Load(benchmark::State &state)
+// The same keystroke with a table view on the proxy, as in the window: the
+// view takes every removed and inserted row. Arguments: rows, sort column.
+void BM_ViewFilter(benchmark::State &state)
 {
-    GameListTable table;
+    Proxy p(int(state.range(0)), int(state.range(1)), 0);
+    QTableView view;
+    view.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    view.verticalHeader()->setDefaultSectionSize(17);
+    view.setModel(&p.proxy);
+    view.resize(647, 572);
+    view.show();
+    QApplication::processEvents();
+    std::size_t key = 0;
     for (auto _ : state) {
-        loadGameList(table, reply(), fakePing, QStringLiteral("No ping"));
-        benchmark::DoNotOptimize(table.rowCount());
+        p.proxy.setFilterText(Keystrokes[key++ % Keystrokes.size()]);
+        // The repaint that follows belongs to the keystroke too.
+        QApplication::processEvents();
+        benchmark::DoNotOptimize(p.proxy.rowCount());
     }
 }
-BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond);
+
+void BM_BareScan(benchmark::State &state)
+{
+    std::vector<QString> addresses, descriptions;
+    for (const GameRow &row : makeRows(int(state.range(0)))) {
+        addresses.push_back(row.address);
+        descriptions.push_back(row.description);
+    }
+    std::vector<int> shown;
+    std::size_t key = 0;
+    for (auto _ : state) {
+        const QString &text = Keystrokes[key++ % Keystrokes.size()];
+        shown.clear();
+        for (std::size_t i = 0; i < addresses.size(); ++i) {
+            if (addresses[i].contains(text, Qt::CaseInsensitive)
+                || descriptions[i].contains(text, Qt::CaseInsensitive))
+                shown.push_back(int(i));
+        }
+        benchmark::DoNotOptimize(shown.data());
+    }
+}
+
+// Arguments: rows, column, named locale.
+void BM_ProxySort(benchmark::State &state)
+{
+    Proxy p(int(state.range(0)), -1, state.range(2));
+    const int column = int(state.range(1));
+    bool descending = false;
+    for (auto _ : state) {
+        // Alternating makes every pass a full reorder, as title clicks do.
+        p.proxy.sort(column, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+        descending = !descending;
+        benchmark::DoNotOptimize(p.proxy.rowCount());
+    }
+}
+
+// Every host's result arriving on its own into a list sorted by PING that
+// hides unreachable hosts, as a refresh fills it in. Arguments: rows.
+void BM_PingsArrive(benchmark::State &state)
+{
+    const int count = int(state.range(0));
+    std::vector<GameRow> rows = makeRows(count);
+    std::vector<PingResult> results;
+    for (GameRow &row : rows)
+        results.push_back(std::exchange(row.ping, PingResult {}));
+    Proxy p(0, C::Ping, 0);
+    p.proxy.setHideUnreachable(true);
+    for (auto _ : state) {
+        state.PauseTiming();
+        p.model.setRows(rows);
+        state.ResumeTiming();
+        for (int row = 0; row < count; ++row)
+            p.model.setPing(row, results[std::size_t(row)]);
+        benchmark::DoNotOptimize(p.proxy.rowCount());
+    }
+}
 
 void BM_BareStableSort(benchmark::State &state)
 {
-    GameListTable table;
-    loadGameList(table, reply(), fakePing, QStringLiteral("No ping"));
     std::vector<QString> texts;
-    for (int row = 0; row < table.rowCount(); ++row)
-        texts.push_back(table.text(row, GameListTable::Field(state.range(0))));
+    for (const GameRow &row : makeRows(int(state.range(0))))
+        texts.push_back(GameListModel::cellText(row, C(state.range(1))));
+    // The C locale's collation is the plain code point order.
+    QCollator collator(sortLocale(state.range(2)));
+    collator.setCaseSensitivity(Qt::CaseSensitive);
     for (auto _ : state) {
         std::vector<QString> copy = texts;
-        std::stable_sort(copy.begin(), copy.end());
+        if (state.range(2))
+            std::stable_sort(copy.begin(), copy.end(), collator);
+        else
+            std::stable_sort(copy.begin(), copy.end());
         benchmark::DoNotOptimize(copy.data());
     }
 }
-BENCHMARK(BM_BareStableSort)
-    ->DenseRange(0, GameListTable::FieldCount - 1)
-    ->Unit(benchmark::kMillisecond);
 
-void BM_Sort(benchmark::State &state)
+void sizes(benchmark::internal::Benchmark *b, std::initializer_list<int> columns,
+    std::initializer_list<int> locales = { 0, 1 })
 {
-    GameListTable table;
-    loadGameList(table, reply(), fakePing, QStringLiteral("No ping"));
-    bool descending = false;
-    for (auto _ : state) {
-        // Alternating keeps each pass a full reorder, as title clicks do.
-        table.sort(GameListTable::Field(state.range(0)), false, descending);
-        descending = !descending;
-        benchmark::DoNotOptimize(table.currentRow());
+    for (int rows : { 10000, 100000 }) {
+        for (int column : columns) {
+            for (int locale : locales)
+                b->Args({ rows, column, locale });
+        }
     }
+    b->Unit(benchmark::kMillisecond);
 }
-BENCHMARK(BM_Sort)->DenseRange(0, GameListTable::FieldCount - 1)->Unit(benchmark::kMillisecond);
+
+BENCHMARK(BM_ProxyFilter)->Apply([](auto *b) { sizes(b, { -1, C::Ping, C::Description }); });
+BENCHMARK(BM_ViewFilter)->Apply([](auto *b) { sizes(b, { -1, C::Ping }, { 0 }); });
+BENCHMARK(BM_BareScan)->Apply([](auto *b) { sizes(b, { 0 }, { 0 }); });
+BENCHMARK(BM_ProxySort)->Apply([](auto *b) {
+    sizes(b, { C::Address, C::Ping, C::GameId, C::Description });
+});
+BENCHMARK(BM_PingsArrive)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareStableSort)->Apply([](auto *b) {
+    sizes(b, { C::Address, C::Ping, C::GameId, C::Description });
+});
 
 } // namespace
 
-BENCHMARK_MAIN();
+// The view needs an application; without a display it draws offscreen.
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

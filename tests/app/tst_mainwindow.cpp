@@ -1,4 +1,5 @@
 #include "GameGrid.h"
+#include "GameListSortFilterModel.h"
 #include "SettingsStore.h"
 #include "HostSession.h"
 #include "JoinSession.h"
@@ -106,6 +107,11 @@ void TestMainWindow::layout_data()
     row(N::GameIdEdit, "QLineEdit", { 12, 407, 121, 21 });
     row(N::JoinPasswordEdit, "QLineEdit", { 12, 451, 121, 21 });
     row(N::JoinButton, "QPushButton", { 12, 478, 75, 25 }, "Join");
+    // The list's filter in the free room under the join group.
+    row(N::FilterFrame, "QFrame", { 4, 518, 213, 75 });
+    row(N::FilterEdit, "QLineEdit", { 12, 525, 197, 21 });
+    row(N::HidePasswordedBox, "QCheckBox", { 12, 550, 197, 17 }, "Hide games with a password");
+    row(N::HideUnreachableBox, "QCheckBox", { 12, 569, 197, 17 }, "Hide unreachable");
 }
 
 void TestMainWindow::layout()
@@ -141,7 +147,7 @@ void TestMainWindow::tabOrder()
     QTRY_COMPARE(QApplication::focusWidget(), harness.control<QWidget>(ObjectNames::RefreshButton));
 
     QStringList visited;
-    for (int i = 0; i < 10; ++i) {
+    for (int i = 0; i < 13; ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QWidget *focus = QApplication::focusWidget();
         // The combo box's own line edit stands for the combo box.
@@ -150,9 +156,11 @@ void TestMainWindow::tabOrder()
         visited << (focus ? focus->objectName() : QStringLiteral("(none)"));
     }
     namespace N = ObjectNames;
+    // The list follows the join group, then its filter.
     QCOMPARE(visited, QStringList({ N::GamePathEdit, N::HostPasswordEdit, N::DescriptionEdit, N::HostButton,
-                                    N::JoinAddressEdit, N::JoinPasswordEdit, N::JoinButton, N::HostAddressCombo,
-                                    N::GameGrid, N::RefreshButton }));
+                                    N::JoinAddressEdit, N::JoinPasswordEdit, N::JoinButton, N::GameGrid,
+                                    N::FilterEdit, N::HidePasswordedBox, N::HideUnreachableBox,
+                                    N::HostAddressCombo, N::RefreshButton }));
 }
 
 void TestMainWindow::showSequence_data()
@@ -198,7 +206,7 @@ void TestMainWindow::showSequence()
     QCOMPARE(combo->currentText(), QStringLiteral("203.0.113.7"));
     QVERIFY(!harness.window->hostSession().registration());
     QVERIFY(!harness.window->joinSession().joinedGameId());
-    QVERIFY(harness.window->gameListRefresh().sortDescending());
+    QVERIFY(harness.window->shownGames().sortDescending());
     QVERIFY(!harness.window->gameListRefresh().isRunning());
 }
 

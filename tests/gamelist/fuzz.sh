@@ -5,14 +5,15 @@ set -eu
 seconds=${1:-60}
 work=${2:-/tmp/skarnel-fuzz-gamelist}
 here=$(cd "$(dirname "$0")" && pwd)
-lobby="$here/../../lobby"
+gamelist="$here/../../gamelist"
+probe="$here/../../probe"
 mkdir -p "$work/corpus"
 "$here/../../scripts/install-deps.sh" clang-14 libclang-rt-14-dev
 
 clang++-14 -std=c++20 -g -O1 -fPIC -fsanitize=fuzzer,address,undefined \
     -fno-sanitize-recover=undefined \
-    -I"$lobby" $(pkg-config --cflags Qt6Core) \
-    "$here/fuzz_gamelist.cpp" "$lobby/GameList.cpp" "$lobby/GameListTable.cpp" "$lobby/LobbyEndpoints.cpp" \
+    -I"$gamelist" -I"$probe" $(pkg-config --cflags Qt6Core) \
+    "$here/fuzz_gamelist.cpp" "$gamelist/GameListReply.cpp" "$gamelist/GameIdText.cpp" \
     $(pkg-config --libs Qt6Core) -o "$work/fuzz_gamelist"
 
 # A few seeds in the shape of real replies.

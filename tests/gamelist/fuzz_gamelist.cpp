@@ -1,46 +1,42 @@
-// libFuzzer harness for the list reply loader: any bytes must load without a
-// crash or hang, and a failure may only be the Game_ID conversion.
+// libFuzzer harness for the list reply parser: any bytes must parse without a
+// crash or hang; a failure may only be the Game_ID conversion, and it comes
+// with the failed record as the last row; no row holds more records than the
+// reply has marks, and no address is longer than the list keeps.
 #include <QByteArray>
+#include <QString>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
-#include "Failure.h"
-#include "GameList.h"
-#include "GameListTable.h"
+#include "GameListReply.h"
+
+namespace {
+
+void check(bool ok)
+{
+    if (!ok)
+        std::abort();
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     const QByteArray reply(reinterpret_cast<const char *>(data), qsizetype(size));
-    GameListTable table;
-    qsizetype pinged = -1;
-    const PingHosts ping = [&](const QStringList &hosts) -> std::optional<QStringList> {
-        pinged = hosts.size();
-        if (hosts.size() % 2)
-            return std::nullopt;
-        return hosts;
-    };
-    try {
-        loadGameList(table, reply, ping, QStringLiteral("No ping"));
-        if (table.hasPendingRow())
-            std::abort();
-    } catch (const Failure &failure) {
-        if (!failure.message().endsWith(QLatin1String("for field 'Game_ID'"))
-            || !table.hasPendingRow())
-            std::abort();
+    const ParsedGameList parsed = GameListReply::parse(reply);
+    const qsizetype marks = QString::fromUtf8(reply).count(QStringLiteral("<BR>"));
+    check(qsizetype(parsed.rows.size()) <= marks);
+    if (parsed.error) {
+        check(parsed.error->endsWith(QLatin1String("is not a valid integer value for field 'Game_ID'")));
+        check(!parsed.rows.empty());
+        const GameRow &failed = parsed.rows.back();
+        check(!failed.gameId && failed.players.isEmpty() && failed.description.isEmpty());
     }
-    if (table.rowCount() > 0 && pinged != table.rowCount())
-        std::abort();
-    for (int row = 0; row < table.rowCount(); ++row) {
-        for (int f = 0; f < GameListTable::FieldCount; ++f) {
-            if (table.text(row, GameListTable::Field(f)).size() > GameListTable::MaxTextLength)
-                std::abort();
-        }
-    }
-    if (table.isOpen() && table.rowCount() > 0) {
-        table.sort(GameListTable::Players, false, true);
-        table.sort(GameListTable::Game_ID, false, false);
+    for (const GameRow &row : parsed.rows) {
+        check(row.address.size() <= GameRow::MaxAddressLength);
+        check(row.ping.status == PingResult::Status::NotMeasured);
+        check(!row.description.contains(QLatin1String("<BR>")));
     }
     return 0;
 }

@@ -1,3 +1,5 @@
+// The game list grid on its own: title clicks, cell clicks, keys, double-click,
+// deletion, and the current game kept through sorts, filters and refreshes.
 #include <QApplication>
 #include <QHeaderView>
 #include <QSignalSpy>
@@ -5,21 +7,18 @@
 
 #include "GameGrid.h"
 #include "GameListModel.h"
+#include "GameListSortFilterModel.h"
 
 namespace {
 
-using F = GameListTable::Field;
+using C = GameListModel::Column;
 
-void fillRows(GameListTable &table, int count)
+std::vector<GameRow> rows(int count)
 {
-    table.close();
-    table.open();
-    for (int i = 0; i < count; ++i) {
-        table.append();
-        table.setFieldText(F::IP, QStringLiteral("10.0.0.%1").arg(i));
-        table.setFieldText(F::Game_ID, QString::number(i + 1));
-        table.post();
-    }
+    std::vector<GameRow> games;
+    for (int i = 0; i < count; ++i)
+        games.push_back({ QStringLiteral("10.0.0.%1").arg(i), {}, i + 1, {}, false, {} });
+    return games;
 }
 
 void sendMouse(
@@ -45,23 +44,32 @@ private slots:
     void titleDragIsNoClick();
     void cellClicks_data();
     void cellClicks();
-    void keyboardMovesWithoutClick();
+    void keysChooseAndJoin();
+    void doubleClickJoins();
+    void currentGameFollowed();
     void deleteWithConfirmation_data();
     void deleteWithConfirmation();
 
 private:
-    QPoint cellCenter(int row, F column) const
+    QPoint cellCenter(int row, C column) const
     {
-        return m_grid->visualRect(m_model->index(row, column)).center();
+        return m_grid->visualRect(m_games->index(row, column)).center();
     }
-    QPoint titleCenter(F column) const
+    QPoint titleCenter(C column) const
     {
         QHeaderView *header = m_grid->horizontalHeader();
         return { header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
             header->height() / 2 };
     }
+    QString currentAddress() const
+    {
+        return m_grid->currentIndex().isValid()
+            ? m_games->game(m_grid->currentIndex().row()).address
+            : QString();
+    }
 
     GameListModel *m_model = nullptr;
+    GameListSortFilterModel *m_games = nullptr;
     GameGrid *m_grid = nullptr;
 };
 
@@ -69,7 +77,9 @@ void tst_GameGrid::init()
 {
     m_grid = new GameGrid;
     m_model = new GameListModel(m_grid);
-    m_grid->setGameListModel(m_model);
+    m_games = new GameListSortFilterModel(m_grid);
+    m_games->setSourceModel(m_model);
+    m_grid->setGames(m_games);
     m_grid->resize(900, 400);
     m_grid->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_grid));
@@ -79,48 +89,37 @@ void tst_GameGrid::cleanup()
 {
     delete m_grid;
     m_grid = nullptr;
-    m_model = nullptr;
 }
 
 void tst_GameGrid::columnWidths()
 {
-    const QList<int> closed { 106, 54, 63, 64, 64, 394 };
-    for (int column = 0; column < GameListTable::FieldCount; ++column)
-        QCOMPARE(m_grid->columnWidth(column), closed.at(column));
-    QCOMPARE(m_grid->rowHeight(0), 17);
+    const QFontMetrics metrics = m_grid->fontMetrics();
+    const int digits = metrics.horizontalAdvance(QLatin1Char('0')) * 20 + 4;
+    const QList<int> widths { 106, 54, 63, digits, digits, 394 };
+    for (int column = 0; column < GameListModel::ColumnCount; ++column)
+        QCOMPARE(m_grid->columnWidth(column), std::max(widths.at(column), 1));
     QCOMPARE(m_grid->horizontalHeader()->height(), 17);
 
-    m_model->change([](GameListTable &t) { t.open(); });
-    const QFontMetrics metrics = m_grid->fontMetrics();
-    for (F column : { F::Players, F::Password }) {
-        const int digits = metrics.horizontalAdvance(QLatin1Char('0')) * 20 + 4;
-        const int title = m_grid->horizontalHeader()->fontMetrics().horizontalAdvance(
-                              GameListTable::fieldName(column))
-            + 4;
-        QCOMPARE(m_grid->columnWidth(column), std::max(digits, title));
-    }
-    QCOMPARE(m_grid->columnWidth(F::IP), 106);
-
     // A width the user dragged survives the next refresh.
-    m_grid->horizontalHeader()->resizeSection(F::Players, 150);
-    m_model->change([](GameListTable &t) { fillRows(t, 2); });
-    QCOMPARE(m_grid->columnWidth(F::Players), 150);
+    m_grid->horizontalHeader()->resizeSection(C::Players, 150);
+    m_model->setRows(rows(2));
+    QCOMPARE(m_grid->rowHeight(0), 17);
+    QCOMPARE(m_grid->columnWidth(C::Players), 150);
 }
 
 void tst_GameGrid::titleClicks()
 {
     QSignalSpy titles(m_grid, &GameGrid::titleClicked);
-    QSignalSpy cells(m_grid, &GameGrid::cellClicked);
+    QSignalSpy chosen(m_grid, &GameGrid::rowChosen);
     QWidget *header = m_grid->horizontalHeader()->viewport();
 
-    // Clicks on titles are reported while the table is still closed, too.
-    QTest::mouseClick(header, Qt::LeftButton, {}, titleCenter(F::PING));
-    QTest::mouseClick(header, Qt::LeftButton, {}, titleCenter(F::Description));
-    QTest::mouseClick(header, Qt::RightButton, {}, titleCenter(F::IP));
+    QTest::mouseClick(header, Qt::LeftButton, {}, titleCenter(C::Ping));
+    QTest::mouseClick(header, Qt::LeftButton, {}, titleCenter(C::Description));
+    QTest::mouseClick(header, Qt::RightButton, {}, titleCenter(C::Address));
     QCOMPARE(titles.size(), 2);
-    QCOMPARE(titles.at(0).first().toString(), QStringLiteral("PING"));
-    QCOMPARE(titles.at(1).first().toString(), QStringLiteral("Description"));
-    QCOMPARE(cells.size(), 0);
+    QCOMPARE(titles.at(0).first().toInt(), int(C::Ping));
+    QCOMPARE(titles.at(1).first().toInt(), int(C::Description));
+    QCOMPARE(chosen.size(), 0);
     // Title clicks select no column; at most the current cell is selected.
     QVERIFY(m_grid->selectionModel()->selectedIndexes().size() <= 1);
 }
@@ -128,24 +127,23 @@ void tst_GameGrid::titleClicks()
 void tst_GameGrid::titleDragIsNoClick_data()
 {
     QTest::addColumn<bool>("onBorder");
-    QTest::addColumn<QString>("clicked");
 
-    QTest::newRow("resize by the border") << true << QString();
-    QTest::newRow("move to another place") << false << QStringLiteral("IP");
+    QTest::newRow("resize by the border") << true;
+    QTest::newRow("move to another place") << false;
 }
 
 void tst_GameGrid::titleDragIsNoClick()
 {
     QFETCH(bool, onBorder);
-    QFETCH(QString, clicked);
 
     QHeaderView *header = m_grid->horizontalHeader();
     QWidget *target = header->viewport();
     QSignalSpy titles(m_grid, &GameGrid::titleClicked);
 
     const int y = header->height() / 2;
-    const QPoint start = onBorder ? QPoint(header->sectionSize(F::IP) - 1, y) : titleCenter(F::IP);
-    const QPoint end = titleCenter(F::Game_ID) + QPoint(10, 0);
+    const QPoint start
+        = onBorder ? QPoint(header->sectionSize(C::Address) - 1, y) : titleCenter(C::Address);
+    const QPoint end = titleCenter(C::GameId) + QPoint(10, 0);
     sendMouse(target, QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
     for (int step = 1; step <= 4; ++step)
         sendMouse(target, QEvent::MouseMove, start + (end - start) * step / 4, Qt::NoButton,
@@ -153,79 +151,122 @@ void tst_GameGrid::titleDragIsNoClick()
     sendMouse(target, QEvent::MouseButtonRelease, end, Qt::LeftButton, Qt::NoButton);
 
     if (onBorder) {
-        QVERIFY(header->sectionSize(F::IP) > 106);
+        QVERIFY(header->sectionSize(C::Address) > 106);
         QCOMPARE(titles.size(), 0);
     } else {
-        QVERIFY(header->visualIndex(F::IP) != 0);
+        // A moved column counts as a click on the title under the pointer.
+        QVERIFY(header->visualIndex(C::Address) != 0);
         QCOMPARE(titles.size(), 1);
-        QCOMPARE(titles.first().first().toString(), clicked);
+        QCOMPARE(titles.first().first().toInt(), int(C::Address));
     }
 }
 
 void tst_GameGrid::cellClicks_data()
 {
-    QTest::addColumn<int>("rows");
     QTest::addColumn<QString>("where");
     QTest::addColumn<int>("button");
-    QTest::addColumn<int>("clicks");
-    QTest::addColumn<int>("currentRow");
+    QTest::addColumn<int>("chosenRow"); // -1: none
 
-    QTest::newRow("left on a cell") << 3 << "cell" << int(Qt::LeftButton) << 1 << 1;
-    QTest::newRow("right on a cell") << 3 << "cell" << int(Qt::RightButton) << 0 << 2;
-    QTest::newRow("below the last row") << 3 << "below" << int(Qt::LeftButton) << 0 << 2;
-    QTest::newRow("indicator column") << 3 << "indicator" << int(Qt::LeftButton) << 0 << 2;
-    QTest::newRow("empty row of a closed table") << -1 << "cell" << int(Qt::LeftButton) << 1 << -1;
+    QTest::newRow("left on a cell") << "cell" << int(Qt::LeftButton) << 1;
+    QTest::newRow("right on a cell") << "cell" << int(Qt::RightButton) << -1;
+    QTest::newRow("below the last row") << "below" << int(Qt::LeftButton) << -1;
+    QTest::newRow("indicator column") << "indicator" << int(Qt::LeftButton) << -1;
 }
 
 void tst_GameGrid::cellClicks()
 {
-    QFETCH(int, rows);
     QFETCH(QString, where);
     QFETCH(int, button);
-    QFETCH(int, clicks);
-    QFETCH(int, currentRow);
+    QFETCH(int, chosenRow);
 
-    if (rows >= 0)
-        m_model->change([rows](GameListTable &t) { fillRows(t, rows); });
-    QSignalSpy cells(m_grid, &GameGrid::cellClicked);
+    m_model->setRows(rows(3));
+    QSignalSpy chosen(m_grid, &GameGrid::rowChosen);
 
-    const int row = rows > 0 ? 1 : 0;
     QWidget *target = m_grid->viewport();
-    QPoint pos = cellCenter(row, F::PING);
+    QPoint pos = cellCenter(1, C::Ping);
     if (where == QLatin1String("below")) {
-        pos.setY(m_grid->rowViewportPosition(std::max(rows, 1) - 1) + 17 * 3);
+        pos.setY(m_grid->rowViewportPosition(2) + 17 * 3);
     } else if (where == QLatin1String("indicator")) {
         target = m_grid->verticalHeader()->viewport();
         pos = QPoint(m_grid->verticalHeader()->width() / 2, pos.y());
     }
     QTest::mouseClick(target, Qt::MouseButton(button), {}, pos);
-    QCOMPARE(cells.size(), clicks);
-    QCOMPARE(m_model->table().currentRow(), currentRow);
+    QCOMPARE(chosen.size(), chosenRow < 0 ? 0 : 1);
+    if (chosenRow >= 0) {
+        QCOMPARE(chosen.first(), QVariantList({ chosenRow, true }));
+        QCOMPARE(m_grid->currentGameRow(), chosenRow);
+    } else {
+        QCOMPARE(m_grid->currentGameRow(), -1);
+    }
 }
 
-void tst_GameGrid::keyboardMovesWithoutClick()
+void tst_GameGrid::keysChooseAndJoin()
 {
-    m_model->change([](GameListTable &t) { fillRows(t, 3); });
-    QCOMPARE(m_grid->currentIndex().row(), 2); // the last game read
-    QTest::mouseClick(
-        m_grid->horizontalHeader()->viewport(), Qt::LeftButton, {}, titleCenter(F::IP));
-    QCOMPARE(m_grid->selectionModel()->selectedIndexes().size(), 1);
-    QSignalSpy cells(m_grid, &GameGrid::cellClicked);
-    QTest::keyClick(m_grid, Qt::Key_Up);
-    QTest::keyClick(m_grid, Qt::Key_Up);
-    QCOMPARE(m_model->table().currentRow(), 0);
-    QCOMPARE(m_model->headerData(0, Qt::Vertical).toString(),
-        QString::fromUtf16(GameListModel::CurrentRowMark));
-    QCOMPARE(cells.size(), 0);
+    m_model->setRows(rows(3));
+    QTest::mouseClick(m_grid->viewport(), Qt::LeftButton, {}, cellCenter(2, C::Players));
+    QSignalSpy chosen(m_grid, &GameGrid::rowChosen);
+    QSignalSpy join(m_grid, &GameGrid::joinRequested);
 
-    // A sort keeps the game and the grid follows it.
-    m_model->change([](GameListTable &t) { t.sort(F::Game_ID, false, true); });
-    QCOMPARE(m_grid->currentIndex().row(), 2);
+    // The arrows pick rows as clicks do, but say they were no clicks.
+    QTest::keyClick(m_grid, Qt::Key_Up);
+    QTest::keyClick(m_grid, Qt::Key_Up);
+    QTest::keyClick(m_grid, Qt::Key_Up); // at the top: no move, no pick
+    QCOMPARE(chosen.size(), 2);
+    QCOMPARE(chosen.last(), QVariantList({ 0, false }));
+    QCOMPARE(m_grid->currentGameRow(), 0);
+    QTest::keyClick(m_grid, Qt::Key_Right); // another column of the same row
+    QCOMPARE(chosen.size(), 2);
+
+    QTest::keyClick(m_grid, Qt::Key_Return);
+    QTest::keyClick(m_grid, Qt::Key_Enter, Qt::KeypadModifier);
+    QCOMPARE(join.size(), 2);
+    QCOMPARE(join.first().first().toInt(), 0);
+}
+
+void tst_GameGrid::doubleClickJoins()
+{
+    m_model->setRows(rows(3));
+    QSignalSpy chosen(m_grid, &GameGrid::rowChosen);
+    QSignalSpy join(m_grid, &GameGrid::joinRequested);
+    // As a desktop delivers it: a click, then a press that is a double-click.
+    const QPoint pos = cellCenter(1, C::Address);
+    QTest::mouseClick(m_grid->viewport(), Qt::LeftButton, {}, pos);
+    sendMouse(m_grid->viewport(), QEvent::MouseButtonDblClick, pos, Qt::LeftButton, Qt::LeftButton);
+    sendMouse(m_grid->viewport(), QEvent::MouseButtonRelease, pos, Qt::LeftButton, Qt::NoButton);
+    QCOMPARE(join.size(), 1);
+    QCOMPARE(join.first().first().toInt(), 1);
+    // The first click of the pair picked the row; the second one does not again.
+    QCOMPARE(chosen.size(), 1);
+}
+
+void tst_GameGrid::currentGameFollowed()
+{
+    m_model->setRows(rows(5));
+    QTest::mouseClick(m_grid->viewport(), Qt::LeftButton, {}, cellCenter(1, C::Players));
+    QCOMPARE(currentAddress(), QStringLiteral("10.0.0.1"));
+
+    m_games->sort(C::GameId, Qt::DescendingOrder);
+    QCOMPARE(m_grid->currentIndex(), m_games->index(3, C::Players));
+    m_games->setFilterText(QStringLiteral("10.0.0.3"));
+    QVERIFY(!m_grid->currentIndex().isValid() || currentAddress() != QLatin1String("10.0.0.1"));
+    m_games->setFilterText(QString());
+    QCOMPARE(currentAddress(), QStringLiteral("10.0.0.1"));
+
+    // A refresh that lists the game elsewhere keeps it current and in view.
+    std::vector<GameRow> next = rows(300);
+    std::reverse(next.begin(), next.end());
+    m_model->setRows(std::move(next));
+    QCOMPARE(currentAddress(), QStringLiteral("10.0.0.1"));
+    QCOMPARE(m_grid->currentIndex().row(), 298);
+    QVERIFY(
+        m_grid->viewport()->rect().contains(m_grid->visualRect(m_grid->currentIndex()).center()));
+    // The indicator column marks it.
+    QCOMPARE(m_grid->currentGameRow(), 298);
 }
 
 void tst_GameGrid::deleteWithConfirmation_data()
 {
-    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("count");
     QTest::addColumn<bool>("answer");
     QTest::addColumn<int>("asked");
     QTest::addColumn<QStringList>("remaining");
@@ -237,14 +278,14 @@ void tst_GameGrid::deleteWithConfirmation_data()
 
 void tst_GameGrid::deleteWithConfirmation()
 {
-    QFETCH(int, rows);
+    QFETCH(int, count);
     QFETCH(bool, answer);
     QFETCH(int, asked);
     QFETCH(QStringList, remaining);
 
-    m_model->change([rows](GameListTable &t) { fillRows(t, rows); });
-    if (rows > 0)
-        m_model->setCurrentRow(1);
+    m_model->setRows(rows(count));
+    if (count > 0)
+        QTest::mouseClick(m_grid->viewport(), Qt::LeftButton, {}, cellCenter(1, C::Players));
     int questions = 0;
     m_grid->setDeleteQuestion([&](QWidget *, const QString &title, const QString &text) {
         ++questions;
@@ -259,8 +300,8 @@ void tst_GameGrid::deleteWithConfirmation()
     QCOMPARE(questions, asked);
 
     QStringList left;
-    for (int row = 0; row < m_model->table().rowCount(); ++row)
-        left.append(m_model->table().text(row, F::IP));
+    for (const GameRow &row : m_model->rows())
+        left.append(row.address);
     QCOMPARE(left, remaining);
 }
 

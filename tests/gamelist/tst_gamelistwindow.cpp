@@ -1,10 +1,14 @@
-// The game list through the real window: clicks on Refresh, on the grid's
-// titles and on its cells, against the scripted lobby on 127.0.0.1.
+// The game list through the real window: the refresh, the grid's titles, cells
+// and keys, the filter and the remembered view, against the scripted lobby on
+// 127.0.0.1 and the stand-in game.
 #include "GameGrid.h"
 #include "GameListModel.h"
+#include "GameListSortFilterModel.h"
+#include "TestGame.h"
 #include "WindowHarness.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
@@ -15,7 +19,7 @@ Q_DECLARE_METATYPE(ScriptedReply)
 
 namespace {
 
-using F = GameListTable::Field;
+using F = GameListModel::Column;
 
 // Three games whose columns sort into different orders: IP textually
 // A C B, PING textually B A C, Game_ID numerically C B A, Password with ties.
@@ -58,6 +62,12 @@ public:
 
     void refresh() { harness.click(ObjectNames::RefreshButton); }
 
+    template<typename Widget>
+    Widget *control(const char *name) const
+    {
+        return harness.control<Widget>(name);
+    }
+
     void clickTitle(F field) const
     {
         QHeaderView *titles = grid->horizontalHeader();
@@ -85,7 +95,7 @@ public:
         QStringList rows;
         for (int row = 0; row < grid->model()->rowCount(); ++row) {
             QStringList cells;
-            for (int column = 0; column < GameListTable::FieldCount; ++column)
+            for (int column = 0; column < GameListModel::ColumnCount; ++column)
                 cells << cell(row, F(column));
             rows << cells.join(QLatin1Char('|'));
         }
@@ -99,6 +109,16 @@ public:
         for (int row = 0; row < grid->model()->rowCount(); ++row)
             order << cell(row, F::Description);
         return order.join(QLatin1Char(' '));
+    }
+
+    GameListSortFilterModel &games() const { return window->shownGames(); }
+
+    // The join fields: address, game id, password, and the password's placeholder.
+    QStringList joinFields() const
+    {
+        return { edit(ObjectNames::JoinAddressEdit)->text(), edit(ObjectNames::GameIdEdit)->text(),
+                 edit(ObjectNames::JoinPasswordEdit)->text(),
+                 edit(ObjectNames::JoinPasswordEdit)->placeholderText() };
     }
 
     // Declared before the harness, whose pinger records into it.
@@ -117,19 +137,31 @@ class tst_GameListWindow final : public QObject
     Q_OBJECT
 
 private slots:
+    void init();
     void refreshByClick();
     void realProbeOnLoopback();
     void titleClicksAndRemembrance_data();
     void titleClicksAndRemembrance();
+    void titleClickBeforeTheFirstRefresh();
     void failedRequestKeepsTheList_data();
     void failedRequestKeepsTheList();
     void invalidGameIdStopsTheRefresh();
-    void clicksBeforeTheFirstRefresh_data();
-    void clicksBeforeTheFirstRefresh();
     void rowClickFillsJoinFields_data();
     void rowClickFillsJoinFields();
+    void arrowsMoveTheJoinFields();
+    void filter();
+    void viewRememberedAcrossRestart();
+    void doubleClickOrEnterJoins_data();
+    void doubleClickOrEnterJoins();
     void largeList();
+    void screenshotOfAFilteredList();
 };
+
+void tst_GameListWindow::init()
+{
+    // Each test starts from a store without a remembered view.
+    QFile::remove(SettingsStore::filePath());
+}
 
 void tst_GameListWindow::refreshByClick()
 {
@@ -145,8 +177,7 @@ void tst_GameListWindow::refreshByClick()
     QCOMPARE(w.pinged, QStringList({ "127.0.0.12", "127.0.0.7" }));
     QCOMPARE(
         w.shownRows(), QStringList({ "127.0.0.12|25|100|2/8|No|A", "127.0.0.7|100|30|1/4|Yes|B" }));
-    // The last game read is current; the join fields stay as they were.
-    QCOMPARE(w.grid->currentIndex().row(), 1);
+    // The join fields stay as they were.
     QCOMPARE(w.edit(ObjectNames::JoinAddressEdit)->text(), QStringLiteral("typed address"));
     QCOMPARE(w.edit(ObjectNames::JoinPasswordEdit)->text(), QStringLiteral("secret"));
 
@@ -163,12 +194,12 @@ void tst_GameListWindow::realProbeOnLoopback()
     w.setList("127.0.0.5 1 1/2 0 X<BR>127.0.0.6 2 1/2 0 Y<BR>");
     w.refresh();
     QCOMPARE(w.dialogs->failures, QStringList());
-    const QString first = w.cell(0, F::PING);
+    const QString first = w.cell(0, F::Ping);
     if (first == QLatin1String("No ping"))
         QSKIP("no ICMP socket can be opened here");
     static const QRegularExpression millis(QStringLiteral("^\\d+$"));
     QVERIFY2(millis.match(first).hasMatch(), qPrintable(first));
-    QVERIFY2(millis.match(w.cell(1, F::PING)).hasMatch(), qPrintable(w.cell(1, F::PING)));
+    QVERIFY2(millis.match(w.cell(1, F::Ping)).hasMatch(), qPrintable(w.cell(1, F::Ping)));
 }
 
 void tst_GameListWindow::titleClicksAndRemembrance_data()
@@ -179,15 +210,14 @@ void tst_GameListWindow::titleClicksAndRemembrance_data()
     // After a refresh whose reply lists C A B.
     QTest::addColumn<QString>("resorted");
 
-    QTest::newRow("first click ascending") << QList<int> { F::IP } << "A C B" << false << "A C B";
+    QTest::newRow("first click ascending") << QList<int> { F::Address } << "A C B" << false << "A C B";
     QTest::newRow("second click on the same column descending")
-        << QList<int> { F::IP, F::IP } << "B C A" << true << "B C A";
+        << QList<int> { F::Address, F::Address } << "B C A" << true << "B C A";
     QTest::newRow("second click on another column descending")
-        << QList<int> { F::IP, F::Game_ID } << "A B C" << true << "A B C";
+        << QList<int> { F::Address, F::GameId } << "A B C" << true << "A B C";
     QTest::newRow("third click ascending, ping textual")
-        << QList<int> { F::Game_ID, F::PING, F::PING } << "B A C" << false << "B A C";
-    QTest::newRow("ties in reply order")
-        << QList<int> { F::Password } << "A C B" << false << "C A B";
+        << QList<int> { F::GameId, F::Ping, F::Ping } << "B A C" << false << "B A C";
+    QTest::newRow("ties in reply order") << QList<int> { F::Password } << "A C B" << false << "C A B";
     QTest::newRow("ties reversed when descending")
         << QList<int> { F::Password, F::Password } << "B C A" << true << "B A C";
 }
@@ -206,25 +236,37 @@ void tst_GameListWindow::titleClicksAndRemembrance()
     w.clickCell(0, F::Players);
     for (int field : clicks)
         w.clickTitle(F(field));
-    const QString fieldName = GameListTable::fieldName(F(clicks.last()));
     QCOMPARE(w.shownOrder(), sorted);
     // The clicked game stays current, in the column that was clicked.
     QCOMPARE(w.grid->currentIndex(),
         w.grid->model()->index(sorted.split(QLatin1Char(' ')).indexOf("A"), F::Players));
-    QCOMPARE(w.window->gameListRefresh().sortField(), fieldName);
-    QCOMPARE(w.window->gameListRefresh().sortDescending(), descending);
+    QCOMPARE(w.games().sortColumn(), clicks.last());
+    QCOMPARE(w.games().sortDescending(), descending);
 
     w.setList(GameC + GameA + GameB);
     w.refresh();
     QCOMPARE(w.dialogs->failures, QStringList());
     QCOMPARE(w.shownOrder(), resorted);
-    QCOMPARE(w.window->gameListRefresh().sortField(), fieldName);
-    QCOMPARE(w.window->gameListRefresh().sortDescending(), descending);
-    // B was read last, so it is current at its sorted place.
-    QCOMPARE(w.grid->currentIndex(),
-        w.grid->model()->index(resorted.split(QLatin1Char(' ')).indexOf("B"), F::Players));
+    QCOMPARE(w.games().sortColumn(), clicks.last());
+    QCOMPARE(w.games().sortDescending(), descending);
+    // The clicked game is found again by its id, at its new place.
+    const int rowOfA = resorted.split(QLatin1Char(' ')).indexOf("A");
+    QCOMPARE(w.grid->currentIndex(), w.grid->model()->index(rowOfA, F::Players));
     // Every row keeps the ping of its own host through the sorts.
-    QCOMPARE(w.cell(resorted.split(QLatin1Char(' ')).indexOf("A"), F::PING), QStringLiteral("25"));
+    QCOMPARE(w.cell(rowOfA, F::Ping), QStringLiteral("25"));
+}
+
+void tst_GameListWindow::titleClickBeforeTheFirstRefresh()
+{
+    ListWindow w;
+    w.clickTitle(F::Address);
+    QCOMPARE(w.dialogs->failures, QStringList());
+    QCOMPARE(w.shownRows(), QStringList());
+    w.setList(GameA + GameB + GameC);
+    w.refresh();
+    QCOMPARE(w.shownOrder(), QStringLiteral("A C B"));
+    w.clickTitle(F::Address);
+    QCOMPARE(w.shownOrder(), QStringLiteral("B C A"));
 }
 
 void tst_GameListWindow::failedRequestKeepsTheList_data()
@@ -258,7 +300,7 @@ void tst_GameListWindow::failedRequestKeepsTheList()
     ListWindow w;
     w.setList(GameA + GameB + GameC);
     w.refresh();
-    w.clickTitle(F::IP);
+    w.clickTitle(F::Address);
     const QStringList before = w.shownRows();
     w.pinged.clear();
 
@@ -267,8 +309,8 @@ void tst_GameListWindow::failedRequestKeepsTheList()
     QCOMPARE(w.dialogs->failures, QStringList { failure });
     QCOMPARE(w.shownRows(), before);
     QCOMPARE(w.pinged, QStringList());
-    QCOMPARE(w.window->gameListRefresh().sortField(), QStringLiteral("IP"));
-    QCOMPARE(w.window->gameListRefresh().sortDescending(), false);
+    QCOMPARE(w.games().sortColumn(), int(F::Address));
+    QCOMPARE(w.games().sortDescending(), false);
 
     // The window goes on working with the next reply.
     w.dialogs->failures.clear();
@@ -283,23 +325,22 @@ void tst_GameListWindow::invalidGameIdStopsTheRefresh()
     ListWindow w;
     w.setList(GameA + GameB);
     w.refresh();
-    w.clickTitle(F::IP);
-    w.clickTitle(F::IP); // descending by IP: a re-applied sort would put 127.0.0.9 first
+    w.clickTitle(F::Address);
+    w.clickTitle(F::Address); // descending by IP
     w.pinged.clear();
 
     w.setList("127.0.0.3 5 1/2 0 first<BR>127.0.0.9 abc 2/8 1 second<BR>" + GameA);
     w.refresh();
     QCOMPARE(w.dialogs->failures,
         QStringList { "'abc' is not a valid integer value for field 'Game_ID'" });
-    // The stored row stays, the half-filled one shows its address and ping,
-    // and the rows stand in reply order.
+    // The row read stays, and the failed one shows its address and ping.
     QCOMPARE(w.pinged, QStringList({ "127.0.0.3", "127.0.0.9" }));
     QCOMPARE(w.shownRows(),
-        QStringList({ "127.0.0.3|Firewalled|5|1/2|No|first", "127.0.0.9|Firewalled||||" }));
-    QCOMPARE(w.window->gameListRefresh().sortField(), QStringLiteral("IP"));
-    QCOMPARE(w.window->gameListRefresh().sortDescending(), true);
+        QStringList({ "127.0.0.9|Firewalled|||No|", "127.0.0.3|Firewalled|5|1/2|No|first" }));
+    QCOMPARE(w.games().sortColumn(), int(F::Address));
+    QCOMPARE(w.games().sortDescending(), true);
 
-    // The next refresh discards all of it and sorts again.
+    // The next refresh discards all of it.
     w.dialogs->failures.clear();
     w.setList(GameC + GameA + GameB);
     w.refresh();
@@ -307,85 +348,36 @@ void tst_GameListWindow::invalidGameIdStopsTheRefresh()
     QCOMPARE(w.shownOrder(), QStringLiteral("B C A"));
 }
 
-void tst_GameListWindow::clicksBeforeTheFirstRefresh_data()
-{
-    QTest::addColumn<int>("title"); // -1: a click on the empty row
-    QTest::addColumn<QString>("failure");
-
-    QTest::newRow("empty row") << -1 << "JvMemoryData1: Field 'IP' not found.";
-    QTest::newRow("IP title") << int(F::IP) << "JvMemoryData1: Field 'IP' not found.";
-    QTest::newRow("Players title")
-        << int(F::Players) << "JvMemoryData1: Field 'Players' not found.";
-}
-
-void tst_GameListWindow::clicksBeforeTheFirstRefresh()
-{
-    QFETCH(int, title);
-    QFETCH(QString, failure);
-
-    ListWindow w;
-    w.edit(ObjectNames::JoinAddressEdit)->setText(QStringLiteral("10.1.1.1"));
-    w.edit(ObjectNames::GameIdEdit)->setText(QStringLiteral("9"));
-    w.edit(ObjectNames::JoinPasswordEdit)->setText(QStringLiteral("pw"));
-    if (title < 0)
-        w.clickCell(0, F::PING);
-    else
-        w.clickTitle(F(title));
-
-    QCOMPARE(w.dialogs->failures, QStringList { failure });
-    QCOMPARE(w.edit(ObjectNames::JoinAddressEdit)->text(), QStringLiteral("10.1.1.1"));
-    QCOMPARE(w.edit(ObjectNames::GameIdEdit)->text(), QStringLiteral("9"));
-    QCOMPARE(w.edit(ObjectNames::JoinPasswordEdit)->text(), QStringLiteral("pw"));
-    // A title click has reversed the direction before it failed.
-    QCOMPARE(w.window->gameListRefresh().sortDescending(), title < 0);
-    QCOMPARE(w.window->gameListRefresh().sortField(), QString());
-    QCOMPARE(w.shownRows(), QStringList { "|||||" });
-
-    // The first refresh opens the table; the next title click goes the other way.
-    w.dialogs->failures.clear();
-    w.setList(GameA + GameB + GameC);
-    w.refresh();
-    w.clickTitle(F::IP);
-    QCOMPARE(w.dialogs->failures, QStringList());
-    QCOMPARE(w.shownOrder(), title < 0 ? QStringLiteral("A C B") : QStringLiteral("B C A"));
-}
-
 void tst_GameListWindow::rowClickFillsJoinFields_data()
 {
-    QTest::addColumn<QByteArray>("reply");
     QTest::addColumn<int>("row");
     QTest::addColumn<int>("button");
-    QTest::addColumn<QStringList>("edits"); // join address, game id, join password afterwards
+    QTest::addColumn<QStringList>("fields"); // address, id, password, its placeholder
     QTest::addColumn<bool>("passwordFocus");
 
-    const QByteArray list = "127.0.0.5 0042 1/4 1 Locked<BR>127.0.0.6 +17 2/8 0 Open<BR>"
-                            "127.0.0.8 -0 1/2 01 Zero flag<BR>";
     const int left = Qt::LeftButton;
-    QTest::newRow("password") << list << 0 << left
-                              << QStringList { "127.0.0.5", "42", "Give password!" } << true;
-    QTest::newRow("no password") << list << 1 << left << QStringList { "127.0.0.6", "17", "" }
-                                 << false;
+    QTest::newRow("password")
+        << 0 << left << QStringList { "127.0.0.5", "42", "", "Give password!" } << true;
+    QTest::newRow("no password") << 1 << left << QStringList { "127.0.0.6", "17", "", "" } << false;
     QTest::newRow("flag with a leading zero")
-        << list << 2 << left << QStringList { "127.0.0.8", "0", "" } << false;
-    QTest::newRow("right button") << list << 0 << int(Qt::RightButton)
-                                  << QStringList { "old ip", "old id", "old pw" } << false;
-    QTest::newRow("empty row of an empty list")
-        << QByteArray() << 0 << left << QStringList { "", "", "" } << false;
-    QTest::newRow("row without an id") << QByteArray("127.0.0.9  5/5 1 x<BR>") << 0 << left
-                                       << QStringList { "127.0.0.9", "", "Give password!" } << true;
+        << 2 << left << QStringList { "127.0.0.8", "0", "", "" } << false;
+    QTest::newRow("row without an id")
+        << 3 << left << QStringList { "127.0.0.9", "", "", "Give password!" } << true;
+    QTest::newRow("right button")
+        << 0 << int(Qt::RightButton) << QStringList { "old ip", "old id", "old pw", "" } << false;
 }
 
 void tst_GameListWindow::rowClickFillsJoinFields()
 {
-    QFETCH(QByteArray, reply);
     QFETCH(int, row);
     QFETCH(int, button);
-    QFETCH(QStringList, edits);
+    QFETCH(QStringList, fields);
     QFETCH(bool, passwordFocus);
 
     ListWindow w;
     QVERIFY(QTest::qWaitForWindowActive(w.window.get()));
-    w.setList(reply);
+    w.setList("127.0.0.5 0042 1/4 1 Locked<BR>127.0.0.6 +17 2/8 0 Open<BR>"
+              "127.0.0.8 -0 1/2 01 Zero flag<BR>127.0.0.9  5/5 1 x<BR>");
     w.refresh();
     w.edit(ObjectNames::JoinAddressEdit)->setText(QStringLiteral("old ip"));
     w.edit(ObjectNames::GameIdEdit)->setText(QStringLiteral("old id"));
@@ -394,22 +386,162 @@ void tst_GameListWindow::rowClickFillsJoinFields()
 
     w.clickCell(row, F::Players, Qt::MouseButton(button));
     QCOMPARE(w.dialogs->failures, QStringList());
-    QCOMPARE(
-        QStringList({ w.edit(ObjectNames::JoinAddressEdit)->text(), w.edit(ObjectNames::GameIdEdit)->text(), w.edit(ObjectNames::JoinPasswordEdit)->text() }),
-        edits);
+    QCOMPARE(w.joinFields(), fields);
     if (passwordFocus) {
         QTRY_COMPARE(QApplication::focusWidget(), w.edit(ObjectNames::JoinPasswordEdit));
-        // Typing replaces the prompt.
-        QCOMPARE(w.edit(ObjectNames::JoinPasswordEdit)->selectedText(), QStringLiteral("Give password!"));
         QTest::keyClicks(w.edit(ObjectNames::JoinPasswordEdit), QStringLiteral("pw"));
         QCOMPARE(w.edit(ObjectNames::JoinPasswordEdit)->text(), QStringLiteral("pw"));
     } else if (button == Qt::LeftButton) {
         QCOMPARE(QApplication::focusWidget(), w.grid);
         QCOMPARE(w.grid->currentIndex().row(), row);
-    } else {
-        // Another button does not even move the current row.
-        QCOMPARE(w.grid->currentIndex().row(), w.grid->model()->rowCount() - 1);
     }
+}
+
+void tst_GameListWindow::arrowsMoveTheJoinFields()
+{
+    ListWindow w;
+    QVERIFY(QTest::qWaitForWindowActive(w.window.get()));
+    w.setList(GameA + GameB + GameC);
+    w.refresh();
+    // Tab from the join group reaches the list.
+    w.control<QWidget>(ObjectNames::JoinButton)->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), w.grid);
+
+    w.clickCell(0, F::Players);
+    QTest::keyClick(w.grid, Qt::Key_Down);
+    // The fields follow as a click would; the focus stays in the list, so
+    // the arrows go on working, also past a game with a password.
+    QCOMPARE(w.joinFields(), QStringList({ "127.0.0.7", "30", "", "Give password!" }));
+    QCOMPARE(QApplication::focusWidget(), w.grid);
+    QTest::keyClick(w.grid, Qt::Key_Down);
+    QCOMPARE(w.joinFields(), QStringList({ "127.0.0.3", "4", "", "" }));
+}
+
+void tst_GameListWindow::filter()
+{
+    ListWindow w;
+    QVERIFY(QTest::qWaitForWindowActive(w.window.get()));
+    w.setList(GameA + GameB + GameC + "127.0.0.20 5 1/8 0 Friday night match<BR>");
+    w.refresh();
+    auto *filter = w.edit(ObjectNames::FilterEdit);
+    auto *passworded = w.control<QCheckBox>(ObjectNames::HidePasswordedBox);
+    auto *unreachable = w.control<QCheckBox>(ObjectNames::HideUnreachableBox);
+    QCOMPARE(filter->placeholderText(), QStringLiteral("Filter games"));
+
+    // Ctrl+F from anywhere in the window; the list narrows as the player types.
+    w.grid->setFocus();
+    QTest::keyClick(w.grid, Qt::Key_F, Qt::ControlModifier);
+    QCOMPARE(QApplication::focusWidget(), filter);
+    QTest::keyClicks(filter, QStringLiteral("FRI"));
+    QCOMPARE(w.shownOrder(), QStringLiteral("Friday night match"));
+    filter->selectAll();
+    QTest::keyClicks(filter, QStringLiteral("127.0.0.1"));
+    QCOMPARE(w.shownOrder(), QStringLiteral("A")); // by address: 127.0.0.12
+    QTest::keyClick(filter, Qt::Key_Escape);
+    QCOMPARE(filter->text(), QString());
+    QCOMPARE(w.shownOrder(), QStringLiteral("A B C Friday night match"));
+
+    // The boxes, each and together; 127.0.0.3 and .20 give no reply.
+    passworded->click();
+    QCOMPARE(w.shownOrder(), QStringLiteral("A C Friday night match"));
+    unreachable->click();
+    QCOMPARE(w.shownOrder(), QStringLiteral("A"));
+    passworded->click();
+    QCOMPARE(w.shownOrder(), QStringLiteral("A B"));
+
+    // A refresh keeps the filter: the new list comes filtered.
+    QTest::keyClicks(filter, QStringLiteral("b"));
+    QCOMPARE(w.shownOrder(), QStringLiteral("B"));
+    w.setList(GameC + GameB + "127.0.0.7 31 1/4 0 Bis<BR>");
+    w.refresh();
+    QCOMPARE(filter->text(), QStringLiteral("b"));
+    QCOMPARE(w.shownOrder(), QStringLiteral("B Bis"));
+    QCOMPARE(w.dialogs->failures, QStringList());
+}
+
+void tst_GameListWindow::viewRememberedAcrossRestart()
+{
+    {
+        ListWindow w;
+        w.setList(GameA + GameB + GameC);
+        w.refresh();
+        w.edit(ObjectNames::FilterEdit)->setText(QStringLiteral("127"));
+        w.control<QCheckBox>(ObjectNames::HideUnreachableBox)->setChecked(true);
+        w.clickTitle(F::Ping);
+        w.clickTitle(F::Ping); // descending
+        QHeaderView *titles = w.grid->horizontalHeader();
+        titles->resizeSection(F::Description, 222);
+        titles->moveSection(titles->visualIndex(F::Players), 0);
+        QVERIFY(w.window->close());
+    }
+    ListWindow w;
+    QCOMPARE(w.edit(ObjectNames::FilterEdit)->text(), QStringLiteral("127"));
+    QVERIFY(w.control<QCheckBox>(ObjectNames::HideUnreachableBox)->isChecked());
+    QVERIFY(!w.control<QCheckBox>(ObjectNames::HidePasswordedBox)->isChecked());
+    QCOMPARE(w.games().sortColumn(), int(F::Ping));
+    QVERIFY(w.games().sortDescending());
+    QHeaderView *titles = w.grid->horizontalHeader();
+    QCOMPARE(titles->sectionSize(F::Description), 222);
+    QCOMPARE(titles->visualIndex(F::Players), 0);
+
+    w.setList(GameA + GameB + GameC);
+    w.refresh();
+    QCOMPARE(w.shownOrder(), QStringLiteral("A B")); // C gives no reply; "25" after "100"
+    // The next title click goes the other way.
+    w.clickTitle(F::Ping);
+    QCOMPARE(w.shownOrder(), QStringLiteral("B A"));
+}
+
+void tst_GameListWindow::doubleClickOrEnterJoins_data()
+{
+    QTest::addColumn<bool>("byKey");
+    QTest::addColumn<QString>("typedPassword");
+    QTest::addColumn<QStringList>("arguments");
+
+    // The mended fault: the prompt is never sent as the password.
+    QTest::newRow("double-click, prompt left") << false << QString() << QStringList { "-join=127.0.0.1" };
+    QTest::newRow("Enter, prompt left") << true << QString() << QStringList { "-join=127.0.0.1" };
+    QTest::newRow("Enter after typing the password")
+        << true << "pw" << QStringList { "-join=127.0.0.1", "-password=pw" };
+}
+
+void tst_GameListWindow::doubleClickOrEnterJoins()
+{
+    QFETCH(bool, byKey);
+    QFETCH(QString, typedPassword);
+    QFETCH(QStringList, arguments);
+
+    TestGame game;
+    ListWindow w;
+    QVERIFY(QTest::qWaitForWindowActive(w.window.get()));
+    w.lobby.setRouteBody(QStringLiteral("check_game.php"), "OK");
+    w.lobby.setRouteBody(QStringLiteral("stop_playing.php"), "");
+    w.edit(ObjectNames::GamePathEdit)->setText(TestGame::path());
+    w.setList("127.0.0.3 4 3/3 0 C<BR>127.0.0.1 9 1/4 1 Locked<BR>");
+    w.refresh();
+    w.lobby.clearRecords();
+
+    const QPoint locked = w.grid->visualRect(w.grid->model()->index(1, F::Description)).center();
+    if (byKey) {
+        QTest::mouseClick(w.grid->viewport(), Qt::LeftButton, {}, locked);
+        if (!typedPassword.isEmpty())
+            QTest::keyClicks(w.edit(ObjectNames::JoinPasswordEdit), typedPassword);
+        w.grid->setFocus();
+        QTest::keyClick(w.grid, Qt::Key_Return);
+    } else {
+        QTest::mouseClick(w.grid->viewport(), Qt::LeftButton, {}, locked);
+        QTest::mouseDClick(w.grid->viewport(), Qt::LeftButton, {}, locked);
+    }
+    QVERIFY(w.harness.waitIdle());
+    QCOMPARE(w.dialogs->notices, QStringList());
+    QCOMPARE(w.dialogs->failures, QStringList());
+    QCOMPARE(w.lobby.targets().value(0), QStringLiteral("/skarnel/check_game.php?game_id=9"));
+    QCOMPARE(w.joinFields().mid(0, 2), QStringList({ "127.0.0.1", "9" }));
+    QTRY_VERIFY_WITH_TIMEOUT(game.started(), 10000);
+    QCOMPARE(game.arguments(), arguments);
+    game.stop();
+    QTRY_VERIFY_WITH_TIMEOUT(!w.window->joinSession().isWatchingGame(), 10000);
 }
 
 void tst_GameListWindow::largeList()
@@ -433,22 +565,53 @@ void tst_GameListWindow::largeList()
     QCOMPARE(rows.first(), QStringLiteral("127.0.0.1|Firewalled|1|1/8|No|Game 1"));
     QCOMPARE(rows.last(), QStringLiteral("127.0.79.250|Firewalled|20000|1/8|Yes|Game 20000"));
 
-    // The last game is current and in view, so a click on it needs no scrolling.
-    const QModelIndex last = w.grid->currentIndex();
-    QCOMPARE(last.row(), Games - 1);
-    QVERIFY(w.grid->viewport()->rect().contains(w.grid->visualRect(last).center()));
-    QTest::mouseClick(w.grid->viewport(), Qt::LeftButton, {}, w.grid->visualRect(last).center());
-    QCOMPARE(w.edit(ObjectNames::GameIdEdit)->text(), QStringLiteral("20000"));
-
-    // Sorted by id descending, the newest game comes first.
-    w.clickTitle(F::Game_ID);
-    w.clickTitle(F::Game_ID);
-    QCOMPARE(w.cell(0, F::Game_ID), QStringLiteral("20000"));
-    QCOMPARE(w.cell(Games - 1, F::Game_ID), QStringLiteral("1"));
-    // The clicked game went along and is still in view.
-    QCOMPARE(w.grid->currentIndex().row(), 0);
+    w.clickCell(0, F::Players);
+    QCOMPARE(w.edit(ObjectNames::GameIdEdit)->text(), QStringLiteral("1"));
+    // Sorted by id descending, the newest game comes first; the clicked game
+    // went along to the end and is still in view.
+    w.clickTitle(F::GameId);
+    w.clickTitle(F::GameId);
+    QCOMPARE(w.cell(0, F::GameId), QStringLiteral("20000"));
+    QCOMPARE(w.cell(Games - 1, F::GameId), QStringLiteral("1"));
+    QCOMPARE(w.grid->currentIndex().row(), Games - 1);
     QVERIFY(
         w.grid->viewport()->rect().contains(w.grid->visualRect(w.grid->currentIndex()).center()));
+
+    // Filtered to a few, then back: the game is found again.
+    w.edit(ObjectNames::FilterEdit)->setText(QStringLiteral("Game 1999"));
+    QCOMPARE(w.grid->model()->rowCount(), 11);
+    w.edit(ObjectNames::FilterEdit)->clear();
+    QCOMPARE(w.grid->currentIndex().row(), Games - 1);
+}
+
+// For a look by eye under a real display server:
+// SKARNEL_SCREENSHOT=list.png xvfb-run tst_gamelistwindow -platform xcb screenshotOfAFilteredList
+void tst_GameListWindow::screenshotOfAFilteredList()
+{
+    const QString path = qEnvironmentVariable("SKARNEL_SCREENSHOT");
+    if (path.isEmpty())
+        QSKIP("SKARNEL_SCREENSHOT names no file");
+    QByteArray reply;
+    const char *kinds[] = { "Friday night deathmatch", "Coop campaign, newbies welcome",
+                            "Friday clan war", "Capture the flag" };
+    for (int i = 0; i < 40; ++i)
+        reply += QStringLiteral("127.0.0.%1 %2 %3/8 %4 %5 %1<BR>")
+                     .arg(i + 1)
+                     .arg(100 + i)
+                     .arg(i % 8)
+                     .arg(i % 3 == 0 ? 1 : 0)
+                     .arg(QLatin1String(kinds[i % 4]))
+                     .toUtf8();
+    ListWindow w;
+    w.setList(reply);
+    w.refresh();
+    QTest::keyClicks(w.edit(ObjectNames::FilterEdit), QStringLiteral("friday"));
+    w.clickTitle(F::GameId);
+    w.clickTitle(F::GameId);
+    w.clickCell(1, F::Address); // a game with a password: the prompt shows
+    QCOMPARE(w.grid->model()->rowCount(), 20);
+    QCOMPARE(w.edit(ObjectNames::JoinPasswordEdit)->placeholderText(), QStringLiteral("Give password!"));
+    QVERIFY(w.window->grab().save(path));
 }
 
 QTEST_MAIN(tst_GameListWindow)

@@ -229,10 +229,10 @@ void TestHostJoin::joinAccepted_data()
 
     QTest::newRow("open game") << QByteArray("127.0.0.1 9 2 0 Friday game<BR>") << QByteArray("OK")
                                << false << false << QStringList { "-join=127.0.0.1" };
-    // The row click's prompt stands in the password edit and goes to the game.
+    // The row click's prompt is only a placeholder: no password goes to the game.
     QTest::newRow("password prompt left")
         << QByteArray("127.0.0.1 9 1 1 Locked<BR>") << QByteArray("OK") << false << false
-        << QStringList { "-join=127.0.0.1", "-password=Give password!" };
+        << QStringList { "-join=127.0.0.1" };
     QTest::newRow("address emptied, lobby gone at the end")
         << QByteArray("127.0.0.1 9 3 0 x<BR>") << QByteArray("OK") << true << true
         << QStringList { "-join=" };

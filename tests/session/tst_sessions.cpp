@@ -74,10 +74,10 @@ HostSettings hostSettings(const QString &path = TestGame::path())
 QString rowsOf(const GameListModel &model)
 {
     QStringList rows;
-    for (int row = 0; row < model.table().rowCount(); ++row) {
+    for (const GameRow &row : model.rows()) {
         QStringList cells;
-        for (int field = 0; field < GameListTable::FieldCount; ++field)
-            cells << model.table().text(row, GameListTable::Field(field));
+        for (int column = 0; column < GameListModel::ColumnCount; ++column)
+            cells << GameListModel::cellText(row, GameListModel::Column(column));
         rows << cells.join(u'|');
     }
     return rows.join(u'\n');
@@ -120,31 +120,27 @@ void tst_Sessions::refreshShowsTheListBeforeItsPings()
     GameListRefresh refresh(l.client, l.lobby.baseUrl(), model, std::move(pinger));
     QSignalSpy progress(&refresh, &GameListRefresh::pingProgress);
     QSignalSpy finished(&refresh, &GameListRefresh::finished);
-    // Sorted by Game_ID before: the reloaded list keeps that order.
-    l.lobby.enqueue(ScriptedReply::ok(""));
-    QVERIFY(refresh.start());
-    QVERIFY(finished.wait(WaitMs));
-    refresh.sortByTitle("Game_ID");
-    finished.clear();
 
     QVERIFY(refresh.start());
     QVERIFY(!refresh.start()); // never a second one at the same time
     QCOMPARE(refresh.state(), GameListRefresh::State::Requesting);
     QTRY_COMPARE(refresh.state(), GameListRefresh::State::Pinging);
     QCOMPARE(pings->started, QStringList({ "127.0.0.7", "127.0.0.5", "127.0.0.7" }));
-    QCOMPARE(rowsOf(model), QStringLiteral("127.0.0.5||1|2/8|Yes|A\n127.0.0.7||3|1/4|No|B\n127.0.0.7||4|1/2|No|C"));
+    QCOMPARE(rowsOf(model), QStringLiteral("127.0.0.7||3|1/4|No|B\n127.0.0.5||1|2/8|Yes|A\n127.0.0.7||4|1/2|No|C"));
 
-    // Each echo fills its own row in as it returns, also after the sort.
+    // Each echo fills its own row in as it returns, also after a row was
+    // deleted from the list; the deleted row's echo goes nowhere.
+    QVERIFY(model.removeRow(1));
     pings->answer(2, answered(9));
-    QTRY_COMPARE(model.table().text(2, GameListTable::PING), QStringLiteral("9"));
-    QCOMPARE(model.table().text(1, GameListTable::PING), QString());
+    QTRY_COMPARE(model.index(1, GameListModel::Ping).data().toString(), QStringLiteral("9"));
+    QCOMPARE(model.index(0, GameListModel::Ping).data().toString(), QString());
     pings->answer(0, answered(4));
     pings->answer(1, { PingResult::Status::NoReply, 0ms });
     pings->finish();
     QCOMPARE(finished.size(), 1);
-    QCOMPARE(rowsOf(model), QStringLiteral("127.0.0.5|Firewalled|1|2/8|Yes|A\n127.0.0.7|4|3|1/4|No|B\n127.0.0.7|9|4|1/2|No|C"));
+    QCOMPARE(rowsOf(model), QStringLiteral("127.0.0.7|4|3|1/4|No|B\n127.0.0.7|9|4|1/2|No|C"));
     QCOMPARE(progress.last(), QVariantList({ 3, 3 }));
-    QCOMPARE(l.lobby.endpoints(), QStringList({ "send_list.php", "send_list.php" }));
+    QCOMPARE(l.lobby.endpoints(), QStringList({ "send_list.php" }));
     QVERIFY(!l.client.isConnected());
 }
 
@@ -160,7 +156,7 @@ void tst_Sessions::refreshFailures_data()
                            << "127.0.0.9||1|1|No|old";
     QTest::newRow("bad game id") << ScriptedReply::ok("127.0.0.3 5 1 0 a<BR>127.0.0.4 x 1 0 b<BR>")
                                  << "'x' is not a valid integer value for field 'Game_ID'"
-                                 << "127.0.0.3||5|1|No|a\n127.0.0.4|||||";
+                                 << "127.0.0.3||5|1|No|a\n127.0.0.4||||No|";
 }
 
 void tst_Sessions::refreshFailures()

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringView>
+
+#include <optional>
+#include <vector>
+
+#include "GameRow.h"
+
+// The lobby's list reply read into rows, one per record, in reply order. No
+// ping has been measured for any of them yet.
+struct ParsedGameList
+{
+    std::vector<GameRow> rows;
+    // Set when a record's game id is no integer. Reading stops there: rows
+    // holds the records before it and, last, the failed record with only its
+    // address, as the list has always shown it.
+    std::optional<QString> error;
+};
+
+namespace GameListReply {
+
+// A record is "address id players flag description<BR>": the first four parts
+// each end at the next space of the whole remaining reply, even past a
+// "<BR>", so a short record borrows its missing parts from the next one. The
+// flag "1" (exactly) means a password. Text after the last "<BR>" is ignored.
+ParsedGameList parse(QStringView reply);
+
+// The reply bytes read as UTF-8, as every lobby reply; malformed bytes show as
+// replacement characters and never fail.
+ParsedGameList parse(const QByteArray &reply);
+
+} // namespace GameListReply
