@@ -8,8 +8,4 @@ struct PlayIntervals
 {
     // Keep-alive of a hosted game's registration with the lobby.
     std::chrono::milliseconds keepAlive { 30000 };
-    // How often a started game is checked for its end.
-    std::chrono::milliseconds watchTick { 1000 };
-    // How long one check waits for the game to end.
-    std::chrono::milliseconds exitWait { 100 };
 };

@@ -26,7 +26,7 @@ namespace {
 constexpr int EventTimeoutMs = 10000;
 
 // Quick enough that a test sees several keep-alives and watch ticks.
-const PlayIntervals FastIntervals { 200ms, 50ms, 20ms };
+const PlayIntervals FastIntervals { 200ms };
 
 ScriptedReply resetReply()
 {

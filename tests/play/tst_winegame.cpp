@@ -16,7 +16,7 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr int EventTimeoutMs = 10000;
-const PlayIntervals FastIntervals { 200ms, 50ms, 20ms };
+const PlayIntervals FastIntervals { 200ms };
 
 // The user's WineCommand setting for as long as this lives.
 class WineCommandSetting final

@@ -51,7 +51,7 @@ ScriptedReply stallReply()
 }
 
 // Quick enough that a test sees several keep-alives.
-const PlayIntervals FastIntervals{ 150ms, 50ms, 20ms };
+const PlayIntervals FastIntervals{ 150ms };
 const LobbyTimeouts ShortTimeouts{ 2000ms, 1000ms };
 
 struct Lobby
