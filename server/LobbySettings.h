@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Version.h"
 #include "store/LobbyLimits.h"
 
 #include <chrono>
@@ -22,7 +23,7 @@ struct LobbySettings
     // The longest wait for Redis: connecting, and each command.
     std::chrono::milliseconds redisTimeout { 1000 };
     // The title of the newest client; clients with another title are told to update.
-    std::string versionTitle = "SkarnelNet v.1.3";
+    std::string versionTitle = ApplicationTitle;
 
     LobbyLimits limits;
     std::size_t maxQueryLength = 1024;
