@@ -2,8 +2,8 @@
 
 #include "GameGrid.h"
 #include "GameListModel.h"
-#include "GameListSortFilterModel.h"
 #include "GameListRefresh.h"
+#include "GameListSortFilterModel.h"
 #include "HandlerGuard.h"
 #include "HostPinger.h"
 #include "HostSession.h"
@@ -15,12 +15,12 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QHeaderView>
-#include <QShortcut>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QToolButton>
 
 MainWindow::MainWindow(Options options)
