@@ -3,9 +3,8 @@
 #include <QDir>
 #include <QFile>
 #include <QStringList>
-#include <QTemporaryDir>
 
-#include "RecordedFacts.h"
+#include "StandInRecord.h"
 
 // The stand-in Wine (stand-in-wine.sh) as the code under test starts it: each
 // start while this lives records to a private file, and runs until stop().
@@ -15,15 +14,14 @@ class StandInWine final
 {
 public:
     StandInWine()
-        : m_record(m_dir.filePath(QStringLiteral("record")))
-        , m_stopFile(m_dir.filePath(QStringLiteral("stop")))
-        , m_path(qgetenv("PATH"))
+        : m_path(qgetenv("PATH"))
     {
-        QDir(m_dir.path()).mkpath(QStringLiteral("bin"));
-        QDir(m_dir.path()).mkpath(QStringLiteral("empty"));
-        QFile::link(script(), m_dir.filePath(QStringLiteral("bin/wine")));
-        qputenv("SKARNEL_WINE_RECORD", QFile::encodeName(m_record));
-        qputenv("SKARNEL_WINE_STOP", QFile::encodeName(m_stopFile));
+        const QDir folder(m_record.folder());
+        folder.mkpath(QStringLiteral("bin"));
+        folder.mkpath(QStringLiteral("empty"));
+        QFile::link(script(), folder.filePath(QStringLiteral("bin/wine")));
+        qputenv("SKARNEL_WINE_RECORD", QFile::encodeName(m_record.recordPath()));
+        qputenv("SKARNEL_WINE_STOP", QFile::encodeName(m_record.stopFilePath()));
     }
     ~StandInWine()
     {
@@ -35,27 +33,18 @@ public:
     Q_DISABLE_COPY_MOVE(StandInWine)
 
     static QString script() { return QStringLiteral(SKARNEL_STAND_IN_WINE); }
-    QString onPathFolder() const { return m_dir.filePath(QStringLiteral("bin")); }
+    QString onPathFolder() const { return QDir(m_record.folder()).filePath(QStringLiteral("bin")); }
     void putOnPath(bool present) const
     {
-        qputenv("PATH", QFile::encodeName(m_dir.filePath(present ? "bin" : "empty")));
+        qputenv("PATH", QFile::encodeName(QDir(m_record.folder()).filePath(present ? "bin" : "empty")));
     }
 
-    bool started() const { return QFile::exists(m_record); }
-    QStringList arguments() const { return facts(QStringLiteral("arg:")); }
-    QString folder() const { return facts(QStringLiteral("cwd:")).value(0); }
-
-    void stop() const
-    {
-        QFile file(m_stopFile);
-        file.open(QIODevice::WriteOnly);
-    }
+    bool started() const { return m_record.started(); }
+    QStringList arguments() const { return m_record.arguments(); }
+    QString folder() const { return m_record.workingFolder(); }
+    void stop() const { m_record.stop(); }
 
 private:
-    QStringList facts(const QString &key) const { return recordedFacts(m_record, key); }
-
-    QTemporaryDir m_dir;
-    QString m_record;
-    QString m_stopFile;
+    StandInRecord m_record;
     QByteArray m_path;
 };

@@ -9,10 +9,9 @@
 
 #include <QFile>
 #include <QStringList>
-#include <QTemporaryDir>
 #include <QTest>
 
-#include "RecordedFacts.h"
+#include "StandInRecord.h"
 
 // A game process counts as running until it is gone or a zombie.
 inline bool processRunning(pid_t pid)
@@ -30,16 +29,13 @@ inline bool processRunning(pid_t pid)
 // lives records its arguments to a private file and ends when told; the
 // destructor ends whichever game was started, so no test leaves one behind.
 
-
 class TestGame final
 {
 public:
     TestGame()
-        : m_record(m_dir.filePath(QStringLiteral("record")))
-        , m_stopFile(m_dir.filePath(QStringLiteral("stop")))
     {
-        qputenv("SKARNEL_TESTGAME_RECORD", QFile::encodeName(m_record));
-        qputenv("SKARNEL_TESTGAME_STOP_FILE", QFile::encodeName(m_stopFile));
+        qputenv("SKARNEL_TESTGAME_RECORD", QFile::encodeName(m_record.recordPath()));
+        qputenv("SKARNEL_TESTGAME_STOP_FILE", QFile::encodeName(m_record.stopFilePath()));
     }
     ~TestGame()
     {
@@ -57,28 +53,16 @@ public:
     Q_DISABLE_COPY_MOVE(TestGame)
 
     static QString path() { return QStringLiteral(SKARNEL_TESTGAME_PATH); }
-    QString scratchFolder() const { return m_dir.path(); }
+    QString scratchFolder() const { return m_record.folder(); }
 
-    bool started() const { return QFile::exists(m_record); }
-    QStringList arguments() const { return facts(QStringLiteral("arg:")); }
-    QString folder() const { return facts(QStringLiteral("cwd:")).value(0); }
-    pid_t pid() const
-    {
-        return static_cast<pid_t>(facts(QStringLiteral("pid:")).value(0).toLongLong());
-    }
-
+    bool started() const { return m_record.started(); }
+    QStringList arguments() const { return m_record.arguments(); }
+    QString folder() const { return m_record.workingFolder(); }
+    pid_t pid() const { return static_cast<pid_t>(m_record.pid()); }
     // The game notices the file and ends by itself, as if the player quit.
-    void stop() const
-    {
-        QFile file(m_stopFile);
-        file.open(QIODevice::WriteOnly);
-    }
+    void stop() const { m_record.stop(); }
 
 private:
-    QStringList facts(const QString &key) const { return recordedFacts(m_record, key); }
-
-    QTemporaryDir m_dir;
-    QString m_record;
-    QString m_stopFile;
+    StandInRecord m_record;
 };
 
