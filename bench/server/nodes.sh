@@ -28,13 +28,7 @@ soak=${SOAK:-60}
 connections=${CONNECTIONS:-16}
 wrk_threads=${WRK_THREADS:-2}
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
+start_work
 
 free_port() {
     python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
@@ -59,17 +53,6 @@ start_lobby() { # name store-options...; prints the port
     echo "$port"
 }
 
-# Registers the games in one curl run, one "<id> <token>" reply per line.
-register_games() { # base-url tokens-file
-    for i in $(seq "$games"); do
-        printf 'url = "%s/add_game.php?ip_addr=10.%d.%d.%d&desc=Game%%20number%%20%d&pass=%d"\n' \
-            "$1" $((i / 65536 % 256)) $((i / 256 % 256)) $((i % 256)) "$i" $((i % 2))
-    done >"$work/add.curl"
-    curl -s -K "$work/add.curl" -w '\n' >"$2"
-    local live
-    live=$(grep -cE '^[0-9]+ [0-9a-f]{32}$' "$2" || true)
-    [ "$live" -eq "$games" ] || { echo "only $live of $games games registered" >&2; exit 1; }
-}
 
 # nginx on its own prefix, in the foreground, with this server block.
 start_nginx() { # name server-block

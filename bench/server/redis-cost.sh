@@ -17,13 +17,7 @@ find_lobby "${1:-}"
 
 games=${GAMES:-1000}
 requests=${REQUESTS:-500}
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
+start_work
 
 socket="$work/redis.sock"
 redis-server --port 0 --unixsocket "$socket" --unixsocketperm 700 --dir "$work" --save '' \

@@ -73,16 +73,6 @@ start_lobby() { # binary output-file [options...]
     started_port=$(sed -n 's/^listening on .*:\([0-9]*\)$/\1/p' "$out")
     [ -n "$started_port" ] || { echo "$binary did not start" >&2; exit 1; }
 }
-register_games() { # base-url tokens-file
-    for i in $(seq "$games"); do
-        printf 'url = "%s/add_game.php?ip_addr=10.%d.%d.%d&desc=Game%%20number%%20%d&pass=%d"\n' \
-            "$1" $((i / 65536 % 256)) $((i / 256 % 256)) $((i % 256)) "$i" $((i % 2))
-    done >"$work/add.curl"
-    curl -s -K "$work/add.curl" -w '\n' >"$2"
-    local live
-    live=$(grep -cE '^[0-9]+ [0-9a-f]{32}$' "$2" || true)
-    [ "$live" -eq "$games" ] || { echo "only $live of $games games registered" >&2; exit 1; }
-}
 start_lobby "$lobby" "$work/lobby.out"
 lobby_pid=$started_pid
 lobby_port=$started_port
