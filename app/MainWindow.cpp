@@ -181,6 +181,9 @@ void MainWindow::endShowSequence()
 
 void MainWindow::bringToFront()
 {
+    // A window that is closing stays closed.
+    if (m_closing)
+        return;
     if (!m_shown) {
         m_activationPending = true;
         return;
@@ -198,6 +201,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
 {
     if (m_closeApproved) {
         event->accept();
+        emit closed();
         return;
     }
     if (!m_closing) {
@@ -221,8 +225,10 @@ void MainWindow::closeEvent(QCloseEvent *event)
             return;
         }
     }
-    if (!m_host->registration()) {
+    // A registration held or still being answered is withdrawn first.
+    if (!m_host->registration() && !m_host->isBusy()) {
         event->accept();
+        emit closed();
         return;
     }
     event->ignore();

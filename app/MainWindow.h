@@ -63,6 +63,11 @@ public:
     JoinSession &joinSession() { return *m_join; }
     QString localAddress() const;
 
+signals:
+    // The close has ended (after the withdraw of a hosted game, while the
+    // window is already hidden): the program may end now.
+    void closed();
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
