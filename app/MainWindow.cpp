@@ -99,12 +99,14 @@ void MainWindow::wireFlows()
     connect(m_join, &JoinSession::stateChanged, this, &MainWindow::updateBusyState);
 }
 
-// The status line says what runs; a button whose request is running waits.
+// The status line says what runs. The buttons stay enabled: a disabled
+// button would throw the keyboard focus into the next field, where the next
+// key would replace its text. A press while its flow runs is ignored, and the
+// status line says so until that flow has ended.
 void MainWindow::updateBusyState()
 {
-    m_refreshButton->setEnabled(!m_refresh->isRunning());
-    m_hostButton->setEnabled(!m_host->isBusy());
-    m_joinButton->setEnabled(!m_join->isBusy());
+    if (m_ignoredPressWhile && !m_ignoredPressWhile())
+        m_ignoredPressWhile = nullptr;
 
     QString text;
     if (m_host->state() == HostSession::State::Registering)
@@ -119,7 +121,18 @@ void MainWindow::updateBusyState()
         text = QStringLiteral("Refreshing game list…");
     else if (m_refresh->state() == GameListRefresh::State::Pinging)
         text = QStringLiteral("Pings answered: %1 of %2").arg(m_refresh->pingsAnswered()).arg(m_refresh->pingsTotal());
+    if (m_ignoredPressWhile && !text.isEmpty())
+        text += QStringLiteral(" (already running)");
     m_statusLine->setText(text);
+}
+
+bool MainWindow::ignorePressWhile(std::function<bool()> busy)
+{
+    if (!busy())
+        return false;
+    m_ignoredPressWhile = std::move(busy);
+    updateBusyState();
+    return true;
 }
 
 void MainWindow::showWindow()
@@ -243,11 +256,15 @@ void MainWindow::closeEvent(QCloseEvent *event)
 
 void MainWindow::refreshGameList()
 {
+    if (ignorePressWhile([this] { return m_refresh->isRunning(); }))
+        return;
     m_refresh->start();
 }
 
 void MainWindow::hostGame()
 {
+    if (ignorePressWhile([this] { return m_host->isBusy(); }))
+        return;
     if (m_hostAddressCombo->currentText().isEmpty()) {
         showNotice(QStringLiteral("Give your IP addres!"));
         focusControl(m_hostAddressCombo);
@@ -264,6 +281,8 @@ void MainWindow::hostGame()
 
 void MainWindow::joinGame()
 {
+    if (ignorePressWhile([this] { return m_join->isBusy(); }))
+        return;
     if (m_gamePathEdit->text().isEmpty()) {
         showNotice(QStringLiteral("Select game path!"));
         browseGamePath();

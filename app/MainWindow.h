@@ -8,6 +8,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class GameGrid;
@@ -93,6 +94,8 @@ private:
     void restoreListView();
     void storeListView();
     void updateBusyState();
+    // True, and the status line says so, while `busy` holds.
+    bool ignorePressWhile(std::function<bool()> busy);
 
     void showNotice(const QString &text);
     void showFailure(const QString &message);
@@ -114,6 +117,7 @@ private:
     bool m_closeRefusedOnce = false;
     bool m_closeApproved = false;
     bool m_closing = false;
+    std::function<bool()> m_ignoredPressWhile; // a press was ignored while this held
 
     QFrame *m_leftPanel = nullptr;
     QFrame *m_rightPanel = nullptr;

@@ -68,7 +68,8 @@ private slots:
     void unusableSettingsStore();
     void secondStartDuringTheShowSequence();
     void settingsFileName();
-    void statusLineDuringARefresh();
+    void busyButtonKeepsTheFocus_data();
+    void busyButtonKeepsTheFocus();
     void browse();
     void boxes();
     void failureText_data();
@@ -344,25 +345,72 @@ void TestMainWindow::secondStartDuringTheShowSequence()
     QVERIFY(QTest::qWaitForWindowActive(harness.window.get()));
 }
 
-void TestMainWindow::statusLineDuringARefresh()
+void TestMainWindow::busyButtonKeepsTheFocus_data()
 {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("endpoint");
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QString>("runningText");
+    namespace N = ObjectNames;
+    QTest::newRow("refresh") << N::RefreshButton << "send_list.php" << QByteArray()
+                             << "Refreshing game list…";
+    QTest::newRow("host") << N::HostButton << "add_game.php" << QByteArray("17 00ff")
+                          << "Registering game…";
+    QTest::newRow("join") << N::JoinButton << "check_game.php" << QByteArray("OK")
+                          << "Checking game…";
+}
+
+// A keyboard user clicks a button once and then presses Space to run it
+// again: the focus must stay on the button however long its flow runs, and
+// no key may land in the game path, whose text the close stores.
+void TestMainWindow::busyButtonKeepsTheFocus()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, endpoint);
+    QFETCH(QByteArray, reply);
+    QFETCH(QString, runningText);
+    TestGame game;
     WindowHarness harness;
     QVERIFY(harness.show());
-    ScriptedReply slow = ScriptedReply::ok("");
-    slow.delay = std::chrono::milliseconds(500);
-    harness.lobby.setRoute("send_list.php", slow);
+    QVERIFY(QTest::qWaitForWindowActive(harness.window.get()));
+    harness.control<QLineEdit>(ObjectNames::GamePathEdit)->setText(TestGame::path());
+    harness.control<QLineEdit>(ObjectNames::GameIdEdit)->setText("17");
+    ScriptedReply slow = ScriptedReply::ok(reply);
+    slow.delay = std::chrono::milliseconds(300);
+    harness.lobby.setRoute(endpoint, slow);
+    harness.lobby.setRouteBody("remove_host.php", "");
+    harness.lobby.setRouteBody("stop_playing.php", "");
     harness.lobby.clearRecords();
-    auto *refresh = harness.control<QPushButton>(ObjectNames::RefreshButton);
+    auto *pressed = harness.control<QPushButton>(qPrintable(button));
     auto *status = harness.control<QLabel>(ObjectNames::StatusLine);
+    const auto requests = [&] { return harness.lobby.endpoints().count(endpoint); };
 
-    QTest::mouseClick(refresh, Qt::LeftButton);
-    QCOMPARE(status->text(), QStringLiteral("Refreshing game list…"));
-    QVERIFY(!refresh->isEnabled());
-    QTest::mouseClick(refresh, Qt::LeftButton); // a second click starts nothing
+    QTest::mouseClick(pressed, Qt::LeftButton);
+    QCOMPARE(status->text(), runningText);
+    // A second press while the flow runs is ignored, and the line says why.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_X);
+    QCOMPARE(harness.control<QLineEdit>(ObjectNames::GamePathEdit)->text(), TestGame::path());
+    QCOMPARE(QApplication::focusWidget(), pressed);
+    QCOMPARE(status->text(), runningText + " (already running)");
     QVERIFY(harness.waitIdle());
-    QCOMPARE(harness.lobby.endpoints(), QStringList({ "send_list.php" }));
-    QCOMPARE(status->text(), QString());
-    QVERIFY(refresh->isEnabled());
+    QCOMPARE(requests(), 1);
+    QCOMPARE(QApplication::focusWidget(), pressed);
+    QVERIFY(!status->text().contains("already running"));
+
+    // The game ends by itself, so that the next press starts no second one.
+    game.stop();
+    QTRY_VERIFY(!harness.window->hostSession().isWatchingGame()
+        && !harness.window->joinSession().isWatchingGame());
+    QVERIFY(harness.waitIdle());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QTRY_COMPARE(requests(), 2);
+    QVERIFY(harness.waitIdle());
+    QCOMPARE(QApplication::focusWidget(), pressed);
+
+    harness.window->close();
+    QTRY_VERIFY(!harness.window->isVisible() && !harness.window->hostSession().isBusy());
+    QCOMPARE(SettingsStore().readGamePath(), TestGame::path());
 }
 
 void TestMainWindow::settingsFileName()
