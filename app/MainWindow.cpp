@@ -81,6 +81,7 @@ void MainWindow::wireFlows()
     new QShortcut(QKeySequence(Qt::Key_Escape), m_filterEdit, m_filterEdit, &QLineEdit::clear,
                   Qt::WidgetShortcut);
 
+    connect(m_refresh, &GameListRefresh::listRead, this, &MainWindow::listRead);
     connect(m_refresh, &GameListRefresh::failed, this, &MainWindow::showFailure);
     connect(m_host, &HostSession::notice, this, &MainWindow::showNotice);
     connect(m_host, &HostSession::failed, this, &MainWindow::showFailure);
@@ -308,7 +309,25 @@ void MainWindow::browseGamePath()
 
 void MainWindow::sortByTitle(int column)
 {
+    m_suspendedSort.reset();
     m_games->sortByTitleClick(column);
+    m_grid->showCurrentRow();
+}
+
+// A list cut short by a bad record stands in the lobby's order with the
+// failed record last, as read; the sort comes back with the next full list.
+void MainWindow::listRead(bool complete)
+{
+    const Qt::SortOrder order
+        = m_games->sortDescending() ? Qt::DescendingOrder : Qt::AscendingOrder;
+    if (!complete) {
+        if (m_games->sortColumn() >= 0)
+            m_suspendedSort = m_games->sortColumn();
+        if (m_suspendedSort)
+            m_games->sort(-1, order);
+    } else if (m_suspendedSort) {
+        m_games->sort(*std::exchange(m_suspendedSort, std::nullopt), order);
+    }
     m_grid->showCurrentRow();
 }
 
@@ -317,8 +336,9 @@ void MainWindow::fillJoinFieldsFromRow(int row, bool clicked)
     const GameRow &game = m_games->game(row);
     const QString address = GameListModel::cellText(game, GameListModel::Address);
     const QString gameId = GameListModel::cellText(game, GameListModel::GameId);
-    // A password typed for this very game stays; another game starts without.
-    if (address != m_joinAddressEdit->text() || gameId != m_gameIdEdit->text())
+    // A game without a password empties the field; a password typed for this
+    // very game stays, and another game starts without.
+    if (!game.hasPassword || address != m_joinAddressEdit->text() || gameId != m_gameIdEdit->text())
         m_joinPasswordEdit->clear();
     m_joinAddressEdit->setText(address);
     m_gameIdEdit->setText(gameId);
@@ -354,8 +374,9 @@ void MainWindow::storeListView()
     view.filter = m_filterEdit->text();
     view.hidePassworded = m_hidePasswordedBox->isChecked();
     view.hideUnreachable = m_hideUnreachableBox->isChecked();
-    if (m_games->sortColumn() >= 0)
-        view.sortColumn = GameListModel::columnTitle(GameListModel::Column(m_games->sortColumn()));
+    const int sortColumn = m_suspendedSort.value_or(m_games->sortColumn());
+    if (sortColumn >= 0)
+        view.sortColumn = GameListModel::columnTitle(GameListModel::Column(sortColumn));
     view.sortDescending = m_games->sortDescending();
     view.columns = m_grid->horizontalHeader()->saveState();
     // The list's look is no reason to keep the window open.

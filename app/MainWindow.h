@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class GameGrid;
 class GameListModel;
@@ -89,6 +90,7 @@ private:
     void joinGame();
     void browseGamePath();
     void sortByTitle(int column);
+    void listRead(bool complete);
     void fillJoinFieldsFromRow(int row, bool clicked);
     void joinFromRow(int row);
     void restoreListView();
@@ -118,6 +120,8 @@ private:
     bool m_closeApproved = false;
     bool m_closing = false;
     std::function<bool()> m_ignoredPressWhile; // a press was ignored while this held
+    // The sort column kept aside while a list cut short stands unsorted.
+    std::optional<int> m_suspendedSort;
 
     QFrame *m_leftPanel = nullptr;
     QFrame *m_rightPanel = nullptr;

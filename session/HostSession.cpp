@@ -77,7 +77,12 @@ void HostSession::registered(const LobbyResult &result)
     const QString reply = LobbyReply::text(result.body);
     if (LobbyReply::isRefusal(reply)) {
         m_registration.reset();
-        emit notice(QStringLiteral("Error in creating game!\n\r") + reply);
+        // The lobby's text without the line breaks it may start with: the
+        // notice already puts it on a line of its own.
+        qsizetype start = 0;
+        while (start < reply.size() && (reply.at(start) == u'\r' || reply.at(start) == u'\n'))
+            ++start;
+        emit notice(QStringLiteral("Error in creating game!\n\r") + reply.mid(start));
         lobbyAnswered();
         return;
     }

@@ -157,11 +157,12 @@ void TestMainWindow::tabOrder()
         visited << (focus ? focus->objectName() : QStringLiteral("(none)"));
     }
     namespace N = ObjectNames;
-    // The list follows the join group, then its filter.
-    QCOMPARE(visited, QStringList({ N::GamePathEdit, N::HostPasswordEdit, N::DescriptionEdit, N::HostButton,
-                                    N::JoinAddressEdit, N::JoinPasswordEdit, N::JoinButton, N::GameGrid,
-                                    N::FilterEdit, N::HidePasswordedBox, N::HideUnreachableBox,
-                                    N::HostAddressCombo, N::RefreshButton }));
+    // The address chooser follows Join, then the list, then its filter.
+    QCOMPARE(visited,
+        QStringList({ N::GamePathEdit, N::HostPasswordEdit, N::DescriptionEdit, N::HostButton,
+            N::JoinAddressEdit, N::JoinPasswordEdit, N::JoinButton, N::HostAddressCombo,
+            N::GameGrid, N::FilterEdit, N::HidePasswordedBox, N::HideUnreachableBox,
+            N::RefreshButton }));
 }
 
 void TestMainWindow::showSequence_data()

@@ -146,6 +146,9 @@ private slots:
     void failedRequestKeepsTheList_data();
     void failedRequestKeepsTheList();
     void invalidGameIdStopsTheRefresh();
+    void currentRowAfterARefresh();
+    void rowClickAgainKeepsOnlyANeededPassword_data();
+    void rowClickAgainKeepsOnlyANeededPassword();
     void rowClickFillsJoinFields_data();
     void rowClickFillsJoinFields();
     void arrowsMoveTheJoinFields();
@@ -333,11 +336,12 @@ void tst_GameListWindow::invalidGameIdStopsTheRefresh()
     w.refresh();
     QCOMPARE(w.dialogs->failures,
         QStringList { "'abc' is not a valid integer value for field 'Game_ID'" });
-    // The row read stays, and the failed one shows its address and ping.
+    // The row read stays, and the failed one shows its address and ping, as
+    // the last row and current: the list stands as read, unsorted.
     QCOMPARE(w.pinged, QStringList({ "127.0.0.3", "127.0.0.9" }));
     QCOMPARE(w.shownRows(),
-        QStringList({ "127.0.0.9|Firewalled|||No|", "127.0.0.3|Firewalled|5|1/2|No|first" }));
-    QCOMPARE(w.games().sortColumn(), int(F::Address));
+        QStringList({ "127.0.0.3|Firewalled|5|1/2|No|first", "127.0.0.9|Firewalled|||No|" }));
+    QCOMPARE(w.grid->currentIndex().row(), 1);
     QCOMPARE(w.games().sortDescending(), true);
 
     // The next refresh discards all of it.
@@ -346,6 +350,31 @@ void tst_GameListWindow::invalidGameIdStopsTheRefresh()
     w.refresh();
     QCOMPARE(w.dialogs->failures, QStringList());
     QCOMPARE(w.shownOrder(), QStringLiteral("B C A"));
+}
+
+// After a refresh the current row is the last game read, at its sorted place;
+// a game the player picked stays current while it is still listed.
+void tst_GameListWindow::currentRowAfterARefresh()
+{
+    ListWindow w;
+    w.setList(GameA + GameB + GameC);
+    w.refresh();
+    QCOMPARE(w.grid->currentIndex().row(), 2);
+    // Sorted by IP ascending (A C B), C stands in the middle.
+    w.clickTitle(F::Address);
+    w.refresh();
+    QCOMPARE(w.shownOrder(), QStringLiteral("A C B"));
+    QCOMPARE(w.grid->currentIndex().row(), 1);
+    // The refresh leaves the join fields alone.
+    QCOMPARE(w.joinFields(), QStringList({ "", "", "", "" }));
+
+    w.clickCell(2, F::Players); // B
+    w.refresh();
+    QCOMPARE(w.grid->currentIndex().row(), 2);
+    w.setList(GameC + GameA);
+    w.refresh();
+    QCOMPARE(w.shownOrder(), QStringLiteral("A C"));
+    QCOMPARE(w.grid->currentIndex().row(), 0);
 }
 
 void tst_GameListWindow::rowClickFillsJoinFields_data()
@@ -397,14 +426,38 @@ void tst_GameListWindow::rowClickFillsJoinFields()
     }
 }
 
+// A password typed for a game without one goes when its row is clicked
+// again; one typed for a game that needs it stays.
+void tst_GameListWindow::rowClickAgainKeepsOnlyANeededPassword_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("password");
+    QTest::newRow("no password needed") << 1 << "";
+    QTest::newRow("password needed") << 0 << "typed";
+}
+
+void tst_GameListWindow::rowClickAgainKeepsOnlyANeededPassword()
+{
+    QFETCH(int, row);
+    QFETCH(QString, password);
+    ListWindow w;
+    QVERIFY(QTest::qWaitForWindowActive(w.window.get()));
+    w.setList("127.0.0.5 42 1/4 1 Locked<BR>127.0.0.6 17 2/8 0 Open<BR>");
+    w.refresh();
+    w.clickCell(row, F::Players);
+    w.edit(ObjectNames::JoinPasswordEdit)->setText(QStringLiteral("typed"));
+    w.clickCell(row, F::Players);
+    QCOMPARE(w.edit(ObjectNames::JoinPasswordEdit)->text(), password);
+}
+
 void tst_GameListWindow::arrowsMoveTheJoinFields()
 {
     ListWindow w;
     QVERIFY(QTest::qWaitForWindowActive(w.window.get()));
     w.setList(GameA + GameB + GameC);
     w.refresh();
-    // Tab from the join group reaches the list.
-    w.control<QWidget>(ObjectNames::JoinButton)->setFocus();
+    // Tab from the address chooser, last of the left side, reaches the list.
+    w.control<QWidget>(ObjectNames::HostAddressCombo)->setFocus();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), w.grid);
 

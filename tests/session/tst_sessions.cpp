@@ -96,6 +96,7 @@ private slots:
     void refreshAskedForWhileOneRunsFollowsIt();
 
     void hostAndTheGameEnds();
+    void hostRefused_data();
     void hostRefused();
     void unreadableRegistration_data();
     void unreadableRegistration();
@@ -236,18 +237,31 @@ void tst_Sessions::hostAndTheGameEnds()
     QCOMPARE(failures.size(), 0);
 }
 
+void tst_Sessions::hostRefused_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QString>("notice");
+    QTest::newRow("refusal inside the text") << QByteArray("Too many NOT_OK games")
+                                             << "Error in creating game!\n\rToo many NOT_OK games";
+    // The notice puts the lobby's text on a line of its own already.
+    QTest::newRow("leading line breaks") << QByteArray("\r\n\nNOT_OK limit\r\nreached")
+                                         << "Error in creating game!\n\rNOT_OK limit\r\nreached";
+}
+
 void tst_Sessions::hostRefused()
 {
+    QFETCH(QByteArray, reply);
+    QFETCH(QString, notice);
     TestGame game;
     Lobby l;
-    l.lobby.setRouteBody("add_game.php", "Too many NOT_OK games");
+    l.lobby.setRouteBody("add_game.php", reply);
     HostSession host(l.client, l.lobby.baseUrl(), FastIntervals);
     QSignalSpy refreshWanted(&host, &HostSession::listRefreshWanted);
     QSignalSpy notices(&host, &HostSession::notice);
     host.host(hostSettings());
     QVERIFY(refreshWanted.wait(WaitMs));
     QCOMPARE(notices.size(), 1);
-    QCOMPARE(notices.first().first().toString(), QStringLiteral("Error in creating game!\n\rToo many NOT_OK games"));
+    QCOMPARE(notices.first().first().toString(), notice);
     QCOMPARE(host.state(), HostSession::State::Idle);
     QVERIFY(!host.registration());
     QVERIFY(!host.isKeepingAlive());
