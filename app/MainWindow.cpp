@@ -66,6 +66,10 @@ void MainWindow::wireFlows()
             [this](int row, bool clicked) { guarded([&] { fillJoinFieldsFromRow(row, clicked); }); });
     connect(m_grid, &GameGrid::joinRequested, this, [this](int row) { guarded([&] { joinFromRow(row); }); });
     connect(m_grid, &GameGrid::titleClicked, this, [this](int column) { sortByTitle(column); });
+    // A click on a game with a password puts the focus into its edit: Enter
+    // there joins the game, with the password typed so far or none.
+    connect(m_joinPasswordEdit, &QLineEdit::returnPressed, this,
+        [this] { guarded([this] { joinGame(); }); });
 
     // The filter applies as the player types.
     connect(m_filterEdit, &QLineEdit::textChanged, this, [this](const QString &text) {

@@ -156,6 +156,8 @@ private slots:
     void viewRememberedAcrossRestart();
     void doubleClickOrEnterJoins_data();
     void doubleClickOrEnterJoins();
+    void enterOnAPasswordRowJoins_data();
+    void enterOnAPasswordRowJoins();
     void largeList();
     void screenshotOfAFilteredList();
 };
@@ -591,6 +593,52 @@ void tst_GameListWindow::doubleClickOrEnterJoins()
     QCOMPARE(w.dialogs->failures, QStringList());
     QCOMPARE(w.lobby.targets().value(0), QStringLiteral("/skarnel/check_game.php?game_id=9"));
     QCOMPARE(w.joinFields().mid(0, 2), QStringList({ "127.0.0.1", "9" }));
+    QTRY_VERIFY_WITH_TIMEOUT(game.started(), 10000);
+    QCOMPARE(game.arguments(), arguments);
+    game.stop();
+    QTRY_VERIFY_WITH_TIMEOUT(!w.window->joinSession().isWatchingGame(), 10000);
+}
+
+// Enter on a row joins that game, also one that needs a password, with the
+// password typed so far or none; the focus does not wander into the edit.
+void tst_GameListWindow::enterOnAPasswordRowJoins_data()
+{
+    QTest::addColumn<bool>("clickFirst");
+    QTest::addColumn<QString>("typedPassword");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("arrow keys") << false << QString() << QStringList { "-join=127.0.0.1" };
+    QTest::newRow("clicked") << true << QString() << QStringList { "-join=127.0.0.1" };
+    QTest::newRow("clicked, password typed")
+        << true << "pw" << QStringList { "-join=127.0.0.1", "-password=pw" };
+}
+
+void tst_GameListWindow::enterOnAPasswordRowJoins()
+{
+    QFETCH(bool, clickFirst);
+    QFETCH(QString, typedPassword);
+    QFETCH(QStringList, arguments);
+
+    TestGame game;
+    ListWindow w;
+    QVERIFY(QTest::qWaitForWindowActive(w.window.get()));
+    w.lobby.setRouteBody(QStringLiteral("check_game.php"), "OK");
+    w.lobby.setRouteBody(QStringLiteral("stop_playing.php"), "");
+    w.edit(ObjectNames::GamePathEdit)->setText(TestGame::path());
+    w.setList("127.0.0.3 4 3/3 0 C<BR>127.0.0.1 9 1/4 1 Locked<BR>");
+    w.refresh();
+    w.lobby.clearRecords();
+
+    if (clickFirst) {
+        w.clickCell(1, F::Description);
+    } else {
+        w.clickCell(0, F::Description);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    }
+    if (!typedPassword.isEmpty())
+        QTest::keyClicks(QApplication::focusWidget(), typedPassword);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QVERIFY(w.harness.waitIdle());
+    QCOMPARE(w.lobby.targets().value(0), QStringLiteral("/skarnel/check_game.php?game_id=9"));
     QTRY_VERIFY_WITH_TIMEOUT(game.started(), 10000);
     QCOMPARE(game.arguments(), arguments);
     game.stop();
