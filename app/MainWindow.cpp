@@ -13,6 +13,9 @@
 #include "LocalAddress.h"
 #include "Version.h"
 
+#include <algorithm>
+#include <vector>
+
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -98,10 +101,23 @@ void MainWindow::wireFlows()
         close();
     });
 
-    connect(m_refresh, &GameListRefresh::stateChanged, this, &MainWindow::updateBusyState);
+    // Each flow's request is stamped when it is asked for.
+    connect(m_refresh, &GameListRefresh::stateChanged, this, [this](GameListRefresh::State state) {
+        if (state == GameListRefresh::State::Requesting)
+            m_refreshAskedAt = ++m_lobbyAsks;
+        updateBusyState();
+    });
     connect(m_refresh, &GameListRefresh::pingProgress, this, &MainWindow::updateBusyState);
-    connect(m_host, &HostSession::stateChanged, this, &MainWindow::updateBusyState);
-    connect(m_join, &JoinSession::stateChanged, this, &MainWindow::updateBusyState);
+    connect(m_host, &HostSession::stateChanged, this, [this](HostSession::State state) {
+        if (state == HostSession::State::Registering || state == HostSession::State::Withdrawing)
+            m_hostAskedAt = ++m_lobbyAsks;
+        updateBusyState();
+    });
+    connect(m_join, &JoinSession::stateChanged, this, [this](JoinSession::State state) {
+        if (state == JoinSession::State::Checking || state == JoinSession::State::Reporting)
+            m_joinAskedAt = ++m_lobbyAsks;
+        updateBusyState();
+    });
 }
 
 // The status line says what runs. The buttons stay enabled: a disabled
@@ -113,19 +129,41 @@ void MainWindow::updateBusyState()
     if (m_ignoredPressWhile && !m_ignoredPressWhile())
         m_ignoredPressWhile = nullptr;
 
-    QString text;
+    // The lobby answers one request at a time, in the order asked: the
+    // earliest asked is on the wire, the others wait behind it.
+    struct Ask
+    {
+        quint64 askedAt;
+        QString running;
+        QString waiting;
+    };
+    std::vector<Ask> asks;
     if (m_host->state() == HostSession::State::Registering)
-        text = QStringLiteral("Registering game…");
+        asks.push_back({ m_hostAskedAt, QStringLiteral("Registering game…"),
+            QStringLiteral("registering game") });
     else if (m_host->state() == HostSession::State::Withdrawing)
-        text = QStringLiteral("Withdrawing game…");
-    else if (m_join->state() == JoinSession::State::Checking)
-        text = QStringLiteral("Checking game…");
+        asks.push_back({ m_hostAskedAt, QStringLiteral("Withdrawing game…"),
+            QStringLiteral("withdrawing game") });
+    if (m_join->state() == JoinSession::State::Checking)
+        asks.push_back(
+            { m_joinAskedAt, QStringLiteral("Checking game…"), QStringLiteral("checking game") });
     else if (m_join->state() == JoinSession::State::Reporting)
-        text = QStringLiteral("Telling the lobby the game has ended…");
-    else if (m_refresh->state() == GameListRefresh::State::Requesting)
-        text = QStringLiteral("Refreshing game list…");
-    else if (m_refresh->state() == GameListRefresh::State::Pinging)
-        text = QStringLiteral("Pings answered: %1 of %2").arg(m_refresh->pingsAnswered()).arg(m_refresh->pingsTotal());
+        asks.push_back({ m_joinAskedAt, QStringLiteral("Telling the lobby the game has ended…"),
+            QStringLiteral("telling the lobby the game has ended") });
+    if (m_refresh->state() == GameListRefresh::State::Requesting)
+        asks.push_back({ m_refreshAskedAt, QStringLiteral("Refreshing game list…"),
+            QStringLiteral("refreshing game list") });
+    std::sort(
+        asks.begin(), asks.end(), [](const Ask &a, const Ask &b) { return a.askedAt < b.askedAt; });
+
+    QStringList parts;
+    for (const Ask &ask : asks)
+        parts << (parts.isEmpty() ? ask.running : QStringLiteral("Waiting: ") + ask.waiting);
+    if (m_refresh->state() == GameListRefresh::State::Pinging)
+        parts << QStringLiteral("Pings answered: %1 of %2")
+                     .arg(m_refresh->pingsAnswered())
+                     .arg(m_refresh->pingsTotal());
+    QString text = parts.join(QStringLiteral("; "));
     if (m_ignoredPressWhile && !text.isEmpty())
         text += QStringLiteral(" (already running)");
     m_statusLine->setText(text);

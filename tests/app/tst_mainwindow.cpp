@@ -67,6 +67,7 @@ private slots:
     void closeWithdrawsAHostedGame();
     void unusableSettingsStore();
     void secondStartDuringTheShowSequence();
+    void statusLineNamesTheRequestOnTheWire();
     void settingsFileName();
     void busyButtonKeepsTheFocus_data();
     void busyButtonKeepsTheFocus();
@@ -412,6 +413,31 @@ void TestMainWindow::busyButtonKeepsTheFocus()
     harness.window->close();
     QTRY_VERIFY(!harness.window->isVisible() && !harness.window->hostSession().isBusy());
     QCOMPARE(SettingsStore().readGamePath(), TestGame::path());
+}
+
+// The lobby answers one request at a time: the line names the one on the
+// wire and says which wait behind it.
+void TestMainWindow::statusLineNamesTheRequestOnTheWire()
+{
+    TestGame game;
+    WindowHarness harness;
+    QVERIFY(harness.show());
+    harness.control<QLineEdit>(ObjectNames::GamePathEdit)->setText(TestGame::path());
+    ScriptedReply slowList = ScriptedReply::ok("");
+    slowList.delay = std::chrono::milliseconds(500);
+    harness.lobby.setRoute("send_list.php", slowList);
+    ScriptedReply slowAdd = ScriptedReply::ok("17 00ff");
+    slowAdd.delay = std::chrono::milliseconds(500);
+    harness.lobby.setRoute("add_game.php", slowAdd);
+    auto *status = harness.control<QLabel>(ObjectNames::StatusLine);
+
+    QTest::mouseClick(harness.control<QPushButton>(ObjectNames::RefreshButton), Qt::LeftButton);
+    QTest::mouseClick(harness.control<QPushButton>(ObjectNames::HostButton), Qt::LeftButton);
+    QCOMPARE(status->text(), QStringLiteral("Refreshing game list…; Waiting: registering game"));
+    QTRY_COMPARE(status->text(), QStringLiteral("Registering game…"));
+    QVERIFY(harness.waitIdle());
+    QTRY_VERIFY(game.started());
+    QCOMPARE(status->text(), QString());
 }
 
 void TestMainWindow::settingsFileName()
