@@ -16,10 +16,13 @@
 #include <QNetworkInterface>
 #include <QPushButton>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 
 using namespace std::chrono_literals;
+
+Q_DECLARE_METATYPE(ScriptedReply)
 
 namespace {
 
@@ -280,14 +283,17 @@ void TestMainWindow::closeStoresThePath()
 
 void TestMainWindow::closeWithdrawsAHostedGame_data()
 {
-    QTest::addColumn<bool>("lobbyUp");
-    QTest::newRow("lobby answers") << true;
-    QTest::newRow("lobby unreachable") << false;
+    QTest::addColumn<ScriptedReply>("withdrawReply");
+    QTest::newRow("lobby answers") << ScriptedReply::ok("");
+    QTest::newRow("lobby drops the connection") << ScriptedReply::raw({});
+    ScriptedReply stall;
+    stall.stall = true;
+    QTest::newRow("lobby never answers") << stall;
 }
 
 void TestMainWindow::closeWithdrawsAHostedGame()
 {
-    QFETCH(bool, lobbyUp);
+    QFETCH(ScriptedReply, withdrawReply);
     TestGame game;
     WindowHarness harness;
     QVERIFY(harness.show());
@@ -295,17 +301,22 @@ void TestMainWindow::closeWithdrawsAHostedGame()
     harness.control<QLineEdit>(ObjectNames::GamePathEdit)->setText(TestGame::path());
     harness.click(ObjectNames::HostButton);
     QVERIFY(harness.window->hostSession().registration());
-    if (!lobbyUp)
-        harness.lobby.setRoute("remove_host.php", ScriptedReply::raw({}));
+    harness.lobby.setRoute("remove_host.php", withdrawReply);
     harness.lobby.clearRecords();
+    QSignalSpy closed(harness.window.get(), &MainWindow::closed);
 
-    // The window goes at once; the withdraw still goes out, then it closes.
+    // The window goes at once; the withdraw still goes out, then it closes,
+    // also when the lobby fails or times out.
     harness.window->close();
+    QVERIFY(!harness.window->isVisible());
+    // A second start meanwhile does not bring the closing window back.
+    harness.window->bringToFront();
     QVERIFY(!harness.window->isVisible());
     QTRY_VERIFY(harness.lobby.targets().contains("/skarnel/remove_host.php?game_id=17&md5sum=00ff"));
     QCOMPARE(harness.lobby.endpoints(), QStringList({ "remove_host.php" }));
     QVERIFY(harness.dialogs->failures.isEmpty());
-    QTRY_VERIFY(!harness.window->hostSession().isBusy());
+    QTRY_COMPARE_WITH_TIMEOUT(closed.size(), 1, 15000);
+    QVERIFY(!harness.window->hostSession().isBusy());
     QVERIFY(processRunning(game.pid()));
 }
 
