@@ -67,6 +67,8 @@ QPushButton *button(QWidget *parent, const char *name, const QRect &geometry, co
 {
     auto *push = place<QPushButton>(parent, name, geometry);
     push->setText(QString::fromLatin1(caption));
+    // Enter clicks the button that has the focus, as Space does.
+    push->setAutoDefault(true);
     return push;
 }
 

@@ -364,17 +364,20 @@ void TestMainWindow::busyButtonKeepsTheFocus_data()
     QTest::addColumn<QString>("endpoint");
     QTest::addColumn<QByteArray>("reply");
     QTest::addColumn<QString>("runningText");
+    QTest::addColumn<int>("key"); // pressed on the button again
     namespace N = ObjectNames;
-    QTest::newRow("refresh") << N::RefreshButton << "send_list.php" << QByteArray()
-                             << "Refreshing game list…";
-    QTest::newRow("host") << N::HostButton << "add_game.php" << QByteArray("17 00ff")
-                          << "Registering game…";
-    QTest::newRow("join") << N::JoinButton << "check_game.php" << QByteArray("OK")
-                          << "Checking game…";
+    QTest::newRow("refresh, Space") << N::RefreshButton << "send_list.php" << QByteArray()
+                                    << "Refreshing game list…" << int(Qt::Key_Space);
+    QTest::newRow("refresh, Enter") << N::RefreshButton << "send_list.php" << QByteArray()
+                                    << "Refreshing game list…" << int(Qt::Key_Return);
+    QTest::newRow("host, Space") << N::HostButton << "add_game.php" << QByteArray("17 00ff")
+                                 << "Registering game…" << int(Qt::Key_Space);
+    QTest::newRow("join, Enter") << N::JoinButton << "check_game.php" << QByteArray("OK")
+                                 << "Checking game…" << int(Qt::Key_Enter);
 }
 
-// A keyboard user clicks a button once and then presses Space to run it
-// again: the focus must stay on the button however long its flow runs, and
+// A keyboard user clicks a button once and then presses Space or Enter to
+// run it again: the focus must stay on the button however long its flow runs, and
 // no key may land in the game path, whose text the close stores.
 void TestMainWindow::busyButtonKeepsTheFocus()
 {
@@ -382,6 +385,7 @@ void TestMainWindow::busyButtonKeepsTheFocus()
     QFETCH(QString, endpoint);
     QFETCH(QByteArray, reply);
     QFETCH(QString, runningText);
+    QFETCH(int, key);
     TestGame game;
     WindowHarness harness;
     QVERIFY(harness.show());
@@ -401,7 +405,7 @@ void TestMainWindow::busyButtonKeepsTheFocus()
     QTest::mouseClick(pressed, Qt::LeftButton);
     QCOMPARE(status->text(), runningText);
     // A second press while the flow runs is ignored, and the line says why.
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_X);
     QCOMPARE(harness.control<QLineEdit>(ObjectNames::GamePathEdit)->text(), TestGame::path());
     QCOMPARE(QApplication::focusWidget(), pressed);
@@ -416,7 +420,7 @@ void TestMainWindow::busyButtonKeepsTheFocus()
     QTRY_VERIFY(!harness.window->hostSession().isWatchingGame()
         && !harness.window->joinSession().isWatchingGame());
     QVERIFY(harness.waitIdle());
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
     QTRY_COMPARE(requests(), 2);
     QVERIFY(harness.waitIdle());
     QCOMPARE(QApplication::focusWidget(), pressed);
