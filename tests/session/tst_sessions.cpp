@@ -105,6 +105,8 @@ private slots:
     void failedLaunchStopsTheKeepAlive();
     void closeWithdrawsAndLeavesTheGameRunning();
 
+    void closeWhileRegistering_data();
+    void closeWhileRegistering();
     void joinAndTheGameEnds();
     void joinRefusedOrUnreadable_data();
     void joinRefusedOrUnreadable();
@@ -371,6 +373,44 @@ void tst_Sessions::closeWithdrawsAndLeavesTheGameRunning()
     QVERIFY(closeReady.wait(WaitMs));
     QCOMPARE(l.lobby.targets().last(), QStringLiteral("/skarnel/remove_host.php?game_id=42&md5sum=tok"));
     QVERIFY(processRunning(game.pid()));
+}
+
+void tst_Sessions::closeWhileRegistering_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QStringList>("afterRegistering");
+    QTest::newRow("accepted") << QByteArray("42 tok")
+                              << QStringList { "/skarnel/remove_host.php?game_id=42&md5sum=tok" };
+    QTest::newRow("refused") << QByteArray("NOT_OK full") << QStringList();
+}
+
+// The close waits for a registration already sent and withdraws what the
+// lobby registered; the game is never started and nothing is shown.
+void tst_Sessions::closeWhileRegistering()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(QStringList, afterRegistering);
+    TestGame game;
+    Lobby l;
+    ScriptedReply slow = ScriptedReply::ok(reply);
+    slow.delay = 300ms;
+    l.lobby.setRoute("add_game.php", slow);
+    HostSession host(l.client, l.lobby.baseUrl(), PlayIntervals {});
+    QSignalSpy closeReady(&host, &HostSession::closeReady);
+    QSignalSpy notices(&host, &HostSession::notice);
+    host.host(hostSettings());
+    QTRY_VERIFY_WITH_TIMEOUT(l.lobby.endpoints().contains("add_game.php"), WaitMs);
+
+    host.withdrawForClose();
+    host.host(hostSettings()); // nothing new starts while closing
+    QVERIFY(closeReady.wait(WaitMs));
+    QStringList targets = l.lobby.targets();
+    QCOMPARE(endpointOf(targets.takeFirst()), QStringLiteral("add_game.php"));
+    QCOMPARE(targets, afterRegistering);
+    QCOMPARE(notices.size(), 0);
+    QVERIFY(!host.registration());
+    QCOMPARE(host.state(), HostSession::State::Idle);
+    QVERIFY(!game.started());
 }
 
 void tst_Sessions::joinAndTheGameEnds()
