@@ -160,8 +160,11 @@ void GameGrid::setGames(GameListSortFilterModel *games)
     connect(games, &QAbstractItemModel::modelAboutToBeReset, this,
         [this] { m_currentColumn = currentIndex().column(); });
     // Connected after setModel(), so these run after the view's own handling.
+    // After a refresh the game the player picked stays current while it is
+    // listed; otherwise the last game read from the reply is, at its place.
     connect(games, &QAbstractItemModel::modelReset, this, [this] {
-        restoreCurrentGame();
+        if (!restoreCurrentGame())
+            makeLastReadGameCurrent();
         showCurrentRow();
     });
     connect(games, &QAbstractItemModel::layoutChanged, this, [this] { restoreCurrentGame(); });
@@ -189,11 +192,28 @@ int GameGrid::currentGameRow() const
     return m_games ? m_current.proxyRow(*m_games) : -1;
 }
 
-void GameGrid::restoreCurrentGame()
+bool GameGrid::restoreCurrentGame()
 {
     const int row = currentGameRow();
-    if (row < 0 || row == currentIndex().row())
+    if (row < 0)
+        return false;
+    if (row != currentIndex().row())
+        setCurrentRow(row);
+    return true;
+}
+
+void GameGrid::makeLastReadGameCurrent()
+{
+    const QAbstractItemModel *read = m_games->sourceModel();
+    if (!read || read->rowCount() == 0)
         return;
+    const QModelIndex shown = m_games->mapFromSource(read->index(read->rowCount() - 1, 0));
+    if (shown.isValid())
+        setCurrentRow(shown.row());
+}
+
+void GameGrid::setCurrentRow(int row)
+{
     int column = currentIndex().column();
     if (column < 0)
         column = m_currentColumn >= 0 ? m_currentColumn : horizontalHeader()->logicalIndex(0);

@@ -62,7 +62,11 @@ protected:
 
 private:
     void applyDesignWidths();
-    void restoreCurrentGame();
+    // False when the picked game is not shown.
+    bool restoreCurrentGame();
+    void makeLastReadGameCurrent();
+    // Moves the current cell to a row, in the column last used.
+    void setCurrentRow(int row);
     void choose(int row, bool clicked);
 
     GameListSortFilterModel *m_games = nullptr;

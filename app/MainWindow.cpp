@@ -13,6 +13,9 @@
 #include "LocalAddress.h"
 #include "Version.h"
 
+#include <algorithm>
+#include <vector>
+
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -66,6 +69,10 @@ void MainWindow::wireFlows()
             [this](int row, bool clicked) { guarded([&] { fillJoinFieldsFromRow(row, clicked); }); });
     connect(m_grid, &GameGrid::joinRequested, this, [this](int row) { guarded([&] { joinFromRow(row); }); });
     connect(m_grid, &GameGrid::titleClicked, this, [this](int column) { sortByTitle(column); });
+    // A click on a game with a password puts the focus into its edit: Enter
+    // there joins the game, with the password typed so far or none.
+    connect(m_joinPasswordEdit, &QLineEdit::returnPressed, this,
+        [this] { guarded([this] { joinGame(); }); });
 
     // The filter applies as the player types.
     connect(m_filterEdit, &QLineEdit::textChanged, this, [this](const QString &text) {
@@ -81,6 +88,7 @@ void MainWindow::wireFlows()
     new QShortcut(QKeySequence(Qt::Key_Escape), m_filterEdit, m_filterEdit, &QLineEdit::clear,
                   Qt::WidgetShortcut);
 
+    connect(m_refresh, &GameListRefresh::listRead, this, &MainWindow::listRead);
     connect(m_refresh, &GameListRefresh::failed, this, &MainWindow::showFailure);
     connect(m_host, &HostSession::notice, this, &MainWindow::showNotice);
     connect(m_host, &HostSession::failed, this, &MainWindow::showFailure);
@@ -93,33 +101,81 @@ void MainWindow::wireFlows()
         close();
     });
 
-    connect(m_refresh, &GameListRefresh::stateChanged, this, &MainWindow::updateBusyState);
+    // Each flow's request is stamped when it is asked for.
+    connect(m_refresh, &GameListRefresh::stateChanged, this, [this](GameListRefresh::State state) {
+        if (state == GameListRefresh::State::Requesting)
+            m_refreshAskedAt = ++m_lobbyAsks;
+        updateBusyState();
+    });
     connect(m_refresh, &GameListRefresh::pingProgress, this, &MainWindow::updateBusyState);
-    connect(m_host, &HostSession::stateChanged, this, &MainWindow::updateBusyState);
-    connect(m_join, &JoinSession::stateChanged, this, &MainWindow::updateBusyState);
+    connect(m_host, &HostSession::stateChanged, this, [this](HostSession::State state) {
+        if (state == HostSession::State::Registering || state == HostSession::State::Withdrawing)
+            m_hostAskedAt = ++m_lobbyAsks;
+        updateBusyState();
+    });
+    connect(m_join, &JoinSession::stateChanged, this, [this](JoinSession::State state) {
+        if (state == JoinSession::State::Checking || state == JoinSession::State::Reporting)
+            m_joinAskedAt = ++m_lobbyAsks;
+        updateBusyState();
+    });
 }
 
-// The status line says what runs; a button whose request is running waits.
+// The status line says what runs. The buttons stay enabled: a disabled
+// button would throw the keyboard focus into the next field, where the next
+// key would replace its text. A press while its flow runs is ignored, and the
+// status line says so until that flow has ended.
 void MainWindow::updateBusyState()
 {
-    m_refreshButton->setEnabled(!m_refresh->isRunning());
-    m_hostButton->setEnabled(!m_host->isBusy());
-    m_joinButton->setEnabled(!m_join->isBusy());
+    if (m_ignoredPressWhile && !m_ignoredPressWhile())
+        m_ignoredPressWhile = nullptr;
 
-    QString text;
+    // The lobby answers one request at a time, in the order asked: the
+    // earliest asked is on the wire, the others wait behind it.
+    struct Ask
+    {
+        quint64 askedAt;
+        QString running;
+        QString waiting;
+    };
+    std::vector<Ask> asks;
     if (m_host->state() == HostSession::State::Registering)
-        text = QStringLiteral("Registering game…");
+        asks.push_back({ m_hostAskedAt, QStringLiteral("Registering game…"),
+            QStringLiteral("registering game") });
     else if (m_host->state() == HostSession::State::Withdrawing)
-        text = QStringLiteral("Withdrawing game…");
-    else if (m_join->state() == JoinSession::State::Checking)
-        text = QStringLiteral("Checking game…");
+        asks.push_back({ m_hostAskedAt, QStringLiteral("Withdrawing game…"),
+            QStringLiteral("withdrawing game") });
+    if (m_join->state() == JoinSession::State::Checking)
+        asks.push_back(
+            { m_joinAskedAt, QStringLiteral("Checking game…"), QStringLiteral("checking game") });
     else if (m_join->state() == JoinSession::State::Reporting)
-        text = QStringLiteral("Telling the lobby the game has ended…");
-    else if (m_refresh->state() == GameListRefresh::State::Requesting)
-        text = QStringLiteral("Refreshing game list…");
-    else if (m_refresh->state() == GameListRefresh::State::Pinging)
-        text = QStringLiteral("Pings answered: %1 of %2").arg(m_refresh->pingsAnswered()).arg(m_refresh->pingsTotal());
+        asks.push_back({ m_joinAskedAt, QStringLiteral("Telling the lobby the game has ended…"),
+            QStringLiteral("telling the lobby the game has ended") });
+    if (m_refresh->state() == GameListRefresh::State::Requesting)
+        asks.push_back({ m_refreshAskedAt, QStringLiteral("Refreshing game list…"),
+            QStringLiteral("refreshing game list") });
+    std::sort(
+        asks.begin(), asks.end(), [](const Ask &a, const Ask &b) { return a.askedAt < b.askedAt; });
+
+    QStringList parts;
+    for (const Ask &ask : asks)
+        parts << (parts.isEmpty() ? ask.running : QStringLiteral("Waiting: ") + ask.waiting);
+    if (m_refresh->state() == GameListRefresh::State::Pinging)
+        parts << QStringLiteral("Pings answered: %1 of %2")
+                     .arg(m_refresh->pingsAnswered())
+                     .arg(m_refresh->pingsTotal());
+    QString text = parts.join(QStringLiteral("; "));
+    if (m_ignoredPressWhile && !text.isEmpty())
+        text += QStringLiteral(" (already running)");
     m_statusLine->setText(text);
+}
+
+bool MainWindow::ignorePressWhile(std::function<bool()> busy)
+{
+    if (!busy())
+        return false;
+    m_ignoredPressWhile = std::move(busy);
+    updateBusyState();
+    return true;
 }
 
 void MainWindow::showWindow()
@@ -181,6 +237,9 @@ void MainWindow::endShowSequence()
 
 void MainWindow::bringToFront()
 {
+    // A window that is closing stays closed.
+    if (m_closing)
+        return;
     if (!m_shown) {
         m_activationPending = true;
         return;
@@ -198,6 +257,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
 {
     if (m_closeApproved) {
         event->accept();
+        emit closed();
         return;
     }
     if (!m_closing) {
@@ -221,8 +281,10 @@ void MainWindow::closeEvent(QCloseEvent *event)
             return;
         }
     }
-    if (!m_host->registration()) {
+    // A registration held or still being answered is withdrawn first.
+    if (!m_host->registration() && !m_host->isBusy()) {
         event->accept();
+        emit closed();
         return;
     }
     event->ignore();
@@ -237,11 +299,15 @@ void MainWindow::closeEvent(QCloseEvent *event)
 
 void MainWindow::refreshGameList()
 {
+    if (ignorePressWhile([this] { return m_refresh->isRunning(); }))
+        return;
     m_refresh->start();
 }
 
 void MainWindow::hostGame()
 {
+    if (ignorePressWhile([this] { return m_host->isBusy(); }))
+        return;
     if (m_hostAddressCombo->currentText().isEmpty()) {
         showNotice(QStringLiteral("Give your IP addres!"));
         focusControl(m_hostAddressCombo);
@@ -258,6 +324,8 @@ void MainWindow::hostGame()
 
 void MainWindow::joinGame()
 {
+    if (ignorePressWhile([this] { return m_join->isBusy(); }))
+        return;
     if (m_gamePathEdit->text().isEmpty()) {
         showNotice(QStringLiteral("Select game path!"));
         browseGamePath();
@@ -283,7 +351,25 @@ void MainWindow::browseGamePath()
 
 void MainWindow::sortByTitle(int column)
 {
+    m_suspendedSort.reset();
     m_games->sortByTitleClick(column);
+    m_grid->showCurrentRow();
+}
+
+// A list cut short by a bad record stands in the lobby's order with the
+// failed record last, as read; the sort comes back with the next full list.
+void MainWindow::listRead(bool complete)
+{
+    const Qt::SortOrder order
+        = m_games->sortDescending() ? Qt::DescendingOrder : Qt::AscendingOrder;
+    if (!complete) {
+        if (m_games->sortColumn() >= 0)
+            m_suspendedSort = m_games->sortColumn();
+        if (m_suspendedSort)
+            m_games->sort(-1, order);
+    } else if (m_suspendedSort) {
+        m_games->sort(*std::exchange(m_suspendedSort, std::nullopt), order);
+    }
     m_grid->showCurrentRow();
 }
 
@@ -292,8 +378,9 @@ void MainWindow::fillJoinFieldsFromRow(int row, bool clicked)
     const GameRow &game = m_games->game(row);
     const QString address = GameListModel::cellText(game, GameListModel::Address);
     const QString gameId = GameListModel::cellText(game, GameListModel::GameId);
-    // A password typed for this very game stays; another game starts without.
-    if (address != m_joinAddressEdit->text() || gameId != m_gameIdEdit->text())
+    // A game without a password empties the field; a password typed for this
+    // very game stays, and another game starts without.
+    if (!game.hasPassword || address != m_joinAddressEdit->text() || gameId != m_gameIdEdit->text())
         m_joinPasswordEdit->clear();
     m_joinAddressEdit->setText(address);
     m_gameIdEdit->setText(gameId);
@@ -329,8 +416,9 @@ void MainWindow::storeListView()
     view.filter = m_filterEdit->text();
     view.hidePassworded = m_hidePasswordedBox->isChecked();
     view.hideUnreachable = m_hideUnreachableBox->isChecked();
-    if (m_games->sortColumn() >= 0)
-        view.sortColumn = GameListModel::columnTitle(GameListModel::Column(m_games->sortColumn()));
+    const int sortColumn = m_suspendedSort.value_or(m_games->sortColumn());
+    if (sortColumn >= 0)
+        view.sortColumn = GameListModel::columnTitle(GameListModel::Column(sortColumn));
     view.sortDescending = m_games->sortDescending();
     view.columns = m_grid->horizontalHeader()->saveState();
     // The list's look is no reason to keep the window open.

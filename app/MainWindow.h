@@ -8,7 +8,9 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 class GameGrid;
 class GameListModel;
@@ -63,6 +65,11 @@ public:
     JoinSession &joinSession() { return *m_join; }
     QString localAddress() const;
 
+signals:
+    // The close has ended (after the withdraw of a hosted game, while the
+    // window is already hidden): the program may end now.
+    void closed();
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -83,11 +90,14 @@ private:
     void joinGame();
     void browseGamePath();
     void sortByTitle(int column);
+    void listRead(bool complete);
     void fillJoinFieldsFromRow(int row, bool clicked);
     void joinFromRow(int row);
     void restoreListView();
     void storeListView();
     void updateBusyState();
+    // True, and the status line says so, while `busy` holds.
+    bool ignorePressWhile(std::function<bool()> busy);
 
     void showNotice(const QString &text);
     void showFailure(const QString &message);
@@ -109,6 +119,14 @@ private:
     bool m_closeRefusedOnce = false;
     bool m_closeApproved = false;
     bool m_closing = false;
+    std::function<bool()> m_ignoredPressWhile; // a press was ignored while this held
+    // When each flow last asked the lobby, in the order the lobby serves them.
+    quint64 m_lobbyAsks = 0;
+    quint64 m_refreshAskedAt = 0;
+    quint64 m_hostAskedAt = 0;
+    quint64 m_joinAskedAt = 0;
+    // The sort column kept aside while a list cut short stands unsorted.
+    std::optional<int> m_suspendedSort;
 
     QFrame *m_leftPanel = nullptr;
     QFrame *m_rightPanel = nullptr;

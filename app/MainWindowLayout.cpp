@@ -67,6 +67,8 @@ QPushButton *button(QWidget *parent, const char *name, const QRect &geometry, co
 {
     auto *push = place<QPushButton>(parent, name, geometry);
     push->setText(QString::fromLatin1(caption));
+    // Enter clicks the button that has the focus, as Space does.
+    push->setAutoDefault(true);
     return push;
 }
 
@@ -158,11 +160,11 @@ void MainWindow::buildLayout()
     m_statusLine->raise();
     placeAnchored(size());
 
-    // The list follows the join group in the tab chain, then its filter; the
-    // address chooser comes last although it sits higher up.
+    // The address chooser follows Join in the tab chain although it sits
+    // higher up; then the list, then its filter.
     QWidget *chain[] = { m_refreshButton, m_gamePathEdit, m_hostPasswordEdit, m_descriptionEdit,
-                         m_hostButton, m_joinAddressEdit, m_joinPasswordEdit, m_joinButton, m_grid,
-                         m_filterEdit, m_hidePasswordedBox, m_hideUnreachableBox, m_hostAddressCombo };
+        m_hostButton, m_joinAddressEdit, m_joinPasswordEdit, m_joinButton, m_hostAddressCombo,
+        m_grid, m_filterEdit, m_hidePasswordedBox, m_hideUnreachableBox };
     for (size_t i = 1; i < std::size(chain); ++i)
         setTabOrder(chain[i - 1], chain[i]);
 }

@@ -93,6 +93,7 @@ void GameListRefresh::listReceived(const LobbyResult &result)
     m_model.setRows(std::move(parsed.rows));
     if (!failure)
         m_lobby.closeConnection();
+    emit listRead(!failure);
 
     m_answered = 0;
     m_arrived.clear();

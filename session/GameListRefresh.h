@@ -57,6 +57,9 @@ public:
 signals:
     void stateChanged(GameListRefresh::State state);
     void pingProgress(int answered, int total);
+    // The lobby's list is in the model. Not complete when a record with a bad
+    // game id ended the reading: the rows before it and that record are shown.
+    void listRead(bool complete);
     // The refresh failed; the message is for the error box.
     void failed(const QString &message);
     // Back to Idle, whatever the outcome.

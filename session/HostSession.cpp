@@ -24,7 +24,7 @@ HostSession::~HostSession()
 
 void HostSession::host(const HostSettings &settings)
 {
-    if (isBusy())
+    if (isBusy() || m_closing)
         return;
     // A Windows game with no Wine to start it is never offered to the lobby.
     if (wineNeeded(settings.gamePath, settings.wineCommand)) {
@@ -42,7 +42,12 @@ void HostSession::host(const HostSettings &settings)
     const LobbyReply::Registration held = *std::exchange(m_registration, std::nullopt);
     setState(State::Withdrawing);
     m_lobby.get(LobbyEndpoints::removeHost(m_baseUrl, held.gameId, held.token), this,
-                [this](const LobbyResult &) { registerGame(); });
+                [this](const LobbyResult &) {
+                    if (m_closing)
+                        finishClose();
+                    else
+                        registerGame();
+                });
 }
 
 void HostSession::registerGame()
@@ -55,6 +60,15 @@ void HostSession::registerGame()
 
 void HostSession::registered(const LobbyResult &result)
 {
+    if (m_closing) {
+        // The window is gone: a game the lobby has just registered is
+        // withdrawn at once and never started; nothing is shown.
+        const QString reply = LobbyReply::text(result.body);
+        if (result.succeeded() && !LobbyReply::isRefusal(reply))
+            m_registration = LobbyReply::usableRegistration(reply);
+        finishClose();
+        return;
+    }
     if (!result.succeeded()) {
         setState(State::Idle);
         emit failed(*result.failure);
@@ -63,7 +77,12 @@ void HostSession::registered(const LobbyResult &result)
     const QString reply = LobbyReply::text(result.body);
     if (LobbyReply::isRefusal(reply)) {
         m_registration.reset();
-        emit notice(QStringLiteral("Error in creating game!\n\r") + reply);
+        // The lobby's text without the line breaks it may start with: the
+        // notice already puts it on a line of its own.
+        qsizetype start = 0;
+        while (start < reply.size() && (reply.at(start) == u'\r' || reply.at(start) == u'\n'))
+            ++start;
+        emit notice(QStringLiteral("Error in creating game!\n\r") + reply.mid(start));
         lobbyAnswered();
         return;
     }
@@ -92,6 +111,12 @@ void HostSession::launchFailed()
     const LobbyReply::Registration held = *m_registration;
     m_lobby.get(LobbyEndpoints::removeHost(m_baseUrl, held.gameId, held.token), this,
                 [this](const LobbyResult &result) {
+                    if (m_closing) {
+                        if (result.succeeded())
+                            m_registration.reset();
+                        finishClose();
+                        return;
+                    }
                     if (!result.succeeded()) {
                         // Still registered: the close sequence withdraws it again.
                         setState(State::Idle);
@@ -124,6 +149,10 @@ void HostSession::gameEnded()
     m_lobby.get(LobbyEndpoints::removeHost(m_baseUrl, held.gameId, held.token), this,
                 [this](const LobbyResult &) {
                     m_registration.reset();
+                    if (m_closing) {
+                        finishClose();
+                        return;
+                    }
                     setState(State::Idle);
                     emit listRefreshWanted();
                 });
@@ -131,15 +160,28 @@ void HostSession::gameEnded()
 
 void HostSession::withdrawForClose()
 {
+    if (m_closing)
+        return;
+    m_closing = true;
     stopKeepAlive();
     m_game.drop(); // the game outlives the window
-    m_lobby.cancel(this);
+    // A registration or withdraw on the wire is waited for: its answer
+    // decides what is left to withdraw, and cutting it off could leave a
+    // game in the lobby that nobody hosts.
+    if (!isBusy())
+        finishClose();
+}
+
+void HostSession::finishClose()
+{
     if (!m_registration) {
+        setState(State::Idle);
         QMetaObject::invokeMethod(this, &HostSession::closeReady, Qt::QueuedConnection);
         return;
     }
-    const LobbyReply::Registration held = *m_registration;
+    const LobbyReply::Registration held = *std::exchange(m_registration, std::nullopt);
     setState(State::Withdrawing);
+    // Queued behind a keep-alive that may be on the wire; failures are dropped.
     m_lobby.get(LobbyEndpoints::removeHost(m_baseUrl, held.gameId, held.token), this,
                 [this](const LobbyResult &) {
                     setState(State::Idle);

@@ -48,8 +48,11 @@ public:
     // Registers a new game and starts it. A registration still held is
     // withdrawn first, so that nothing is left behind in the lobby.
     void host(const HostSettings &settings);
-    // The close sequence: withdraws a held registration and reports
-    // closeReady() once that request has ended (at once when none is held).
+    // The close sequence: waits for a registration or withdraw already on the
+    // wire, withdraws whatever registration is then held (a game registered
+    // meanwhile is not started) and reports closeReady() once that request
+    // has ended, or soon when nothing is held. Each request is bounded by the
+    // lobby's time-outs; failures are dropped. Host does nothing afterwards.
     void withdrawForClose();
 
     State state() const { return m_state; }
@@ -72,6 +75,7 @@ signals:
 private:
     void registerGame();
     void registered(const LobbyResult &result);
+    void finishClose();
     void launchFailed();
     void lobbyAnswered();
     void gameEnded();
@@ -89,4 +93,5 @@ private:
     GameWatch m_game;
     QTimer m_keepAlive;
     bool m_keepAliveOn = false;
+    bool m_closing = false;
 };

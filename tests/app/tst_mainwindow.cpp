@@ -16,10 +16,13 @@
 #include <QNetworkInterface>
 #include <QPushButton>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 
 using namespace std::chrono_literals;
+
+Q_DECLARE_METATYPE(ScriptedReply)
 
 namespace {
 
@@ -67,8 +70,10 @@ private slots:
     void closeWithdrawsAHostedGame();
     void unusableSettingsStore();
     void secondStartDuringTheShowSequence();
+    void statusLineNamesTheRequestOnTheWire();
     void settingsFileName();
-    void statusLineDuringARefresh();
+    void busyButtonKeepsTheFocus_data();
+    void busyButtonKeepsTheFocus();
     void browse();
     void boxes();
     void failureText_data();
@@ -156,11 +161,12 @@ void TestMainWindow::tabOrder()
         visited << (focus ? focus->objectName() : QStringLiteral("(none)"));
     }
     namespace N = ObjectNames;
-    // The list follows the join group, then its filter.
-    QCOMPARE(visited, QStringList({ N::GamePathEdit, N::HostPasswordEdit, N::DescriptionEdit, N::HostButton,
-                                    N::JoinAddressEdit, N::JoinPasswordEdit, N::JoinButton, N::GameGrid,
-                                    N::FilterEdit, N::HidePasswordedBox, N::HideUnreachableBox,
-                                    N::HostAddressCombo, N::RefreshButton }));
+    // The address chooser follows Join, then the list, then its filter.
+    QCOMPARE(visited,
+        QStringList({ N::GamePathEdit, N::HostPasswordEdit, N::DescriptionEdit, N::HostButton,
+            N::JoinAddressEdit, N::JoinPasswordEdit, N::JoinButton, N::HostAddressCombo,
+            N::GameGrid, N::FilterEdit, N::HidePasswordedBox, N::HideUnreachableBox,
+            N::RefreshButton }));
 }
 
 void TestMainWindow::showSequence_data()
@@ -277,14 +283,17 @@ void TestMainWindow::closeStoresThePath()
 
 void TestMainWindow::closeWithdrawsAHostedGame_data()
 {
-    QTest::addColumn<bool>("lobbyUp");
-    QTest::newRow("lobby answers") << true;
-    QTest::newRow("lobby unreachable") << false;
+    QTest::addColumn<ScriptedReply>("withdrawReply");
+    QTest::newRow("lobby answers") << ScriptedReply::ok("");
+    QTest::newRow("lobby drops the connection") << ScriptedReply::raw({});
+    ScriptedReply stall;
+    stall.stall = true;
+    QTest::newRow("lobby never answers") << stall;
 }
 
 void TestMainWindow::closeWithdrawsAHostedGame()
 {
-    QFETCH(bool, lobbyUp);
+    QFETCH(ScriptedReply, withdrawReply);
     TestGame game;
     WindowHarness harness;
     QVERIFY(harness.show());
@@ -292,17 +301,22 @@ void TestMainWindow::closeWithdrawsAHostedGame()
     harness.control<QLineEdit>(ObjectNames::GamePathEdit)->setText(TestGame::path());
     harness.click(ObjectNames::HostButton);
     QVERIFY(harness.window->hostSession().registration());
-    if (!lobbyUp)
-        harness.lobby.setRoute("remove_host.php", ScriptedReply::raw({}));
+    harness.lobby.setRoute("remove_host.php", withdrawReply);
     harness.lobby.clearRecords();
+    QSignalSpy closed(harness.window.get(), &MainWindow::closed);
 
-    // The window goes at once; the withdraw still goes out, then it closes.
+    // The window goes at once; the withdraw still goes out, then it closes,
+    // also when the lobby fails or times out.
     harness.window->close();
+    QVERIFY(!harness.window->isVisible());
+    // A second start meanwhile does not bring the closing window back.
+    harness.window->bringToFront();
     QVERIFY(!harness.window->isVisible());
     QTRY_VERIFY(harness.lobby.targets().contains("/skarnel/remove_host.php?game_id=17&md5sum=00ff"));
     QCOMPARE(harness.lobby.endpoints(), QStringList({ "remove_host.php" }));
     QVERIFY(harness.dialogs->failures.isEmpty());
-    QTRY_VERIFY(!harness.window->hostSession().isBusy());
+    QTRY_COMPARE_WITH_TIMEOUT(closed.size(), 1, 15000);
+    QVERIFY(!harness.window->hostSession().isBusy());
     QVERIFY(processRunning(game.pid()));
 }
 
@@ -344,25 +358,101 @@ void TestMainWindow::secondStartDuringTheShowSequence()
     QVERIFY(QTest::qWaitForWindowActive(harness.window.get()));
 }
 
-void TestMainWindow::statusLineDuringARefresh()
+void TestMainWindow::busyButtonKeepsTheFocus_data()
 {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("endpoint");
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QString>("runningText");
+    QTest::addColumn<int>("key"); // pressed on the button again
+    namespace N = ObjectNames;
+    QTest::newRow("refresh, Space") << N::RefreshButton << "send_list.php" << QByteArray()
+                                    << "Refreshing game list…" << int(Qt::Key_Space);
+    QTest::newRow("refresh, Enter") << N::RefreshButton << "send_list.php" << QByteArray()
+                                    << "Refreshing game list…" << int(Qt::Key_Return);
+    QTest::newRow("host, Space") << N::HostButton << "add_game.php" << QByteArray("17 00ff")
+                                 << "Registering game…" << int(Qt::Key_Space);
+    QTest::newRow("join, Enter") << N::JoinButton << "check_game.php" << QByteArray("OK")
+                                 << "Checking game…" << int(Qt::Key_Enter);
+}
+
+// A keyboard user clicks a button once and then presses Space or Enter to
+// run it again: the focus must stay on the button however long its flow runs, and
+// no key may land in the game path, whose text the close stores.
+void TestMainWindow::busyButtonKeepsTheFocus()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, endpoint);
+    QFETCH(QByteArray, reply);
+    QFETCH(QString, runningText);
+    QFETCH(int, key);
+    TestGame game;
     WindowHarness harness;
     QVERIFY(harness.show());
-    ScriptedReply slow = ScriptedReply::ok("");
-    slow.delay = std::chrono::milliseconds(500);
-    harness.lobby.setRoute("send_list.php", slow);
+    QVERIFY(QTest::qWaitForWindowActive(harness.window.get()));
+    harness.control<QLineEdit>(ObjectNames::GamePathEdit)->setText(TestGame::path());
+    harness.control<QLineEdit>(ObjectNames::GameIdEdit)->setText("17");
+    ScriptedReply slow = ScriptedReply::ok(reply);
+    slow.delay = std::chrono::milliseconds(300);
+    harness.lobby.setRoute(endpoint, slow);
+    harness.lobby.setRouteBody("remove_host.php", "");
+    harness.lobby.setRouteBody("stop_playing.php", "");
     harness.lobby.clearRecords();
-    auto *refresh = harness.control<QPushButton>(ObjectNames::RefreshButton);
+    auto *pressed = harness.control<QPushButton>(qPrintable(button));
+    auto *status = harness.control<QLabel>(ObjectNames::StatusLine);
+    const auto requests = [&] { return harness.lobby.endpoints().count(endpoint); };
+
+    QTest::mouseClick(pressed, Qt::LeftButton);
+    QCOMPARE(status->text(), runningText);
+    // A second press while the flow runs is ignored, and the line says why.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_X);
+    QCOMPARE(harness.control<QLineEdit>(ObjectNames::GamePathEdit)->text(), TestGame::path());
+    QCOMPARE(QApplication::focusWidget(), pressed);
+    QCOMPARE(status->text(), runningText + " (already running)");
+    QVERIFY(harness.waitIdle());
+    QCOMPARE(requests(), 1);
+    QCOMPARE(QApplication::focusWidget(), pressed);
+    QVERIFY(!status->text().contains("already running"));
+
+    // The game ends by itself, so that the next press starts no second one.
+    game.stop();
+    QTRY_VERIFY(!harness.window->hostSession().isWatchingGame()
+        && !harness.window->joinSession().isWatchingGame());
+    QVERIFY(harness.waitIdle());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+    QTRY_COMPARE(requests(), 2);
+    QVERIFY(harness.waitIdle());
+    QCOMPARE(QApplication::focusWidget(), pressed);
+
+    harness.window->close();
+    QTRY_VERIFY(!harness.window->isVisible() && !harness.window->hostSession().isBusy());
+    QCOMPARE(SettingsStore().readGamePath(), TestGame::path());
+}
+
+// The lobby answers one request at a time: the line names the one on the
+// wire and says which wait behind it.
+void TestMainWindow::statusLineNamesTheRequestOnTheWire()
+{
+    TestGame game;
+    WindowHarness harness;
+    QVERIFY(harness.show());
+    harness.control<QLineEdit>(ObjectNames::GamePathEdit)->setText(TestGame::path());
+    ScriptedReply slowList = ScriptedReply::ok("");
+    slowList.delay = std::chrono::milliseconds(500);
+    harness.lobby.setRoute("send_list.php", slowList);
+    ScriptedReply slowAdd = ScriptedReply::ok("17 00ff");
+    slowAdd.delay = std::chrono::milliseconds(500);
+    harness.lobby.setRoute("add_game.php", slowAdd);
     auto *status = harness.control<QLabel>(ObjectNames::StatusLine);
 
-    QTest::mouseClick(refresh, Qt::LeftButton);
-    QCOMPARE(status->text(), QStringLiteral("Refreshing game list…"));
-    QVERIFY(!refresh->isEnabled());
-    QTest::mouseClick(refresh, Qt::LeftButton); // a second click starts nothing
+    QTest::mouseClick(harness.control<QPushButton>(ObjectNames::RefreshButton), Qt::LeftButton);
+    QTest::mouseClick(harness.control<QPushButton>(ObjectNames::HostButton), Qt::LeftButton);
+    QCOMPARE(status->text(), QStringLiteral("Refreshing game list…; Waiting: registering game"));
+    QTRY_COMPARE(status->text(), QStringLiteral("Registering game…"));
     QVERIFY(harness.waitIdle());
-    QCOMPARE(harness.lobby.endpoints(), QStringList({ "send_list.php" }));
+    QTRY_VERIFY(game.started());
     QCOMPARE(status->text(), QString());
-    QVERIFY(refresh->isEnabled());
 }
 
 void TestMainWindow::settingsFileName()

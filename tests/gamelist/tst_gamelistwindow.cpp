@@ -146,6 +146,9 @@ private slots:
     void failedRequestKeepsTheList_data();
     void failedRequestKeepsTheList();
     void invalidGameIdStopsTheRefresh();
+    void currentRowAfterARefresh();
+    void rowClickAgainKeepsOnlyANeededPassword_data();
+    void rowClickAgainKeepsOnlyANeededPassword();
     void rowClickFillsJoinFields_data();
     void rowClickFillsJoinFields();
     void arrowsMoveTheJoinFields();
@@ -153,6 +156,8 @@ private slots:
     void viewRememberedAcrossRestart();
     void doubleClickOrEnterJoins_data();
     void doubleClickOrEnterJoins();
+    void enterOnAPasswordRowJoins_data();
+    void enterOnAPasswordRowJoins();
     void largeList();
     void screenshotOfAFilteredList();
 };
@@ -333,11 +338,12 @@ void tst_GameListWindow::invalidGameIdStopsTheRefresh()
     w.refresh();
     QCOMPARE(w.dialogs->failures,
         QStringList { "'abc' is not a valid integer value for field 'Game_ID'" });
-    // The row read stays, and the failed one shows its address and ping.
+    // The row read stays, and the failed one shows its address and ping, as
+    // the last row and current: the list stands as read, unsorted.
     QCOMPARE(w.pinged, QStringList({ "127.0.0.3", "127.0.0.9" }));
     QCOMPARE(w.shownRows(),
-        QStringList({ "127.0.0.9|Firewalled|||No|", "127.0.0.3|Firewalled|5|1/2|No|first" }));
-    QCOMPARE(w.games().sortColumn(), int(F::Address));
+        QStringList({ "127.0.0.3|Firewalled|5|1/2|No|first", "127.0.0.9|Firewalled|||No|" }));
+    QCOMPARE(w.grid->currentIndex().row(), 1);
     QCOMPARE(w.games().sortDescending(), true);
 
     // The next refresh discards all of it.
@@ -346,6 +352,31 @@ void tst_GameListWindow::invalidGameIdStopsTheRefresh()
     w.refresh();
     QCOMPARE(w.dialogs->failures, QStringList());
     QCOMPARE(w.shownOrder(), QStringLiteral("B C A"));
+}
+
+// After a refresh the current row is the last game read, at its sorted place;
+// a game the player picked stays current while it is still listed.
+void tst_GameListWindow::currentRowAfterARefresh()
+{
+    ListWindow w;
+    w.setList(GameA + GameB + GameC);
+    w.refresh();
+    QCOMPARE(w.grid->currentIndex().row(), 2);
+    // Sorted by IP ascending (A C B), C stands in the middle.
+    w.clickTitle(F::Address);
+    w.refresh();
+    QCOMPARE(w.shownOrder(), QStringLiteral("A C B"));
+    QCOMPARE(w.grid->currentIndex().row(), 1);
+    // The refresh leaves the join fields alone.
+    QCOMPARE(w.joinFields(), QStringList({ "", "", "", "" }));
+
+    w.clickCell(2, F::Players); // B
+    w.refresh();
+    QCOMPARE(w.grid->currentIndex().row(), 2);
+    w.setList(GameC + GameA);
+    w.refresh();
+    QCOMPARE(w.shownOrder(), QStringLiteral("A C"));
+    QCOMPARE(w.grid->currentIndex().row(), 0);
 }
 
 void tst_GameListWindow::rowClickFillsJoinFields_data()
@@ -397,14 +428,38 @@ void tst_GameListWindow::rowClickFillsJoinFields()
     }
 }
 
+// A password typed for a game without one goes when its row is clicked
+// again; one typed for a game that needs it stays.
+void tst_GameListWindow::rowClickAgainKeepsOnlyANeededPassword_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("password");
+    QTest::newRow("no password needed") << 1 << "";
+    QTest::newRow("password needed") << 0 << "typed";
+}
+
+void tst_GameListWindow::rowClickAgainKeepsOnlyANeededPassword()
+{
+    QFETCH(int, row);
+    QFETCH(QString, password);
+    ListWindow w;
+    QVERIFY(QTest::qWaitForWindowActive(w.window.get()));
+    w.setList("127.0.0.5 42 1/4 1 Locked<BR>127.0.0.6 17 2/8 0 Open<BR>");
+    w.refresh();
+    w.clickCell(row, F::Players);
+    w.edit(ObjectNames::JoinPasswordEdit)->setText(QStringLiteral("typed"));
+    w.clickCell(row, F::Players);
+    QCOMPARE(w.edit(ObjectNames::JoinPasswordEdit)->text(), password);
+}
+
 void tst_GameListWindow::arrowsMoveTheJoinFields()
 {
     ListWindow w;
     QVERIFY(QTest::qWaitForWindowActive(w.window.get()));
     w.setList(GameA + GameB + GameC);
     w.refresh();
-    // Tab from the join group reaches the list.
-    w.control<QWidget>(ObjectNames::JoinButton)->setFocus();
+    // Tab from the address chooser, last of the left side, reaches the list.
+    w.control<QWidget>(ObjectNames::HostAddressCombo)->setFocus();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), w.grid);
 
@@ -538,6 +593,52 @@ void tst_GameListWindow::doubleClickOrEnterJoins()
     QCOMPARE(w.dialogs->failures, QStringList());
     QCOMPARE(w.lobby.targets().value(0), QStringLiteral("/skarnel/check_game.php?game_id=9"));
     QCOMPARE(w.joinFields().mid(0, 2), QStringList({ "127.0.0.1", "9" }));
+    QTRY_VERIFY_WITH_TIMEOUT(game.started(), 10000);
+    QCOMPARE(game.arguments(), arguments);
+    game.stop();
+    QTRY_VERIFY_WITH_TIMEOUT(!w.window->joinSession().isWatchingGame(), 10000);
+}
+
+// Enter on a row joins that game, also one that needs a password, with the
+// password typed so far or none; the focus does not wander into the edit.
+void tst_GameListWindow::enterOnAPasswordRowJoins_data()
+{
+    QTest::addColumn<bool>("clickFirst");
+    QTest::addColumn<QString>("typedPassword");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("arrow keys") << false << QString() << QStringList { "-join=127.0.0.1" };
+    QTest::newRow("clicked") << true << QString() << QStringList { "-join=127.0.0.1" };
+    QTest::newRow("clicked, password typed")
+        << true << "pw" << QStringList { "-join=127.0.0.1", "-password=pw" };
+}
+
+void tst_GameListWindow::enterOnAPasswordRowJoins()
+{
+    QFETCH(bool, clickFirst);
+    QFETCH(QString, typedPassword);
+    QFETCH(QStringList, arguments);
+
+    TestGame game;
+    ListWindow w;
+    QVERIFY(QTest::qWaitForWindowActive(w.window.get()));
+    w.lobby.setRouteBody(QStringLiteral("check_game.php"), "OK");
+    w.lobby.setRouteBody(QStringLiteral("stop_playing.php"), "");
+    w.edit(ObjectNames::GamePathEdit)->setText(TestGame::path());
+    w.setList("127.0.0.3 4 3/3 0 C<BR>127.0.0.1 9 1/4 1 Locked<BR>");
+    w.refresh();
+    w.lobby.clearRecords();
+
+    if (clickFirst) {
+        w.clickCell(1, F::Description);
+    } else {
+        w.clickCell(0, F::Description);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    }
+    if (!typedPassword.isEmpty())
+        QTest::keyClicks(QApplication::focusWidget(), typedPassword);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QVERIFY(w.harness.waitIdle());
+    QCOMPARE(w.lobby.targets().value(0), QStringLiteral("/skarnel/check_game.php?game_id=9"));
     QTRY_VERIFY_WITH_TIMEOUT(game.started(), 10000);
     QCOMPARE(game.arguments(), arguments);
     game.stop();

@@ -96,6 +96,7 @@ private slots:
     void refreshAskedForWhileOneRunsFollowsIt();
 
     void hostAndTheGameEnds();
+    void hostRefused_data();
     void hostRefused();
     void unreadableRegistration_data();
     void unreadableRegistration();
@@ -104,6 +105,8 @@ private slots:
     void failedLaunchStopsTheKeepAlive();
     void closeWithdrawsAndLeavesTheGameRunning();
 
+    void closeWhileRegistering_data();
+    void closeWhileRegistering();
     void joinAndTheGameEnds();
     void joinRefusedOrUnreadable_data();
     void joinRefusedOrUnreadable();
@@ -236,18 +239,31 @@ void tst_Sessions::hostAndTheGameEnds()
     QCOMPARE(failures.size(), 0);
 }
 
+void tst_Sessions::hostRefused_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QString>("notice");
+    QTest::newRow("refusal inside the text") << QByteArray("Too many NOT_OK games")
+                                             << "Error in creating game!\n\rToo many NOT_OK games";
+    // The notice puts the lobby's text on a line of its own already.
+    QTest::newRow("leading line breaks") << QByteArray("\r\n\nNOT_OK limit\r\nreached")
+                                         << "Error in creating game!\n\rNOT_OK limit\r\nreached";
+}
+
 void tst_Sessions::hostRefused()
 {
+    QFETCH(QByteArray, reply);
+    QFETCH(QString, notice);
     TestGame game;
     Lobby l;
-    l.lobby.setRouteBody("add_game.php", "Too many NOT_OK games");
+    l.lobby.setRouteBody("add_game.php", reply);
     HostSession host(l.client, l.lobby.baseUrl(), FastIntervals);
     QSignalSpy refreshWanted(&host, &HostSession::listRefreshWanted);
     QSignalSpy notices(&host, &HostSession::notice);
     host.host(hostSettings());
     QVERIFY(refreshWanted.wait(WaitMs));
     QCOMPARE(notices.size(), 1);
-    QCOMPARE(notices.first().first().toString(), QStringLiteral("Error in creating game!\n\rToo many NOT_OK games"));
+    QCOMPARE(notices.first().first().toString(), notice);
     QCOMPARE(host.state(), HostSession::State::Idle);
     QVERIFY(!host.registration());
     QVERIFY(!host.isKeepingAlive());
@@ -357,6 +373,44 @@ void tst_Sessions::closeWithdrawsAndLeavesTheGameRunning()
     QVERIFY(closeReady.wait(WaitMs));
     QCOMPARE(l.lobby.targets().last(), QStringLiteral("/skarnel/remove_host.php?game_id=42&md5sum=tok"));
     QVERIFY(processRunning(game.pid()));
+}
+
+void tst_Sessions::closeWhileRegistering_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QStringList>("afterRegistering");
+    QTest::newRow("accepted") << QByteArray("42 tok")
+                              << QStringList { "/skarnel/remove_host.php?game_id=42&md5sum=tok" };
+    QTest::newRow("refused") << QByteArray("NOT_OK full") << QStringList();
+}
+
+// The close waits for a registration already sent and withdraws what the
+// lobby registered; the game is never started and nothing is shown.
+void tst_Sessions::closeWhileRegistering()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(QStringList, afterRegistering);
+    TestGame game;
+    Lobby l;
+    ScriptedReply slow = ScriptedReply::ok(reply);
+    slow.delay = 300ms;
+    l.lobby.setRoute("add_game.php", slow);
+    HostSession host(l.client, l.lobby.baseUrl(), PlayIntervals {});
+    QSignalSpy closeReady(&host, &HostSession::closeReady);
+    QSignalSpy notices(&host, &HostSession::notice);
+    host.host(hostSettings());
+    QTRY_VERIFY_WITH_TIMEOUT(l.lobby.endpoints().contains("add_game.php"), WaitMs);
+
+    host.withdrawForClose();
+    host.host(hostSettings()); // nothing new starts while closing
+    QVERIFY(closeReady.wait(WaitMs));
+    QStringList targets = l.lobby.targets();
+    QCOMPARE(endpointOf(targets.takeFirst()), QStringLiteral("add_game.php"));
+    QCOMPARE(targets, afterRegistering);
+    QCOMPARE(notices.size(), 0);
+    QVERIFY(!host.registration());
+    QCOMPARE(host.state(), HostSession::State::Idle);
+    QVERIFY(!game.started());
 }
 
 void tst_Sessions::joinAndTheGameEnds()

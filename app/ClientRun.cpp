@@ -1,0 +1,37 @@
+#include "ClientRun.h"
+
+#include "MainWindow.h"
+#include "SingleInstance.h"
+
+#include <QApplication>
+#include <QSessionManager>
+
+int runClient(SingleInstance &instance, const std::function<void(MainWindow &)> &started)
+{
+    // One copy per executable name: a second start brings the first to the
+    // front and ends.
+    if (!instance.isFirstInstance()) {
+        instance.sendActivate();
+        return 0;
+    }
+
+    MainWindow window;
+    QObject::connect(
+        &instance, &SingleInstance::activationRequested, &window, &MainWindow::bringToFront);
+    // A close that withdraws a hosted game hides the window first, and the
+    // close of a hidden window is no "last window closed": the window says
+    // itself when the program may end.
+    QObject::connect(
+        &window, &MainWindow::closed, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+#ifndef QT_NO_SESSIONMANAGER
+    // At log-off the desktop asks first: the window closes as it would by
+    // its close box, storing the game path and withdrawing a hosted game.
+    QObject::connect(qApp, &QGuiApplication::commitDataRequest, &window,
+        [&window](QSessionManager &) { window.close(); });
+#endif
+    window.showWindow();
+    if (started)
+        started(window);
+    QApplication::exec();
+    return 0;
+}

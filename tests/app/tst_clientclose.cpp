@@ -1,0 +1,186 @@
+// Closing the program, run as a real process against the scripted lobby and
+// the stand-in game: the process ends with 0, the lobby hears what it must,
+// the game keeps running and the next start is the first copy again.
+
+#include "ObjectNames.h"
+#include "ScriptedLobby.h"
+#include "SettingsStore.h"
+#include "TestGame.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int WaitMs = 10000;
+// A close may wait for a lobby answer and then a withdraw, each bounded by
+// the program's lobby time-outs (10 s to connect, 10 s per wait).
+constexpr int CloseWaitMs = 25000;
+
+// One run of the program, driven through the test driver's input. Never
+// leaves a process behind, whatever the test's outcome.
+class Client final
+{
+    Q_DISABLE_COPY_MOVE(Client)
+
+public:
+    Client(const QString &key, const QString &lobbyUrl)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("SKARNELNET_LOBBY_URL"), lobbyUrl);
+        m_process.setProcessEnvironment(environment);
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QObject::connect(&m_process, &QProcess::readyReadStandardOutput,
+            [this] { m_output += m_process.readAllStandardOutput(); });
+        m_process.start(QStringLiteral(CLIENT_DRIVER_PATH), { key });
+    }
+    ~Client()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.kill();
+        m_process.waitForFinished(WaitMs);
+    }
+
+    QProcess &process() { return m_process; }
+    bool finished() const { return m_process.state() == QProcess::NotRunning; }
+    bool said(const QByteArray &line)
+    {
+        m_output += m_process.readAllStandardOutput();
+        return m_output.split('\n').contains(line);
+    }
+    void send(const QByteArray &line) { m_process.write(line + '\n'); }
+
+private:
+    QProcess m_process;
+    QByteArray m_output;
+};
+
+QString uniqueKey(const char *name)
+{
+    return QStringLiteral("close-%1-%2")
+        .arg(QLatin1String(name))
+        .arg(QCoreApplication::applicationPid());
+}
+
+// The request targets, less the list refreshes that follow a host or join.
+QStringList withoutListRequests(const QStringList &targets)
+{
+    QStringList kept;
+    for (const QString &target : targets) {
+        if (endpointOf(target) != QStringLiteral("send_list.php"))
+            kept << target;
+    }
+    return kept;
+}
+
+} // namespace
+
+class TestClientClose : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void closeEndsTheProgram_data();
+    void closeEndsTheProgram();
+};
+
+void TestClientClose::init()
+{
+    QFile::remove(SettingsStore::filePath());
+}
+
+void TestClientClose::closeEndsTheProgram_data()
+{
+    QTest::addColumn<QString>("action"); // "", "host" or "join"
+    QTest::addColumn<QByteArray>("removeHostReply"); // empty: the lobby drops the connection
+    QTest::addColumn<int>("addGameDelayMs");
+    QTest::addColumn<QStringList>("heardAtClose");
+    QTest::addColumn<bool>("gameRuns");
+
+    const QStringList none;
+    const QStringList withdrawn { "/skarnel/remove_host.php?game_id=17&md5sum=00ff" };
+    QTest::newRow("nothing running") << "" << QByteArray("OK") << 0 << none << false;
+    QTest::newRow("hosted game") << "host" << QByteArray("OK") << 0 << withdrawn << true;
+    QTest::newRow("hosted game, withdraw unanswered")
+        << "host" << QByteArray() << 0 << withdrawn << true;
+    // A joined game is not reported on close.
+    QTest::newRow("joined game") << "join" << QByteArray("OK") << 0 << none << false;
+    // The close waits for the answer and withdraws what was registered; the
+    // game is never started.
+    QTest::newRow("registration unanswered")
+        << "host" << QByteArray("OK") << 1500 << withdrawn << false;
+}
+
+void TestClientClose::closeEndsTheProgram()
+{
+    QFETCH(QString, action);
+    QFETCH(QByteArray, removeHostReply);
+    QFETCH(int, addGameDelayMs);
+    QFETCH(QStringList, heardAtClose);
+    QFETCH(bool, gameRuns);
+
+    TestGame game;
+    ScriptedLobby lobby;
+    lobby.setRouteBody("ip.php", "127.0.0.1");
+    lobby.setRouteBody("version.php", "SkarnelNet v.1.3");
+    lobby.setRouteBody("send_list.php", "");
+    lobby.setRouteBody("check_game.php", "OK");
+    ScriptedReply added = ScriptedReply::ok("17 00ff");
+    added.delay = std::chrono::milliseconds(addGameDelayMs);
+    lobby.setRoute("add_game.php", added);
+    lobby.setRoute("remove_host.php",
+        removeHostReply.isEmpty() ? ScriptedReply::raw({}) : ScriptedReply::ok(removeHostReply));
+
+    const QString key = uniqueKey(QTest::currentDataTag());
+    {
+        Client client(key, lobby.baseUrl());
+        QTRY_VERIFY_WITH_TIMEOUT(client.said("shown"), WaitMs);
+        client.send("set " + QByteArray(ObjectNames::GamePathEdit) + ' '
+            + QFile::encodeName(TestGame::path()));
+        if (action == "host") {
+            client.send("click " + QByteArray(ObjectNames::HostButton));
+            QTRY_VERIFY_WITH_TIMEOUT(lobby.endpoints().contains("add_game.php"), WaitMs);
+            if (addGameDelayMs == 0)
+                QTRY_VERIFY_WITH_TIMEOUT(game.started(), WaitMs);
+        } else if (action == "join") {
+            client.send("set " + QByteArray(ObjectNames::GameIdEdit) + " 17");
+            client.send("click " + QByteArray(ObjectNames::JoinButton));
+            QTRY_VERIFY_WITH_TIMEOUT(game.started(), WaitMs);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(client.said("done set " + QByteArray(ObjectNames::GamePathEdit)
+                                     + ' ' + QFile::encodeName(TestGame::path())),
+            WaitMs);
+        lobby.clearRecords();
+        client.send("close");
+
+        QTRY_VERIFY_WITH_TIMEOUT(client.finished(), CloseWaitMs);
+        QCOMPARE(client.process().exitStatus(), QProcess::NormalExit);
+        QCOMPARE(client.process().exitCode(), 0);
+        QCOMPARE(withoutListRequests(lobby.targets()), heardAtClose);
+    }
+    QCOMPARE(SettingsStore().readGamePath(), TestGame::path());
+    if (gameRuns)
+        QVERIFY(processRunning(game.pid()));
+    else if (action == "host")
+        QVERIFY(!game.started());
+
+    // The lock is free: the next start is the first copy and shows its window.
+    lobby.clearRecords();
+    Client next(key, lobby.baseUrl());
+    QTRY_VERIFY_WITH_TIMEOUT(next.said("shown") || next.finished(), WaitMs);
+    QVERIFY(next.said("shown"));
+    QCOMPARE(lobby.endpoints(), QStringList({ "ip.php", "version.php" }));
+    next.send("close");
+    QTRY_VERIFY_WITH_TIMEOUT(next.finished(), WaitMs);
+    QCOMPARE(next.process().exitCode(), 0);
+}
+
+QTEST_GUILESS_MAIN(TestClientClose)
+#include "tst_clientclose.moc"
