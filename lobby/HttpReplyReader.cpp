@@ -74,6 +74,7 @@ std::optional<QByteArray> HttpReplyReader::takeLine()
 }
 
 // A line of the header block or of the trailers, counted against their caps.
+// A block past its cap sets no cookie.
 std::optional<QByteArray> HttpReplyReader::takeHeaderLine()
 {
     std::optional<QByteArray> line = takeLine();
@@ -81,10 +82,12 @@ std::optional<QByteArray> HttpReplyReader::takeHeaderLine()
         return line;
     m_headerBytes += line->size();
     if (++m_headerLines > MaxHeaderLines) {
+        m_cookies.clear();
         fail(QStringLiteral("The lobby's reply has too many header lines (over %1).").arg(MaxHeaderLines));
         return std::nullopt;
     }
     if (m_headerBytes > MaxHeaderBytes) {
+        m_cookies.clear();
         fail(QStringLiteral("The lobby's reply headers are too large (over %1 KiB).").arg(MaxHeaderBytes / 1024));
         return std::nullopt;
     }
