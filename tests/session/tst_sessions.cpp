@@ -103,6 +103,7 @@ private slots:
     void failedLaunchStopsTheKeepAlive_data();
     void failedLaunchStopsTheKeepAlive();
     void closeWithdrawsAndLeavesTheGameRunning();
+    void keepAliveIsSentWhileTheListHangs();
 
     void joinAndTheGameEnds();
     void joinRefusedOrUnreadable_data();
@@ -357,6 +358,33 @@ void tst_Sessions::closeWithdrawsAndLeavesTheGameRunning()
     QVERIFY(closeReady.wait(WaitMs));
     QCOMPARE(l.lobby.targets().last(), QStringLiteral("/skarnel/remove_host.php?game_id=42&md5sum=tok"));
     QVERIFY(processRunning(game.pid()));
+}
+
+// A keep-alive that falls due while a list request hangs goes out on time,
+// not when the list request ends, so the lobby never expires the game.
+void tst_Sessions::keepAliveIsSentWhileTheListHangs()
+{
+    TestGame game;
+    ScriptedLobby lobby;
+    lobby.setRouteBody("add_game.php", "42 tok");
+    lobby.setRouteBody("refresh_game.php", "OK");
+    ScriptedReply drip = ScriptedReply::ok(QByteArray(1000, ' '));
+    drip.dripInterval = 50ms; // every byte well within the wait per read
+    lobby.setRoute("send_list.php", drip);
+    LobbyClient client;
+    HostSession host(client, lobby.baseUrl(), FastIntervals);
+    GameListModel model;
+    GameListRefresh refresh(client, lobby.baseUrl(), model, std::make_unique<ScriptedPinger>());
+    QObject::connect(&host, &HostSession::listRefreshWanted, &refresh, &GameListRefresh::startOrFollow);
+    host.host(hostSettings());
+    QTRY_COMPARE_WITH_TIMEOUT(lobby.endpoints().value(1), QStringLiteral("send_list.php"), WaitMs);
+
+    lobby.clearRecords();
+    QTRY_VERIFY_WITH_TIMEOUT(lobby.endpoints().count("refresh_game.php") >= 2, WaitMs);
+    QCOMPARE(refresh.state(), GameListRefresh::State::Requesting);
+    QVERIFY(lobby.targets().contains("/skarnel/refresh_game.php?game_id=42&md5sum=tok"));
+    refresh.cancel();
+    host.withdrawForClose();
 }
 
 void tst_Sessions::joinAndTheGameEnds()
