@@ -119,14 +119,16 @@ void MainWindow::updateBusyState()
     else if (m_refresh->state() == GameListRefresh::State::Requesting)
         text = QStringLiteral("Refreshing game list…");
     else if (m_refresh->state() == GameListRefresh::State::Pinging && m_refresh->rowsDropped())
-        text = QStringLiteral("Pings answered: %1 of %2; only the first %3 of the lobby's games are shown")
+        text = QStringLiteral(
+            "Pings answered: %1 of %2; only the first %3 of the lobby's games are shown")
                    .arg(m_refresh->pingsAnswered())
                    .arg(m_refresh->pingsTotal())
                    .arg(GameListReply::MaxRows);
     else if (m_refresh->state() == GameListRefresh::State::Pinging)
         text = QStringLiteral("Pings answered: %1 of %2").arg(m_refresh->pingsAnswered()).arg(m_refresh->pingsTotal());
     else if (m_refresh->rowsDropped())
-        text = QStringLiteral("Only the first %1 of the lobby's games are shown.").arg(GameListReply::MaxRows);
+        text = QStringLiteral("Only the first %1 of the lobby's games are shown.")
+                   .arg(GameListReply::MaxRows);
     m_statusLine->setText(text);
 }
 

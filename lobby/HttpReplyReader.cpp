@@ -83,12 +83,14 @@ std::optional<QByteArray> HttpReplyReader::takeHeaderLine()
     m_headerBytes += line->size();
     if (++m_headerLines > MaxHeaderLines) {
         m_cookies.clear();
-        fail(QStringLiteral("The lobby's reply has too many header lines (over %1).").arg(MaxHeaderLines));
+        fail(QStringLiteral("The lobby's reply has too many header lines (over %1).")
+                 .arg(MaxHeaderLines));
         return std::nullopt;
     }
     if (m_headerBytes > MaxHeaderBytes) {
         m_cookies.clear();
-        fail(QStringLiteral("The lobby's reply headers are too large (over %1 KiB).").arg(MaxHeaderBytes / 1024));
+        fail(QStringLiteral("The lobby's reply headers are too large (over %1 KiB).")
+                 .arg(MaxHeaderBytes / 1024));
         return std::nullopt;
     }
     return line;
@@ -274,7 +276,8 @@ void HttpReplyReader::readChunks()
             m_chunkPart = ChunkPart::DataEnd;
             continue;
         }
-        const std::optional<QByteArray> line = m_chunkPart == ChunkPart::Trailer ? takeHeaderLine() : takeLine();
+        const std::optional<QByteArray> line
+            = m_chunkPart == ChunkPart::Trailer ? takeHeaderLine() : takeLine();
         if (!line) {
             if (m_state != State::Body)
                 return;

@@ -158,7 +158,7 @@ struct LobbyClient::Impl
     LobbyClient *q;
     LobbyTimeouts timeouts;
     std::shared_ptr<LobbyCookieJar> cookies; // shared with the own lane
-    std::unique_ptr<LobbyClient> ownLane;    // made when first needed
+    std::unique_ptr<LobbyClient> ownLane; // made when first needed
     CURLM *multi = nullptr;
     std::map<curl_socket_t, CurlSocket> curlSockets;
     QTimer curlTimer;
@@ -255,7 +255,8 @@ LobbyClient::LobbyClient(LobbyClient &sharedWith)
     d->init(sharedWith.d->timeouts, sharedWith.d->caFile, sharedWith.d->cookies);
 }
 
-void LobbyClient::Impl::init(LobbyTimeouts settings, QByteArray ca, std::shared_ptr<LobbyCookieJar> jar)
+void LobbyClient::Impl::init(
+    LobbyTimeouts settings, QByteArray ca, std::shared_ptr<LobbyCookieJar> jar)
 {
     ensureCurlInitialised();
     timeouts = settings;
@@ -267,12 +268,14 @@ void LobbyClient::Impl::init(LobbyTimeouts settings, QByteArray ca, std::shared_
     curl_multi_setopt(multi, CURLMOPT_TIMERFUNCTION, Impl::onCurlTimer);
     curl_multi_setopt(multi, CURLMOPT_TIMERDATA, this);
     curlTimer.setSingleShot(true);
-    QObject::connect(&curlTimer, &QTimer::timeout, q, [this] { curlAction(CURL_SOCKET_TIMEOUT, 0); });
+    QObject::connect(
+        &curlTimer, &QTimer::timeout, q, [this] { curlAction(CURL_SOCKET_TIMEOUT, 0); });
     readTimer.setSingleShot(true);
-    QObject::connect(&readTimer, &QTimer::timeout, q, [this] { fail(QStringLiteral("Read Timeout")); });
+    QObject::connect(
+        &readTimer, &QTimer::timeout, q, [this] { fail(QStringLiteral("Read Timeout")); });
     deadlineTimer.setSingleShot(true);
     QObject::connect(&deadlineTimer, &QTimer::timeout, q,
-                     [this] { fail(QStringLiteral("The lobby took too long to answer.")); });
+        [this] { fail(QStringLiteral("The lobby took too long to answer.")); });
 }
 
 LobbyClient &LobbyClient::Impl::lane()

@@ -20,7 +20,7 @@ struct LobbyTimeouts
     // The whole request, from connecting to the reply's last byte: a lobby
     // that drips its reply, or sends headers, trailers or a refused body
     // without end, holds a request no longer than this.
-    std::chrono::milliseconds total{30000};
+    std::chrono::milliseconds total { 30000 };
 };
 
 // What one request brought: the reply body, or the failure text the user sees.
@@ -60,7 +60,7 @@ public:
     enum class Lane
     {
         Shared, // one after another on the kept connection
-        Own,    // beside the shared lane, on a connection of its own
+        Own, // beside the shared lane, on a connection of its own
     };
 
     explicit LobbyClient(LobbyTimeouts timeouts = {}, QObject *parent = nullptr);

@@ -193,14 +193,17 @@ void tst_GameListReply::recordsPastTheCap_data()
     QTest::addColumn<bool>("dropped");
     QTest::addColumn<QString>("lastRow");
 
-    const QByteArray atCap = QByteArray("h 1 p 0 d<BR>").repeated(qsizetype(GameListReply::MaxRows) - 1)
-                             + "last 2 p 1 x<BR>";
-    QTest::newRow("the cap, then text without a mark") << atCap + "h 3 p 0 y" << false << "last|2|p|Yes|x";
+    const QByteArray atCap
+        = QByteArray("h 1 p 0 d<BR>").repeated(qsizetype(GameListReply::MaxRows) - 1)
+        + "last 2 p 1 x<BR>";
+    QTest::newRow("the cap, then text without a mark")
+        << atCap + "h 3 p 0 y" << false << "last|2|p|Yes|x";
     QTest::newRow("one record past the cap") << atCap + "h 3 p 0 y<BR>" << true << "last|2|p|Yes|x";
-    QTest::newRow("a bad game id past the cap is never read") << atCap + "h x p 0 y<BR>" << true
-                                                              << "last|2|p|Yes|x";
+    QTest::newRow("a bad game id past the cap is never read")
+        << atCap + "h x p 0 y<BR>" << true << "last|2|p|Yes|x";
     // Nearly the largest reply the client takes: two million empty records.
-    QTest::newRow("nothing but record marks") << QByteArray("<BR>").repeated(2'000'000) << true << "|||No|";
+    QTest::newRow("nothing but record marks")
+        << QByteArray("<BR>").repeated(2'000'000) << true << "|||No|";
 }
 
 void tst_GameListReply::recordsPastTheCap()

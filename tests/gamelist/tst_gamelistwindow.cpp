@@ -598,7 +598,8 @@ void tst_GameListWindow::listOfOnlyRecordMarks()
     QCOMPARE(w.grid->model()->rowCount(), int(GameListReply::MaxRows));
     QCOMPARE(w.pinged.size(), int(GameListReply::MaxRows));
     QLabel *status = w.control<QLabel>(ObjectNames::StatusLine);
-    QCOMPARE(status->text(), QStringLiteral("Only the first 20000 of the lobby's games are shown."));
+    QCOMPARE(
+        status->text(), QStringLiteral("Only the first 20000 of the lobby's games are shown."));
 
     w.setList(GameA + GameB);
     w.refresh();

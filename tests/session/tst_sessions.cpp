@@ -375,7 +375,8 @@ void tst_Sessions::keepAliveIsSentWhileTheListHangs()
     HostSession host(client, lobby.baseUrl(), FastIntervals);
     GameListModel model;
     GameListRefresh refresh(client, lobby.baseUrl(), model, std::make_unique<ScriptedPinger>());
-    QObject::connect(&host, &HostSession::listRefreshWanted, &refresh, &GameListRefresh::startOrFollow);
+    QObject::connect(
+        &host, &HostSession::listRefreshWanted, &refresh, &GameListRefresh::startOrFollow);
     host.host(hostSettings());
     QTRY_COMPARE_WITH_TIMEOUT(lobby.endpoints().value(1), QStringLiteral("send_list.php"), WaitMs);
 

@@ -155,7 +155,8 @@ bool ScriptedLobby::pause(std::chrono::milliseconds duration) const
 }
 
 // False once the client has gone or the lobby is stopping.
-bool ScriptedLobby::sendBytes(int fd, QByteArrayView bytes, std::chrono::milliseconds dripInterval) const
+bool ScriptedLobby::sendBytes(
+    int fd, QByteArrayView bytes, std::chrono::milliseconds dripInterval) const
 {
     const qsizetype step = dripInterval.count() > 0 ? 1 : bytes.size();
     qsizetype sent = 0;
@@ -166,7 +167,8 @@ bool ScriptedLobby::sendBytes(int fd, QByteArrayView bytes, std::chrono::millise
         while (sent < end) {
             if (!waitWritable(fd))
                 return false;
-            const ssize_t n = ::send(fd, bytes.data() + sent, size_t(end - sent), MSG_NOSIGNAL | MSG_DONTWAIT);
+            const ssize_t n
+                = ::send(fd, bytes.data() + sent, size_t(end - sent), MSG_NOSIGNAL | MSG_DONTWAIT);
             if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
                 continue;
             if (n <= 0)

@@ -26,7 +26,7 @@ struct ScriptedReply
     // headers, trailers or bodies.
     QByteArray repeat;
     // Write one byte at a time with this gap between them (a lobby that drips).
-    std::chrono::milliseconds dripInterval{0};
+    std::chrono::milliseconds dripInterval { 0 };
 
     // "HTTP/1.0 200 OK" with Content-Length, optionally asking for keep-alive.
     static ScriptedReply ok(const QByteArray &body, bool keepAlive = false);
