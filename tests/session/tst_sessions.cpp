@@ -52,7 +52,7 @@ ScriptedReply stallReply()
 
 // Quick enough that a test sees several keep-alives.
 const PlayIntervals FastIntervals{ 150ms };
-const LobbyTimeouts ShortTimeouts{ 2000ms, 1000ms };
+const LobbyTimeouts ShortTimeouts{ 2000ms, 1000ms, 3000ms };
 
 struct Lobby
 {
@@ -153,6 +153,10 @@ void tst_Sessions::refreshFailures_data()
     QTest::newRow("missing page") << ScriptedReply::raw("HTTP/1.0 404 Not Found\r\nContent-Length: 0\r\n\r\n")
                                   << "HTTP/1.0 404 Not Found" << "127.0.0.9||1|1|No|old";
     QTest::newRow("stalled lobby") << stallReply() << "Read Timeout" << "127.0.0.9||1|1|No|old";
+    ScriptedReply drip = ScriptedReply::ok("127.0.0.3 5 1 0 a<BR>");
+    drip.dripInterval = 200ms; // each byte within the wait per read
+    QTest::newRow("dripping lobby") << drip << "The lobby took too long to answer."
+                                    << "127.0.0.9||1|1|No|old";
     QTest::newRow("reset") << resetReply() << "Socket Error # 10054\r\nConnection reset by peer."
                            << "127.0.0.9||1|1|No|old";
     QTest::newRow("bad game id") << ScriptedReply::ok("127.0.0.3 5 1 0 a<BR>127.0.0.4 x 1 0 b<BR>")
