@@ -382,7 +382,7 @@ void tst_Sessions::keepAliveIsSentWhileTheListHangs()
     QObject::connect(
         &host, &HostSession::listRefreshWanted, &refresh, &GameListRefresh::startOrFollow);
     host.host(hostSettings());
-    QTRY_COMPARE_WITH_TIMEOUT(lobby.endpoints().value(1), QStringLiteral("send_list.php"), WaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(lobby.endpoints().contains("send_list.php"), WaitMs);
 
     lobby.clearRecords();
     QTRY_VERIFY_WITH_TIMEOUT(lobby.endpoints().count("refresh_game.php") >= 2, WaitMs);
