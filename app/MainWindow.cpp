@@ -3,6 +3,7 @@
 #include "GameGrid.h"
 #include "GameListModel.h"
 #include "GameListRefresh.h"
+#include "GameListReply.h"
 #include "GameListSortFilterModel.h"
 #include "HandlerGuard.h"
 #include "HostPinger.h"
@@ -163,6 +164,11 @@ void MainWindow::updateBusyState()
         parts << QStringLiteral("Pings answered: %1 of %2")
                      .arg(m_refresh->pingsAnswered())
                      .arg(m_refresh->pingsTotal());
+    if (m_refresh->rowsDropped())
+        parts << (parts.isEmpty()
+                ? QStringLiteral("Only the first %1 of the lobby's games are shown.")
+                : QStringLiteral("only the first %1 of the lobby's games are shown"))
+                     .arg(GameListReply::MaxRows);
     QString text = parts.join(QStringLiteral("; "));
     if (m_ignoredPressWhile && !text.isEmpty())
         text += QStringLiteral(" (already running)");

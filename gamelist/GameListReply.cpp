@@ -56,6 +56,10 @@ ParsedGameList parse(QStringView reply)
     };
 
     while (marks.from(pos) >= 0) {
+        if (parsed.rows.size() == MaxRows) {
+            parsed.rowsDropped = true;
+            break;
+        }
         GameRow row;
         row.address = partBeforeSpace().left(GameRow::MaxAddressLength).toString();
         cutAfterSpace();

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <cstddef>
 #include <optional>
 #include <vector>
 
@@ -18,9 +19,17 @@ struct ParsedGameList
     // holds the records before it and, last, the failed record with only its
     // address, as the list has always shown it.
     std::optional<QString> error;
+    // The reply held more records than MaxRows; the ones after it were dropped.
+    bool rowsDropped = false;
 };
 
 namespace GameListReply {
+
+// The lobby lists at most 10,000 games; twice that leaves a margin for a
+// bigger lobby while a reply of nothing but record marks (2 million of them
+// fit in the largest reply) stays a list the window holds and pings at ease.
+// Reading stops at the cap, so a reply costs at most this many rows of work.
+inline constexpr std::size_t MaxRows = 20000;
 
 // A record is "address id players flag description<BR>": the first four parts
 // each end at the next space of the whole remaining reply, even past a

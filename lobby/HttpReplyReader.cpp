@@ -73,13 +73,36 @@ std::optional<QByteArray> HttpReplyReader::takeLine()
     return line;
 }
 
+// A line of the header block or of the trailers, counted against their caps.
+// A block past its cap sets no cookie.
+std::optional<QByteArray> HttpReplyReader::takeHeaderLine()
+{
+    std::optional<QByteArray> line = takeLine();
+    if (!line)
+        return line;
+    m_headerBytes += line->size();
+    if (++m_headerLines > MaxHeaderLines) {
+        m_cookies.clear();
+        fail(QStringLiteral("The lobby's reply has too many header lines (over %1).")
+                 .arg(MaxHeaderLines));
+        return std::nullopt;
+    }
+    if (m_headerBytes > MaxHeaderBytes) {
+        m_cookies.clear();
+        fail(QStringLiteral("The lobby's reply headers are too large (over %1 KiB).")
+                 .arg(MaxHeaderBytes / 1024));
+        return std::nullopt;
+    }
+    return line;
+}
+
 void HttpReplyReader::feed(QByteArrayView bytes)
 {
     if (isFinished())
         return;
     m_pending.append(bytes);
     while (m_state == State::StatusLine || m_state == State::Headers) {
-        const std::optional<QByteArray> line = takeLine();
+        const std::optional<QByteArray> line = takeHeaderLine();
         if (!line)
             return;
         if (m_state == State::StatusLine)
@@ -186,8 +209,16 @@ void HttpReplyReader::headersEnded(bool cutOff)
 
 bool HttpReplyReader::appendBody(QByteArrayView bytes)
 {
-    if (refused())
-        return true; // read only to be dropped
+    if (refused()) {
+        // Read only to be dropped; a body without end ends the reading.
+        m_dropped += bytes.size();
+        if (m_dropped > MaxBodyBytes) {
+            m_cutShort = true;
+            finish();
+            return false;
+        }
+        return true;
+    }
     if (m_body.size() + bytes.size() > MaxBodyBytes) {
         fail(QStringLiteral("The lobby's reply is too large (over %1 MiB).")
                  .arg(MaxBodyBytes / (1024 * 1024)));
@@ -245,7 +276,8 @@ void HttpReplyReader::readChunks()
             m_chunkPart = ChunkPart::DataEnd;
             continue;
         }
-        const std::optional<QByteArray> line = takeLine();
+        const std::optional<QByteArray> line
+            = m_chunkPart == ChunkPart::Trailer ? takeHeaderLine() : takeLine();
         if (!line) {
             if (m_state != State::Body)
                 return;

@@ -17,6 +17,12 @@ class HttpReplyReader final
 public:
     static constexpr qsizetype MaxLineLength = 16384;
     static constexpr qsizetype MaxBodyBytes = 8 * 1024 * 1024;
+    // Every line before the body (status lines of interim replies included)
+    // and every trailer line counts against these, so a lobby that sends
+    // header lines without end cannot make the client keep them. The lobby
+    // itself sends half a dozen.
+    static constexpr int MaxHeaderLines = 100;
+    static constexpr qsizetype MaxHeaderBytes = 64 * 1024;
 
     // Feeds bytes as they arrive. Ignored once finished.
     void feed(QByteArrayView bytes);
@@ -61,6 +67,7 @@ private:
     };
 
     std::optional<QByteArray> takeLine();
+    std::optional<QByteArray> takeHeaderLine();
     void statusLine(const QByteArray &line);
     void headerLine(const QByteArray &line);
     void headersEnded(bool cutOff);
@@ -84,6 +91,9 @@ private:
     ChunkPart m_chunkPart = ChunkPart::Size;
     bool m_closed = false;
     bool m_cutShort = false;
+    int m_headerLines = 0;
+    qsizetype m_headerBytes = 0;
+    qsizetype m_dropped = 0; // body bytes of a refused reply, read and dropped
     QByteArray m_body;
     QList<QByteArray> m_cookies;
     QString m_failure;

@@ -1,10 +1,10 @@
 #include "LobbyClient.h"
 
 #include "HttpReplyReader.h"
+#include "LobbyCookieJar.h"
 
 #include <QFile>
 #include <QNetworkCookie>
-#include <QNetworkCookieJar>
 #include <QUrl>
 
 #include <curl/curl.h>
@@ -157,7 +157,8 @@ struct LobbyClient::Impl
 
     LobbyClient *q;
     LobbyTimeouts timeouts;
-    QNetworkCookieJar cookies;
+    std::shared_ptr<LobbyCookieJar> cookies; // shared with the own lane
+    std::unique_ptr<LobbyClient> ownLane; // made when first needed
     CURLM *multi = nullptr;
     std::map<curl_socket_t, CurlSocket> curlSockets;
     QTimer curlTimer;
@@ -175,6 +176,7 @@ struct LobbyClient::Impl
     std::unique_ptr<QSocketNotifier> readable;
     std::unique_ptr<QSocketNotifier> writable;
     QTimer readTimer;
+    QTimer deadlineTimer;
 
     // The connection: a CONNECT_ONLY transfer that stays in the multi handle
     // for as long as the connection is used.
@@ -190,6 +192,9 @@ struct LobbyClient::Impl
     {
     }
 
+    void init(LobbyTimeouts timeouts, QByteArray caFile, std::shared_ptr<LobbyCookieJar> cookies);
+    LobbyClient &lane();
+    void reportIdleIfDone();
     void scheduleNext();
     void startNext();
     void start();
@@ -240,22 +245,51 @@ LobbyClient::LobbyClient(LobbyTimeouts timeouts, const QString &testCaFile, QObj
     : QObject(parent)
     , d(std::make_unique<Impl>(this))
 {
+    d->init(timeouts, QFile::encodeName(testCaFile), std::make_shared<LobbyCookieJar>());
+}
+
+LobbyClient::LobbyClient(LobbyClient &sharedWith)
+    : QObject(nullptr)
+    , d(std::make_unique<Impl>(this))
+{
+    d->init(sharedWith.d->timeouts, sharedWith.d->caFile, sharedWith.d->cookies);
+}
+
+void LobbyClient::Impl::init(
+    LobbyTimeouts settings, QByteArray ca, std::shared_ptr<LobbyCookieJar> jar)
+{
     ensureCurlInitialised();
-    d->timeouts = timeouts;
-    d->caFile = QFile::encodeName(testCaFile);
-    d->multi = curl_multi_init();
-    curl_multi_setopt(d->multi, CURLMOPT_SOCKETFUNCTION, Impl::onCurlSocket);
-    curl_multi_setopt(d->multi, CURLMOPT_SOCKETDATA, d.get());
-    curl_multi_setopt(d->multi, CURLMOPT_TIMERFUNCTION, Impl::onCurlTimer);
-    curl_multi_setopt(d->multi, CURLMOPT_TIMERDATA, d.get());
-    d->curlTimer.setSingleShot(true);
-    connect(&d->curlTimer, &QTimer::timeout, this, [this] { d->curlAction(CURL_SOCKET_TIMEOUT, 0); });
-    d->readTimer.setSingleShot(true);
-    connect(&d->readTimer, &QTimer::timeout, this, [this] { d->fail(QStringLiteral("Read Timeout")); });
+    timeouts = settings;
+    caFile = std::move(ca);
+    cookies = std::move(jar);
+    multi = curl_multi_init();
+    curl_multi_setopt(multi, CURLMOPT_SOCKETFUNCTION, Impl::onCurlSocket);
+    curl_multi_setopt(multi, CURLMOPT_SOCKETDATA, this);
+    curl_multi_setopt(multi, CURLMOPT_TIMERFUNCTION, Impl::onCurlTimer);
+    curl_multi_setopt(multi, CURLMOPT_TIMERDATA, this);
+    curlTimer.setSingleShot(true);
+    QObject::connect(
+        &curlTimer, &QTimer::timeout, q, [this] { curlAction(CURL_SOCKET_TIMEOUT, 0); });
+    readTimer.setSingleShot(true);
+    QObject::connect(
+        &readTimer, &QTimer::timeout, q, [this] { fail(QStringLiteral("Read Timeout")); });
+    deadlineTimer.setSingleShot(true);
+    QObject::connect(&deadlineTimer, &QTimer::timeout, q,
+        [this] { fail(QStringLiteral("The lobby took too long to answer.")); });
+}
+
+LobbyClient &LobbyClient::Impl::lane()
+{
+    if (!ownLane) {
+        ownLane.reset(new LobbyClient(*q));
+        QObject::connect(ownLane.get(), &LobbyClient::idle, q, [this] { reportIdleIfDone(); });
+    }
+    return *ownLane;
 }
 
 LobbyClient::~LobbyClient()
 {
+    d->ownLane.reset();
     d->queue.clear();
     d->current.reset();
     d->stopExchange();
@@ -267,8 +301,15 @@ LobbyClient::~LobbyClient()
     curl_multi_cleanup(d->multi);
 }
 
-void LobbyClient::get(const QString &url, QObject *context, Handler handler)
+void LobbyClient::get(const QString &url, QObject *context, Handler handler, Lane lane)
 {
+    if (lane == Lane::Own) {
+        LobbyClient &own = d->lane();
+        own.get(url, context, std::move(handler));
+        // Kept open, the connection would only wait for the next keep-alive.
+        own.closeConnection();
+        return;
+    }
     d->queue.push_back({ url, context, std::move(handler), false });
     d->busy = true;
     d->scheduleNext();
@@ -285,6 +326,8 @@ void LobbyClient::closeConnection()
 
 void LobbyClient::cancel(QObject *context)
 {
+    if (d->ownLane)
+        d->ownLane->cancel(context);
     std::erase_if(d->queue, [context](const Impl::Job &job) { return !job.closeMarker && job.context == context; });
     if (d->current && d->current->context == context) {
         d->current.reset();
@@ -296,7 +339,14 @@ void LobbyClient::cancel(QObject *context)
 
 bool LobbyClient::isBusy() const
 {
-    return d->current.has_value() || !d->queue.empty();
+    return d->current.has_value() || !d->queue.empty() || (d->ownLane && d->ownLane->isBusy());
+}
+
+// idle() means both lanes are done.
+void LobbyClient::Impl::reportIdleIfDone()
+{
+    if (!busy && !q->isBusy())
+        emit q->idle();
 }
 
 bool LobbyClient::isConnected() const
@@ -334,7 +384,7 @@ void LobbyClient::Impl::startNext()
     }
     if (busy) {
         busy = false;
-        emit q->idle();
+        reportIdleIfDone();
     }
 }
 
@@ -342,6 +392,7 @@ void LobbyClient::Impl::start()
 {
     target = Target::of(current->url);
     reader = std::make_unique<HttpReplyReader>();
+    deadlineTimer.start(timeouts.total);
     if (!target.valid) {
         fail(QString::fromUtf8(curl_easy_strerror(CURLE_UNSUPPORTED_PROTOCOL)));
         return;
@@ -500,12 +551,12 @@ void LobbyClient::Impl::armReadTimer()
 
 void LobbyClient::Impl::completeReply()
 {
-    QList<QNetworkCookie> received;
-    for (const QByteArray &header : reader->cookieHeaders())
-        received << QNetworkCookie::parseCookies(header);
-    if (!received.isEmpty())
-        cookies.setCookiesFromUrl(received, target.url());
-
+    if (!cookies->storeFromReply(reader->cookieHeaders(), target.url())) {
+        fail(QStringLiteral("The lobby set too many cookies (over %1, or over %2 KiB).")
+                 .arg(LobbyCookieJar::MaxCookiesPerLobby)
+                 .arg(LobbyCookieJar::MaxCookieBytesPerLobby / 1024));
+        return;
+    }
     if (const std::optional<QString> failure = reader->failure()) {
         fail(*failure);
         return;
@@ -536,6 +587,7 @@ void LobbyClient::Impl::finish(const LobbyResult &result)
 void LobbyClient::Impl::stopExchange()
 {
     readTimer.stop();
+    deadlineTimer.stop();
     retire(readable);
     retire(writable);
     reader.reset();
@@ -563,7 +615,7 @@ QByteArray LobbyClient::Impl::requestBytes() const
                        "Host: " + target.hostHeader() + "\r\n"
                        "Accept: text/html, */*\r\n"
                        "User-Agent: Mozilla/3.0 (compatible; Indy Library)\r\n";
-    const QList<QNetworkCookie> stored = cookies.cookiesForUrl(target.url());
+    const QList<QNetworkCookie> stored = cookies->cookiesForUrl(target.url());
     if (!stored.isEmpty()) {
         QList<QByteArray> pairs;
         for (const QNetworkCookie &cookie : stored)

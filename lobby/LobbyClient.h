@@ -17,6 +17,10 @@ struct LobbyTimeouts
     std::chrono::milliseconds connect{10000};
     // The longest gap between two arrivals of data once connected.
     std::chrono::milliseconds read{10000};
+    // The whole request, from connecting to the reply's last byte: a lobby
+    // that drips its reply, or sends headers, trailers or a refused body
+    // without end, holds a request no longer than this.
+    std::chrono::milliseconds total { 30000 };
 };
 
 // What one request brought: the reply body, or the failure text the user sees.
@@ -35,8 +39,11 @@ struct LobbyResult
 // ("Connection" or "Proxy-Connection"). An https:// lobby is reached over
 // TLS, its certificate always verified.
 //
-// Requests never overlap: they are served one after another in the order they
-// were asked for, so each keeps its place in its sequence. libcurl's
+// Requests of the shared lane never overlap: they are served one after another
+// in the order they were asked for, so each keeps its place in its sequence.
+// A request that must not wait behind them (a hosted game's keep-alive, due
+// at its time whatever the list request ahead of it does) takes its own lane:
+// its own queue and its own connection, closed after each request. libcurl's
 // multi-socket interface opens the connection (name look-up, connect
 // time-out) on QSocketNotifiers and a QTimer; the request and the reply are
 // this client's own bytes, read by HttpReplyReader.
@@ -50,6 +57,12 @@ public:
 
     using Handler = std::function<void(const LobbyResult &)>;
 
+    enum class Lane
+    {
+        Shared, // one after another on the kept connection
+        Own, // beside the shared lane, on a connection of its own
+    };
+
     explicit LobbyClient(LobbyTimeouts timeouts = {}, QObject *parent = nullptr);
     // Tests only: trusts the certificate authority in `testCaFile` instead of
     // the system's store.
@@ -59,18 +72,19 @@ public:
     // Queues one GET for a full lobby address. `handler` runs on the event
     // loop once the reply has been read or the request has failed, never
     // inside this call, and not at all once `context` is gone or cancelled.
-    void get(const QString &url, QObject *context, Handler handler);
+    void get(const QString &url, QObject *context, Handler handler, Lane lane = Lane::Shared);
 
-    // Closes the connection once the requests queued so far have ended.
+    // Closes the shared lane's connection once the requests queued so far
+    // have ended.
     void closeConnection();
 
-    // Drops the requests of `context`, also the running one (its connection
-    // is closed); their handlers do not run.
+    // Drops the requests of `context` in both lanes, also running ones (their
+    // connections are closed); their handlers do not run.
     void cancel(QObject *context);
 
-    // Whether a request is running or waiting.
+    // Whether a request is running or waiting, in either lane.
     bool isBusy() const;
-    // Whether a connection is being kept open for the next request.
+    // Whether the shared lane keeps a connection open for the next request.
     bool isConnected() const;
 
 signals:
@@ -78,6 +92,9 @@ signals:
     void idle();
 
 private:
+    // The own lane: a client that shares this one's settings and cookies.
+    explicit LobbyClient(LobbyClient &sharedWith);
+
     struct Impl;
     std::unique_ptr<Impl> d;
 };

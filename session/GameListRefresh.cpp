@@ -85,6 +85,7 @@ void GameListRefresh::listReceived(const LobbyResult &result)
     // record last, and they are pinged all the same.
     ParsedGameList parsed = GameListReply::parse(result.body);
     const std::optional<QString> failure = std::move(parsed.error);
+    m_rowsDropped = parsed.rowsDropped;
     m_hosts.clear();
     for (const GameRow &row : parsed.rows)
         m_hosts.append(row.address);

@@ -53,6 +53,9 @@ public:
     bool isRunning() const { return m_state != State::Idle; }
     int pingsAnswered() const { return m_answered; }
     int pingsTotal() const { return int(m_hosts.size()); }
+    // The list shown holds only the first GameListReply::MaxRows games of
+    // the lobby's reply.
+    bool rowsDropped() const { return m_rowsDropped; }
 
 signals:
     void stateChanged(GameListRefresh::State state);
@@ -79,6 +82,7 @@ private:
     std::unique_ptr<HostPinger> m_pinger;
     State m_state = State::Idle;
     bool m_followUp = false;
+    bool m_rowsDropped = false;
     QStringList m_hosts;
     // The model row of each host; -1 once the row was removed from the list.
     std::vector<int> m_rowOfHost;

@@ -201,18 +201,20 @@ void HostSession::stopKeepAlive()
     m_keepAlive.stop();
 }
 
-// The next keep-alive is counted from the end of this one.
+// The next keep-alive is counted from the end of this one. It takes its own
+// lane, so a list request that hangs cannot hold it past its time and let the
+// lobby expire the game.
 void HostSession::sendKeepAlive()
 {
     if (!m_keepAliveOn || !m_registration)
         return;
-    m_lobby.get(LobbyEndpoints::refreshGame(m_baseUrl, m_registration->gameId, m_registration->token), this,
-                [this](const LobbyResult &result) {
-                    if (!result.succeeded())
-                        m_lobby.closeConnection();
-                    if (m_keepAliveOn)
-                        m_keepAlive.start();
-                });
+    m_lobby.get(
+        LobbyEndpoints::refreshGame(m_baseUrl, m_registration->gameId, m_registration->token), this,
+        [this](const LobbyResult &) {
+            if (m_keepAliveOn)
+                m_keepAlive.start();
+        },
+        LobbyClient::Lane::Own);
 }
 
 void HostSession::setState(State state)

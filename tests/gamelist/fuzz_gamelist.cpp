@@ -1,7 +1,8 @@
 // libFuzzer harness for the list reply parser: any bytes must parse without a
 // crash or hang; a failure may only be the Game_ID conversion, and it comes
 // with the failed record as the last row; no row holds more records than the
-// reply has marks, and no address is longer than the list keeps.
+// reply has marks, no more rows than the cap, and no address is longer than
+// the list keeps.
 #include <QByteArray>
 #include <QString>
 
@@ -27,6 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const ParsedGameList parsed = GameListReply::parse(reply);
     const qsizetype marks = QString::fromUtf8(reply).count(QStringLiteral("<BR>"));
     check(qsizetype(parsed.rows.size()) <= marks);
+    check(parsed.rows.size() <= GameListReply::MaxRows);
+    check(!parsed.rowsDropped || (parsed.rows.size() == GameListReply::MaxRows && !parsed.error));
     if (parsed.error) {
         check(parsed.error->endsWith(QLatin1String("is not a valid integer value for field 'Game_ID'")));
         check(!parsed.rows.empty());

@@ -39,6 +39,8 @@ private slots:
     void keepsWholeTexts();
     void replyBytesAreUtf8();
     void manyRecords();
+    void recordsPastTheCap_data();
+    void recordsPastTheCap();
 };
 
 void tst_GameListReply::records_data()
@@ -169,7 +171,7 @@ void tst_GameListReply::replyBytesAreUtf8()
 void tst_GameListReply::manyRecords()
 {
     // A reply searched again from the start for every part would take minutes.
-    constexpr int Count = 50000;
+    constexpr int Count = int(GameListReply::MaxRows);
     QString reply;
     for (int i = 0; i < Count; ++i)
         reply += QStringLiteral("10.0.%1.%2 %3 %4/8 %5 Game number %3<BR>")
@@ -180,8 +182,40 @@ void tst_GameListReply::manyRecords()
                      .arg(i % 2);
     const ParsedGameList parsed = GameListReply::parse(reply);
     QCOMPARE(parsed.rows.size(), std::size_t(Count));
+    QVERIFY(!parsed.rowsDropped);
     QCOMPARE(
-        rowText(parsed.rows.back()), QStringLiteral("10.0.195.79|50000|7/8|Yes|Game number 50000"));
+        rowText(parsed.rows.back()), QStringLiteral("10.0.78.31|20000|7/8|Yes|Game number 20000"));
+}
+
+void tst_GameListReply::recordsPastTheCap_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<bool>("dropped");
+    QTest::addColumn<QString>("lastRow");
+
+    const QByteArray atCap
+        = QByteArray("h 1 p 0 d<BR>").repeated(qsizetype(GameListReply::MaxRows) - 1)
+        + "last 2 p 1 x<BR>";
+    QTest::newRow("the cap, then text without a mark")
+        << atCap + "h 3 p 0 y" << false << "last|2|p|Yes|x";
+    QTest::newRow("one record past the cap") << atCap + "h 3 p 0 y<BR>" << true << "last|2|p|Yes|x";
+    QTest::newRow("a bad game id past the cap is never read")
+        << atCap + "h x p 0 y<BR>" << true << "last|2|p|Yes|x";
+    // Nearly the largest reply the client takes: two million empty records.
+    QTest::newRow("nothing but record marks")
+        << QByteArray("<BR>").repeated(2'000'000) << true << "|||No|";
+}
+
+void tst_GameListReply::recordsPastTheCap()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(bool, dropped);
+    QFETCH(QString, lastRow);
+    const ParsedGameList parsed = GameListReply::parse(reply);
+    QCOMPARE(parsed.rows.size(), GameListReply::MaxRows);
+    QCOMPARE(parsed.rowsDropped, dropped);
+    QCOMPARE(parsed.error, std::nullopt);
+    QCOMPARE(rowText(parsed.rows.back()), lastRow);
 }
 
 QTEST_GUILESS_MAIN(tst_GameListReply)

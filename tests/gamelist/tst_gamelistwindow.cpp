@@ -3,6 +3,7 @@
 // 127.0.0.1 and the stand-in game.
 #include "GameGrid.h"
 #include "GameListModel.h"
+#include "GameListReply.h"
 #include "GameListSortFilterModel.h"
 #include "TestGame.h"
 #include "WindowHarness.h"
@@ -10,6 +11,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -159,6 +161,7 @@ private slots:
     void enterOnAPasswordRowJoins_data();
     void enterOnAPasswordRowJoins();
     void largeList();
+    void listOfOnlyRecordMarks();
     void screenshotOfAFilteredList();
 };
 
@@ -683,6 +686,26 @@ void tst_GameListWindow::largeList()
     QCOMPARE(w.grid->model()->rowCount(), 11);
     w.edit(ObjectNames::FilterEdit)->clear();
     QCOMPARE(w.grid->currentIndex().row(), Games - 1);
+}
+
+// A reply of nothing but record marks gives the capped list, and the status
+// line says that games were dropped until a refresh brings a whole list.
+void tst_GameListWindow::listOfOnlyRecordMarks()
+{
+    ListWindow w;
+    w.setList(QByteArray("<BR>").repeated(2'000'000));
+    w.refresh();
+    QCOMPARE(w.dialogs->failures, QStringList());
+    QCOMPARE(w.grid->model()->rowCount(), int(GameListReply::MaxRows));
+    QCOMPARE(w.pinged.size(), int(GameListReply::MaxRows));
+    QLabel *status = w.control<QLabel>(ObjectNames::StatusLine);
+    QCOMPARE(
+        status->text(), QStringLiteral("Only the first 20000 of the lobby's games are shown."));
+
+    w.setList(GameA + GameB);
+    w.refresh();
+    QCOMPARE(w.grid->model()->rowCount(), 2);
+    QCOMPARE(status->text(), QString());
 }
 
 // For a look by eye under a real display server:

@@ -12,6 +12,8 @@
 
 using namespace std::chrono_literals;
 
+Q_DECLARE_METATYPE(ScriptedReply)
+
 namespace {
 
 QByteArray expectedRequest(const QByteArray &target, quint16 port)
@@ -34,6 +36,34 @@ QString failureOf(LobbyClient &client, const QString &url)
         return error.message();
     }
     return QStringLiteral("(no failure)");
+}
+
+ScriptedReply endless(const QByteArray &start, const QByteArray &repeat)
+{
+    ScriptedReply reply = ScriptedReply::raw(start);
+    reply.repeat = repeat;
+    return reply;
+}
+
+// "Set-Cookie" lines for `count` cookies named <prefix>0, <prefix>1 … with
+// values of `valueSize` bytes.
+QByteArray setCookieLines(char prefix, int count, int valueSize = 1)
+{
+    QByteArray lines;
+    for (int i = 0; i < count; ++i)
+        lines += "Set-Cookie: " + QByteArray(1, prefix) + QByteArray::number(i) + '='
+            + QByteArray(valueSize, 'v') + "; Path=/\r\n";
+    return lines;
+}
+
+// The cookies a request sends back.
+QList<QByteArray> cookiesSent(const QByteArray &request)
+{
+    for (const QByteArray &line : request.split('\n')) {
+        if (line.startsWith("Cookie: "))
+            return line.mid(8).trimmed().split(';');
+    }
+    return {};
 }
 
 } // namespace
@@ -64,6 +94,11 @@ private slots:
     void connectionReset();
     void readTimeout();
     void replyOverTheSizeLimit();
+    void hostileReplies_data();
+    void hostileReplies();
+    void cookiesPastTheCap_data();
+    void cookiesPastTheCap();
+    void ownLaneDoesNotWaitBehindTheQueue();
     void unresolvableHost();
     void connectTimeout();
     void replyTextKeepsTheByteOrderMark();
@@ -422,6 +457,133 @@ void TestLobbyClient::replyOverTheSizeLimit()
     const QString url = LobbyEndpoints::gameList(lobby.baseUrl());
     QCOMPARE(failureOf(client, url), QStringLiteral("The lobby's reply is too large (over 8 MiB)."));
     QCOMPARE(fetchBody(client, url).size(), LobbyClient::MaxReplyBytes);
+}
+
+void TestLobbyClient::hostileReplies_data()
+{
+    QTest::addColumn<ScriptedReply>("reply");
+    QTest::addColumn<QString>("failure");
+
+    const QByteArray ok = "HTTP/1.0 200 OK\r\n";
+    const QString tooManyLines
+        = QStringLiteral("The lobby's reply has too many header lines (over 100).");
+    const QString tooLate = QStringLiteral("The lobby took too long to answer.");
+    QTest::newRow("Set-Cookie lines without end")
+        << endless(ok, "Set-Cookie: session=abc; Path=/\r\n") << tooManyLines;
+    QTest::newRow("distinct cookies without end")
+        << endless(ok + setCookieLines('a', 60), "Set-Cookie: b=1\r\n") << tooManyLines;
+    QTest::newRow("long header lines without end")
+        << endless(ok, "X-Pad: " + QByteArray(16000, 'a') + "\r\n")
+        << "The lobby's reply headers are too large (over 64 KiB).";
+    QTest::newRow("interim replies without end")
+        << endless({}, "HTTP/1.1 100 Continue\r\n\r\n") << tooManyLines;
+    QTest::newRow("trailers without end") << endless(
+        "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nok\r\n0\r\n", "X-Trailer: x\r\n")
+                                          << tooManyLines;
+    QTest::newRow("refused reply with a body without end")
+        << endless("HTTP/1.0 500 Oops\r\n\r\n", QByteArray(64 * 1024, 'x')) << "HTTP/1.0 500 Oops";
+
+    // Each byte comes well within the wait per read, the whole never.
+    ScriptedReply drip = ScriptedReply::ok(QByteArray(100, 'x'));
+    drip.dripInterval = 100ms;
+    QTest::newRow("reply dripping a byte at a time") << drip << tooLate;
+    ScriptedReply refusedDrip = endless("HTTP/1.0 404 Not Found\r\n\r\n", "x");
+    refusedDrip.dripInterval = 100ms;
+    QTest::newRow("refused body dripping without end") << refusedDrip << tooLate;
+    ScriptedReply dripTrailers
+        = endless("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n", "X\r\n");
+    dripTrailers.dripInterval = 100ms;
+    QTest::newRow("trailers dripping without end") << dripTrailers << tooLate;
+}
+
+// A lobby that sends without end holds neither the request nor memory: the
+// request fails with a clear text and nothing of the reply is kept.
+void TestLobbyClient::hostileReplies()
+{
+    QFETCH(ScriptedReply, reply);
+    QFETCH(QString, failure);
+    ScriptedLobby lobby;
+    lobby.enqueue(reply);
+    lobby.enqueue(ScriptedReply::ok("next"));
+    LobbyClient client(LobbyTimeouts { 2000ms, 1000ms, 3000ms });
+    const QString url = LobbyEndpoints::gameList(lobby.baseUrl());
+    QCOMPARE(failureOf(client, url), failure);
+    QVERIFY(!client.isConnected());
+    QCOMPARE(fetchBody(client, url), QByteArray("next"));
+    QCOMPARE(cookiesSent(lobby.requests().value(1)), QList<QByteArray>());
+}
+
+void TestLobbyClient::cookiesPastTheCap_data()
+{
+    QTest::addColumn<QByteArray>("first"); // Set-Cookie lines of a first reply
+    QTest::addColumn<QByteArray>("second"); // and of a second one
+    QTest::addColumn<QString>("failure"); // of the second request
+    QTest::addColumn<int>("sentBack"); // cookies a third request carries
+
+    const QString tooMany
+        = QStringLiteral("The lobby set too many cookies (over 50, or over 8 KiB).");
+    QTest::newRow("fifty fit") << setCookieLines('a', 25) << setCookieLines('b', 25) << "" << 50;
+    QTest::newRow("the fifty-first fails, the fifty stay")
+        << setCookieLines('a', 50) << setCookieLines('b', 1) << tooMany << 50;
+    QTest::newRow("a cookie set again counts once")
+        << setCookieLines('a', 50) << setCookieLines('a', 50) << "" << 50;
+    QTest::newRow("over 8 KiB together")
+        << setCookieLines('a', 2, 3000) << setCookieLines('b', 1, 3000) << tooMany << 2;
+    QTest::newRow("one reply past the cap")
+        << QByteArray() << setCookieLines('a', 51) << tooMany << 0;
+}
+
+void TestLobbyClient::cookiesPastTheCap()
+{
+    QFETCH(QByteArray, first);
+    QFETCH(QByteArray, second);
+    QFETCH(QString, failure);
+    QFETCH(int, sentBack);
+    ScriptedLobby lobby;
+    for (const QByteArray &cookies : { first, second })
+        lobby.enqueue(
+            ScriptedReply::raw("HTTP/1.0 200 OK\r\n" + cookies + "Content-Length: 2\r\n\r\nok"));
+    lobby.enqueue(ScriptedReply::ok("third"));
+    LobbyClient client;
+    const QString url = LobbyEndpoints::version(lobby.baseUrl());
+    QCOMPARE(fetchBody(client, url), QByteArray("ok"));
+    const LobbyResult result = fetch(client, url);
+    QCOMPARE(result.failure.value_or(QString()), failure);
+    QCOMPARE(fetchBody(client, url), QByteArray("third"));
+    QCOMPARE(cookiesSent(lobby.requests().value(2)).size(), sentBack);
+}
+
+// A request on its own lane is sent and answered while the shared lane hangs,
+// and its connection is closed after it.
+void TestLobbyClient::ownLaneDoesNotWaitBehindTheQueue()
+{
+    ScriptedLobby lobby;
+    ScriptedReply stall;
+    stall.stall = true;
+    lobby.setRoute("send_list.php", stall);
+    lobby.setRoute("refresh_game.php", ScriptedReply::ok("OK", true));
+    LobbyClient client;
+    QObject context;
+    bool listEnded = false;
+    QByteArray keepAlive;
+    client.get(LobbyEndpoints::gameList(lobby.baseUrl()), &context,
+        [&](const LobbyResult &) { listEnded = true; });
+    QTRY_COMPARE(lobby.endpoints(), QStringList({ "send_list.php" }));
+    client.get(
+        LobbyEndpoints::refreshGame(lobby.baseUrl(), "7", "tok"), &context,
+        [&](const LobbyResult &result) { keepAlive = result.body; }, LobbyClient::Lane::Own);
+    QTRY_COMPARE(keepAlive, QByteArray("OK"));
+    QVERIFY(!listEnded);
+    QCOMPARE(lobby.connections(), 2);
+    QTRY_COMPARE(
+        lobby.closedConnections(), 1); // the keep-alive's, though the lobby offered to keep it
+    QVERIFY(client.isBusy());
+
+    QSignalSpy idle(&client, &LobbyClient::idle);
+    client.cancel(&context);
+    QVERIFY(idle.wait(10000));
+    QVERIFY(!client.isBusy());
+    QVERIFY(!listEnded);
 }
 
 void TestLobbyClient::unresolvableHost()

@@ -52,7 +52,7 @@ ScriptedReply stallReply()
 
 // Quick enough that a test sees several keep-alives.
 const PlayIntervals FastIntervals{ 150ms };
-const LobbyTimeouts ShortTimeouts{ 2000ms, 1000ms };
+const LobbyTimeouts ShortTimeouts{ 2000ms, 1000ms, 3000ms };
 
 struct Lobby
 {
@@ -104,6 +104,7 @@ private slots:
     void failedLaunchStopsTheKeepAlive_data();
     void failedLaunchStopsTheKeepAlive();
     void closeWithdrawsAndLeavesTheGameRunning();
+    void keepAliveIsSentWhileTheListHangs();
 
     void closeWhileRegistering_data();
     void closeWhileRegistering();
@@ -155,6 +156,10 @@ void tst_Sessions::refreshFailures_data()
     QTest::newRow("missing page") << ScriptedReply::raw("HTTP/1.0 404 Not Found\r\nContent-Length: 0\r\n\r\n")
                                   << "HTTP/1.0 404 Not Found" << "127.0.0.9||1|1|No|old";
     QTest::newRow("stalled lobby") << stallReply() << "Read Timeout" << "127.0.0.9||1|1|No|old";
+    ScriptedReply drip = ScriptedReply::ok("127.0.0.3 5 1 0 a<BR>");
+    drip.dripInterval = 200ms; // each byte within the wait per read
+    QTest::newRow("dripping lobby") << drip << "The lobby took too long to answer."
+                                    << "127.0.0.9||1|1|No|old";
     QTest::newRow("reset") << resetReply() << "Socket Error # 10054\r\nConnection reset by peer."
                            << "127.0.0.9||1|1|No|old";
     QTest::newRow("bad game id") << ScriptedReply::ok("127.0.0.3 5 1 0 a<BR>127.0.0.4 x 1 0 b<BR>")
@@ -411,6 +416,34 @@ void tst_Sessions::closeWhileRegistering()
     QVERIFY(!host.registration());
     QCOMPARE(host.state(), HostSession::State::Idle);
     QVERIFY(!game.started());
+}
+
+// A keep-alive that falls due while a list request hangs goes out on time,
+// not when the list request ends, so the lobby never expires the game.
+void tst_Sessions::keepAliveIsSentWhileTheListHangs()
+{
+    TestGame game;
+    ScriptedLobby lobby;
+    lobby.setRouteBody("add_game.php", "42 tok");
+    lobby.setRouteBody("refresh_game.php", "OK");
+    ScriptedReply drip = ScriptedReply::ok(QByteArray(1000, ' '));
+    drip.dripInterval = 50ms; // every byte well within the wait per read
+    lobby.setRoute("send_list.php", drip);
+    LobbyClient client;
+    HostSession host(client, lobby.baseUrl(), FastIntervals);
+    GameListModel model;
+    GameListRefresh refresh(client, lobby.baseUrl(), model, std::make_unique<ScriptedPinger>());
+    QObject::connect(
+        &host, &HostSession::listRefreshWanted, &refresh, &GameListRefresh::startOrFollow);
+    host.host(hostSettings());
+    QTRY_VERIFY_WITH_TIMEOUT(lobby.endpoints().contains("send_list.php"), WaitMs);
+
+    lobby.clearRecords();
+    QTRY_VERIFY_WITH_TIMEOUT(lobby.endpoints().count("refresh_game.php") >= 2, WaitMs);
+    QCOMPARE(refresh.state(), GameListRefresh::State::Requesting);
+    QVERIFY(lobby.targets().contains("/skarnel/refresh_game.php?game_id=42&md5sum=tok"));
+    refresh.cancel();
+    host.withdrawForClose();
 }
 
 void tst_Sessions::joinAndTheGameEnds()

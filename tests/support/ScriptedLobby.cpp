@@ -7,6 +7,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <stdexcept>
 
 ScriptedReply ScriptedReply::ok(const QByteArray &body, bool keepAlive)
@@ -71,6 +73,8 @@ ScriptedLobby::~ScriptedLobby()
     const uint64_t one = 1;
     [[maybe_unused]] auto written = ::write(m_wakeFd, &one, sizeof one);
     m_thread.join();
+    for (std::thread &connection : m_connectionThreads)
+        connection.join();
     ::close(m_wakeFd);
     ::close(m_listenFd);
 }
@@ -134,6 +138,47 @@ bool ScriptedLobby::waitReadable(int fd, int timeoutMs) const
     return ready > 0 && !m_stopping && (fds[0].revents & (POLLIN | POLLHUP | POLLERR));
 }
 
+// A client that stops reading must not keep the lobby from stopping.
+bool ScriptedLobby::waitWritable(int fd) const
+{
+    pollfd fds[2] = { { fd, POLLOUT, 0 }, { m_wakeFd, POLLIN, 0 } };
+    const int ready = ::poll(fds, 2, -1);
+    return ready > 0 && !m_stopping && (fds[0].revents & POLLOUT);
+}
+
+// False when the lobby is stopping.
+bool ScriptedLobby::pause(std::chrono::milliseconds duration) const
+{
+    pollfd wake { m_wakeFd, POLLIN, 0 };
+    ::poll(&wake, 1, int(duration.count()));
+    return !m_stopping;
+}
+
+// False once the client has gone or the lobby is stopping.
+bool ScriptedLobby::sendBytes(
+    int fd, QByteArrayView bytes, std::chrono::milliseconds dripInterval) const
+{
+    const qsizetype step = dripInterval.count() > 0 ? 1 : bytes.size();
+    qsizetype sent = 0;
+    while (sent < bytes.size()) {
+        if (dripInterval.count() > 0 && !pause(dripInterval))
+            return false;
+        qsizetype end = std::min(bytes.size(), sent + step);
+        while (sent < end) {
+            if (!waitWritable(fd))
+                return false;
+            const ssize_t n
+                = ::send(fd, bytes.data() + sent, size_t(end - sent), MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                continue;
+            if (n <= 0)
+                return false;
+            sent += n;
+        }
+    }
+    return true;
+}
+
 ScriptedReply ScriptedLobby::replyFor(const QByteArray &request)
 {
     std::lock_guard lock(m_mutex);
@@ -158,9 +203,12 @@ void ScriptedLobby::serve()
         if (fd < 0)
             continue;
         ++m_connections;
-        serveConnection(fd);
-        ::close(fd);
-        ++m_closed;
+        std::lock_guard lock(m_connectionThreadsMutex);
+        m_connectionThreads.emplace_back([this, fd] {
+            serveConnection(fd);
+            ::close(fd);
+            ++m_closed;
+        });
     }
 }
 
@@ -192,22 +240,18 @@ void ScriptedLobby::serveConnection(int fd)
             }
             return;
         }
-        if (reply.delay.count() > 0) {
-            pollfd wake { m_wakeFd, POLLIN, 0 };
-            ::poll(&wake, 1, int(reply.delay.count()));
-        }
+        if (reply.delay.count() > 0 && !pause(reply.delay))
+            return;
         if (reply.reset) {
             linger abort { 1, 0 };
             ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
             return;
         }
-        qsizetype sent = 0;
-        while (sent < reply.bytes.size()) {
-            const ssize_t n = ::send(fd, reply.bytes.constData() + sent,
-                                     size_t(reply.bytes.size() - sent), MSG_NOSIGNAL);
-            if (n <= 0)
-                return;
-            sent += n;
+        if (!sendBytes(fd, reply.bytes, reply.dripInterval))
+            return;
+        if (!reply.repeat.isEmpty()) {
+            while (sendBytes(fd, reply.repeat, reply.dripInterval)) { }
+            return;
         }
         if (!reply.keepOpen)
             return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -11,6 +12,7 @@
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 // One scripted answer of the fake lobby.
 struct ScriptedReply
@@ -20,6 +22,11 @@ struct ScriptedReply
     std::chrono::milliseconds delay{0}; // wait before answering
     bool stall = false;                 // never answer; wait until the client gives up
     bool reset = false;                 // abort the connection (RST) instead of answering
+    // Sent after `bytes` over and over until the client closes: endless
+    // headers, trailers or bodies.
+    QByteArray repeat;
+    // Write one byte at a time with this gap between them (a lobby that drips).
+    std::chrono::milliseconds dripInterval { 0 };
 
     // "HTTP/1.0 200 OK" with Content-Length, optionally asking for keep-alive.
     static ScriptedReply ok(const QByteArray &body, bool keepAlive = false);
@@ -28,8 +35,9 @@ struct ScriptedReply
 
 // A real TCP server on 127.0.0.1 (ephemeral port) that plays the lobby: it
 // records the bytes of every request and answers with canned bytes. It serves
-// from its own thread, so a client that blocks the test's thread still gets
-// its answer. Replies come from the queue first, else from the route of the
+// each connection from a thread of its own, so a client that blocks the
+// test's thread still gets its answer and a second connection is served
+// while the first one hangs. Replies come from the queue first, else from the route of the
 // requested endpoint ("send_list.php"), else a 404.
 class ScriptedLobby final
 {
@@ -61,6 +69,9 @@ private:
     void serveConnection(int fd);
     ScriptedReply replyFor(const QByteArray &request);
     bool waitReadable(int fd, int timeoutMs) const;
+    bool waitWritable(int fd) const;
+    bool pause(std::chrono::milliseconds duration) const;
+    bool sendBytes(int fd, QByteArrayView bytes, std::chrono::milliseconds dripInterval) const;
 
     int m_listenFd = -1;
     int m_wakeFd = -1;
@@ -73,6 +84,8 @@ private:
     QMap<QString, ScriptedReply> m_routes;
     QList<QByteArray> m_requests;
     std::thread m_thread;
+    std::mutex m_connectionThreadsMutex;
+    std::vector<std::thread> m_connectionThreads;
 };
 
 // A port on 127.0.0.1 with nothing listening on it: connecting is refused.
