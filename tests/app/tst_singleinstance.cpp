@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -82,17 +83,19 @@ private slots:
     void startAfterFirstEndsRunsAsFirst();
     void differentKeysRunSideBySide();
     void secondStartEndsWhenFirstIsUnreachable();
+
+private:
+    QTemporaryDir m_runtimeDir { QStringLiteral("/tmp/skarnel-run-XXXXXX") };
 };
 
 void tst_SingleInstance::initTestCase()
 {
-    // The runtime folder must exist and be private, or it is not used.
-    const QByteArray runtimeDir = qgetenv("XDG_RUNTIME_DIR");
-    if (!runtimeDir.isEmpty()) {
-        QDir().mkpath(QFile::decodeName(runtimeDir));
-        QFile::setPermissions(
-            QFile::decodeName(runtimeDir), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
+    // A private runtime folder with a short path, so that a socket address
+    // fits there however deep the build folder lies; the probes inherit it.
+    QVERIFY(m_runtimeDir.isValid());
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtimeDir.path()));
+    QVERIFY(QFile::setPermissions(
+        m_runtimeDir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     QVERIFY(QFileInfo(QStringLiteral(INSTANCE_PROBE_PATH)).isExecutable());
 }
 
