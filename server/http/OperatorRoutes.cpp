@@ -132,8 +132,10 @@ OperatorReply OperatorRoutes::health()
 OperatorReply OperatorRoutes::metricsText()
 {
     LobbyMetrics::Snapshot snapshot;
+    // Asked as /healthz asks, since the listing may come from a node's cache.
     const Listing listing = m_store.listing(m_clock());
-    snapshot.storeUp = listing.outcome == Outcome::Ok && listing.games;
+    snapshot.storeUp
+        = listing.outcome == Outcome::Ok && listing.games && m_store.unhealthy().empty();
     if (snapshot.storeUp) {
         snapshot.games = listing.games->size();
         for (const ListedGame &game : *listing.games)
@@ -193,8 +195,10 @@ bool OperatorRoutes::reloadBans()
         log("bans: " + m_banFile + ": " + error + "; the bans in force stay");
         return false;
     }
+    const std::size_t count = entries->size();
     for (const std::string &change : m_bans.replace(std::move(*entries)))
         log(change);
+    log("bans: " + m_banFile + ": " + std::to_string(count) + " in force");
     unlistBanned();
     return true;
 }
