@@ -8,7 +8,6 @@
 #include "LobbyFetch.h"
 #include "LobbyEndpoints.h"
 #include "LobbyError.h"
-#include "LobbyFetch.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
