@@ -5,8 +5,8 @@
 #include "RefusalLog.h"
 #include "operator/GamePage.h"
 #include "operator/GamesJson.h"
+#include "registry/LobbyReplies.h"
 #include "store/GameStore.h"
-#include "store/LobbyLimits.h"
 
 #include <fstream>
 #include <sstream>
@@ -174,7 +174,7 @@ std::optional<std::string> OperatorRoutes::refusal(const std::string &caller, bo
     if (auto banned = m_bans.refusal(caller))
         return banned;
     if (registering && m_bans.held(caller, m_clock()))
-        return std::string("NOT_OK Banned.");
+        return std::string(LobbyReplies::Banned);
     return std::nullopt;
 }
 

@@ -1,5 +1,7 @@
 #include "BanList.h"
 
+#include "registry/LobbyReplies.h"
+
 #include <algorithm>
 #include <set>
 
@@ -98,7 +100,7 @@ std::optional<std::string> BanList::refusal(std::string_view address) const
         [address](const Entry &e) { return e.matcher.contains(address); });
     if (entry == m_entries.end())
         return std::nullopt;
-    return entry->reason.empty() ? std::string("NOT_OK Banned.") : "NOT_OK " + entry->reason;
+    return entry->reason.empty() ? std::string(LobbyReplies::Banned) : "NOT_OK " + entry->reason;
 }
 
 void BanList::hold(const std::string &address, std::int64_t now, std::int64_t untilMs)

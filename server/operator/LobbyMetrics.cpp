@@ -99,11 +99,19 @@ std::string_view LobbyMetrics::reasonOf(Outcome outcome)
     return "other";
 }
 
+LobbyMetrics::Shard &LobbyMetrics::shard()
+{
+    static std::atomic<unsigned> threads { 0 };
+    thread_local const unsigned mine = threads.fetch_add(1) % Shards;
+    return m_shards[mine];
+}
+
 void LobbyMetrics::requestDone(Endpoint endpoint, int status, std::chrono::nanoseconds took)
 {
     const auto slot = std::find(Statuses.begin(), Statuses.end(), status) - Statuses.begin();
-    m_requests[std::size_t(endpoint)][std::size_t(slot)].fetch_add(1, std::memory_order_relaxed);
-    m_requestDuration.observe(took);
+    Shard &mine = shard();
+    mine.requests[std::size_t(endpoint)][std::size_t(slot)].fetch_add(1, std::memory_order_relaxed);
+    mine.requestDuration.observe(took);
 }
 
 void LobbyMetrics::refused(std::string_view reason)
@@ -124,7 +132,7 @@ void LobbyMetrics::refused(std::string_view reason)
 
 void LobbyMetrics::storeCall(std::chrono::nanoseconds took, bool failed)
 {
-    m_storeDuration.observe(took);
+    shard().storeDuration.observe(took);
     if (failed)
         m_storeErrors.fetch_add(1, std::memory_order_relaxed);
 }
@@ -133,16 +141,21 @@ void LobbyMetrics::Histogram::observe(std::chrono::nanoseconds took)
 {
     const double seconds = std::chrono::duration<double>(took).count();
     const auto bucket = std::lower_bound(Bounds.begin(), Bounds.end(), seconds) - Bounds.begin();
-    m_buckets[std::size_t(bucket)].fetch_add(1, std::memory_order_relaxed);
-    m_sumNs.fetch_add(
+    buckets[std::size_t(bucket)].fetch_add(1, std::memory_order_relaxed);
+    sumNs.fetch_add(
         std::uint64_t(std::max<std::int64_t>(0, took.count())), std::memory_order_relaxed);
 }
 
-void LobbyMetrics::Histogram::render(std::string &out, const char *name) const
+void LobbyMetrics::renderHistogram(
+    std::string &out, const char *name, Histogram Shard::*histogram) const
 {
     std::uint64_t count = 0;
+    std::uint64_t sumNs = 0;
+    for (const Shard &shard : m_shards)
+        sumNs += (shard.*histogram).sumNs.load(std::memory_order_relaxed);
     for (std::size_t i = 0; i <= Bounds.size(); ++i) {
-        count += m_buckets[i].load(std::memory_order_relaxed);
+        for (const Shard &shard : m_shards)
+            count += (shard.*histogram).buckets[i].load(std::memory_order_relaxed);
         out += name;
         out += "_bucket{le=\"";
         if (i < Bounds.size())
@@ -155,7 +168,7 @@ void LobbyMetrics::Histogram::render(std::string &out, const char *name) const
     }
     out += name;
     out += "_sum ";
-    appendNumber(out, double(m_sumNs.load(std::memory_order_relaxed)) / 1e9);
+    appendNumber(out, double(sumNs) / 1e9);
     out += '\n';
     out += name;
     out += "_count ";
@@ -202,7 +215,9 @@ std::string LobbyMetrics::render(const Snapshot &now) const
     header(out, "skarnel_requests_total", "counter", "Requests answered, by endpoint and status.");
     for (std::size_t endpoint = 0; endpoint < Endpoints; ++endpoint) {
         for (std::size_t slot = 0; slot <= Statuses.size(); ++slot) {
-            const std::uint64_t count = m_requests[endpoint][slot].load();
+            std::uint64_t count = 0;
+            for (const Shard &shard : m_shards)
+                count += shard.requests[endpoint][slot].load(std::memory_order_relaxed);
             if (count == 0)
                 continue;
             out += "skarnel_requests_total{endpoint=\"";
@@ -216,13 +231,16 @@ std::string LobbyMetrics::render(const Snapshot &now) const
     }
     header(out, "skarnel_request_duration_seconds", "histogram",
         "Time from a request's first line to its reply's last byte.");
-    m_requestDuration.render(out, "skarnel_request_duration_seconds");
+    renderHistogram(out, "skarnel_request_duration_seconds", &Shard::requestDuration);
     header(out, "skarnel_open_connections", "gauge", "Client connections open now.");
-    out += "skarnel_open_connections " + std::to_string(m_openConnections.load()) + '\n';
+    std::int64_t open = 0;
+    for (const Shard &shard : m_shards)
+        open += shard.openConnections.load(std::memory_order_relaxed);
+    out += "skarnel_open_connections " + std::to_string(std::max<std::int64_t>(0, open)) + '\n';
     header(out, "skarnel_store_errors_total", "counter",
         "Store calls that failed (unreachable, or a change not saved).");
     sample(out, "skarnel_store_errors_total", m_storeErrors.load());
     header(out, "skarnel_store_duration_seconds", "histogram", "Time of each store call.");
-    m_storeDuration.render(out, "skarnel_store_duration_seconds");
+    renderHistogram(out, "skarnel_store_duration_seconds", &Shard::storeDuration);
     return out;
 }

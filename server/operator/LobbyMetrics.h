@@ -12,8 +12,9 @@
 #include <string_view>
 
 // The lobby's counters for monitoring, written out in the Prometheus text
-// format. Counting is a few relaxed atomic increments, so it costs the hot
-// endpoints nothing they would notice. Safe to call from any thread.
+// format. Counting is a few relaxed atomic increments on counters of the
+// calling thread's own shard, so the serving threads never contend for a
+// cache line and the hot endpoints keep their speed. Safe from any thread.
 class LobbyMetrics final
 {
 public:
@@ -56,8 +57,8 @@ public:
     static std::string_view reasonOf(Outcome outcome);
 
     void requestDone(Endpoint endpoint, int status, std::chrono::nanoseconds took);
-    void connectionOpened() { ++m_openConnections; }
-    void connectionClosed() { --m_openConnections; }
+    void connectionOpened() { shard().openConnections.fetch_add(1, std::memory_order_relaxed); }
+    void connectionClosed() { shard().openConnections.fetch_sub(1, std::memory_order_relaxed); }
     // A label: lowercase letters, digits and "_"; other text is made so.
     void refused(std::string_view reason);
     void registered() { ++m_registrations; }
@@ -68,29 +69,36 @@ public:
     std::string render(const Snapshot &now) const;
 
 private:
-    // Cumulative buckets, as Prometheus histograms are.
-    class Histogram final
-    {
-    public:
-        static constexpr std::array<double, 12> Bounds { 0.0001, 0.00025, 0.0005, 0.001, 0.0025,
-            0.005, 0.01, 0.025, 0.05, 0.1, 0.5, 1.0 };
-        void observe(std::chrono::nanoseconds took);
-        void render(std::string &out, const char *name) const;
-
-    private:
-        std::array<std::atomic<std::uint64_t>, Bounds.size() + 1> m_buckets {};
-        std::atomic<std::uint64_t> m_sumNs { 0 };
-    };
-
+    static constexpr std::array<double, 12> Bounds { 0.0001, 0.00025, 0.0005, 0.001, 0.0025, 0.005,
+        0.01, 0.025, 0.05, 0.1, 0.5, 1.0 };
     static constexpr std::array<int, 11> Statuses { 200, 400, 403, 404, 405, 408, 413, 414, 429,
         500, 503 };
     static constexpr std::size_t Endpoints = std::size_t(Endpoint::Count);
+    static constexpr std::size_t Shards = 8;
 
-    std::array<std::array<std::atomic<std::uint64_t>, Statuses.size() + 1>, Endpoints>
-        m_requests {};
-    Histogram m_requestDuration;
-    Histogram m_storeDuration;
-    std::atomic<std::int64_t> m_openConnections { 0 };
+    // A histogram's buckets (not yet cumulative) and its sum.
+    struct Histogram
+    {
+        std::array<std::atomic<std::uint64_t>, Bounds.size() + 1> buckets {};
+        std::atomic<std::uint64_t> sumNs { 0 };
+
+        void observe(std::chrono::nanoseconds took);
+    };
+    // What the serving threads count on every request, one copy per thread
+    // (threads beyond Shards share), each on cache lines of its own.
+    struct alignas(64) Shard
+    {
+        std::array<std::array<std::atomic<std::uint64_t>, Statuses.size() + 1>, Endpoints>
+            requests {};
+        Histogram requestDuration;
+        Histogram storeDuration;
+        std::atomic<std::int64_t> openConnections { 0 };
+    };
+
+    Shard &shard();
+    void renderHistogram(std::string &out, const char *name, Histogram Shard::*histogram) const;
+
+    std::array<Shard, Shards> m_shards;
     std::atomic<std::uint64_t> m_registrations { 0 };
     std::atomic<std::uint64_t> m_withdrawals { 0 };
     std::atomic<std::uint64_t> m_unlisted { 0 };
