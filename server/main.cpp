@@ -60,7 +60,7 @@ int main(int argc, char **argv)
         LobbyMetrics metrics;
         MeasuredGameStore measured(*store, metrics);
         GameRegistry registry(measured);
-        OperatorRoutes operatorRoutes(measured, metrics, *settings, stderr);
+        OperatorRoutes operatorRoutes(registry, metrics, *settings, stderr);
         if (!operatorRoutes.reloadBans())
             return 2;
         LobbyHttpServer server(registry, *settings, stderr, &operatorRoutes);

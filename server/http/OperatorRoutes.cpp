@@ -6,7 +6,6 @@
 #include "operator/GamePage.h"
 #include "operator/GamesJson.h"
 #include "registry/LobbyReplies.h"
-#include "store/GameStore.h"
 
 #include <fstream>
 #include <sstream>
@@ -40,9 +39,9 @@ OperatorReply unavailable()
 
 } // namespace
 
-OperatorRoutes::OperatorRoutes(GameStore &store, LobbyMetrics &metrics,
+OperatorRoutes::OperatorRoutes(GameRegistry &registry, LobbyMetrics &metrics,
     const LobbySettings &settings, std::FILE *log, WallClock clock)
-    : m_store(store)
+    : m_registry(registry)
     , m_metrics(metrics)
     , m_banFile(settings.banFile)
     , m_unlistHoldMs(std::chrono::milliseconds(settings.unlistHold).count())
@@ -81,7 +80,7 @@ std::optional<OperatorReply> OperatorRoutes::serve(MHD_Connection *connection,
 
 OperatorReply OperatorRoutes::page()
 {
-    const Listing listing = m_store.listing(m_clock());
+    const Listing listing = m_registry.listing();
     if (listing.outcome != Outcome::Ok || !listing.games)
         return unavailable();
     std::shared_ptr<const std::string> body;
@@ -102,7 +101,7 @@ OperatorReply OperatorRoutes::page()
 OperatorReply OperatorRoutes::gamesJson()
 {
     const std::int64_t now = m_clock();
-    const Listing listing = m_store.listing(now);
+    const Listing listing = m_registry.listing();
     if (listing.outcome != Outcome::Ok || !listing.games)
         return unavailable();
     std::shared_ptr<const std::string> body;
@@ -122,7 +121,7 @@ OperatorReply OperatorRoutes::gamesJson()
 
 OperatorReply OperatorRoutes::health()
 {
-    const std::string why = m_store.unhealthy();
+    const std::string why = m_registry.unhealthy();
     OperatorReply reply
         = why.empty() ? plain(MHD_HTTP_OK, "OK") : plain(MHD_HTTP_SERVICE_UNAVAILABLE, why);
     reply.headers.push_back({ "Cache-Control", "no-store" });
@@ -133,9 +132,9 @@ OperatorReply OperatorRoutes::metricsText()
 {
     LobbyMetrics::Snapshot snapshot;
     // Asked as /healthz asks, since the listing may come from a node's cache.
-    const Listing listing = m_store.listing(m_clock());
+    const Listing listing = m_registry.listing();
     snapshot.storeUp
-        = listing.outcome == Outcome::Ok && listing.games && m_store.unhealthy().empty();
+        = listing.outcome == Outcome::Ok && listing.games && m_registry.unhealthy().empty();
     if (snapshot.storeUp) {
         snapshot.games = listing.games->size();
         for (const ListedGame &game : *listing.games)
@@ -158,7 +157,7 @@ OperatorReply OperatorRoutes::unlist(MHD_Connection *connection, std::string_vie
     if (!id)
         return plain(MHD_HTTP_BAD_REQUEST, "Give the game as ?id=<number>.");
     const std::int64_t now = m_clock();
-    const Unlisting unlisted = m_store.unlist(*id, now);
+    const Unlisting unlisted = m_registry.unlist(*id);
     if (unlisted.outcome == Outcome::GameNotFound)
         return plain(MHD_HTTP_NOT_FOUND, "Game not found.");
     if (unlisted.outcome != Outcome::Ok)
@@ -207,8 +206,7 @@ void OperatorRoutes::unlistBanned()
 {
     if (m_bans.size() == 0)
         return;
-    const std::int64_t now = m_clock();
-    const Listing listing = m_store.listing(now);
+    const Listing listing = m_registry.listing();
     if (listing.outcome != Outcome::Ok || !listing.games) {
         log("bans: the store is unavailable; banned games stay listed until the next reload");
         return;
@@ -217,7 +215,7 @@ void OperatorRoutes::unlistBanned()
         const auto banned = m_bans.refusal(game.owner);
         if (!banned && !m_bans.refusal(game.address))
             continue;
-        if (m_store.unlist(game.id, now).outcome == Outcome::Ok)
+        if (m_registry.unlist(game.id).outcome == Outcome::Ok)
             log("bans: unlisted game " + std::to_string(game.id) + " of " + game.owner);
     }
 }

@@ -16,7 +16,6 @@
 #include <vector>
 
 struct MHD_Connection;
-class GameStore;
 
 // One reply of the operator's routes, with its own headers.
 struct OperatorReply
@@ -34,7 +33,7 @@ struct OperatorReply
 class OperatorRoutes final
 {
 public:
-    OperatorRoutes(GameStore &store, LobbyMetrics &metrics, const LobbySettings &settings,
+    OperatorRoutes(GameRegistry &registry, LobbyMetrics &metrics, const LobbySettings &settings,
         std::FILE *log, WallClock clock = systemWallClock);
     OperatorRoutes(const OperatorRoutes &) = delete;
     OperatorRoutes &operator=(const OperatorRoutes &) = delete;
@@ -64,7 +63,7 @@ private:
     void unlistBanned();
     void log(const std::string &line);
 
-    GameStore &m_store;
+    GameRegistry &m_registry;
     LobbyMetrics &m_metrics;
     const std::string m_banFile;
     const std::int64_t m_unlistHoldMs;
