@@ -2,8 +2,10 @@
 // whatever bytes a description holds, and the ban file's grammar.
 
 #include "operator/BanList.h"
+#include "operator/GamePage.h"
 #include "operator/GamesJson.h"
 
+#include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -45,6 +47,24 @@ private slots:
         QCOMPARE(game.value("password").toBool(), true);
         QCOMPARE(document.object().value("generated").toString(),
             QStringLiteral("1970-01-01T00:01:02Z"));
+    }
+
+    // The policy allows the page's style sheet by its hash: a sheet that
+    // differs from the hash is dropped by browsers without a word.
+    void pageStyleMatchesItsPolicy()
+    {
+        const QByteArray page = QByteArray::fromStdString(GamePage::render({}, 0));
+        const qsizetype start = page.indexOf("<style>") + 7;
+        const qsizetype end = page.indexOf("</style>");
+        QVERIFY(start > 7 && end > start);
+        QCOMPARE(page.count("<style"), 1);
+        const QByteArray hash
+            = QCryptographicHash::hash(page.mid(start, end - start), QCryptographicHash::Sha256)
+                  .toBase64();
+        const std::string &policy = GamePage::contentSecurityPolicy();
+        QVERIFY2(policy.find("style-src 'sha256-" + hash.toStdString() + "'") != std::string::npos,
+            policy.c_str());
+        QVERIFY(page.contains("No games are open right now."));
     }
 
     void banFile_data()
