@@ -41,7 +41,9 @@ std::optional<LobbySettings> parseLobbyOptions(int argc, char **argv, int &exitC
 
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        QStringLiteral("SkarnelNet lobby service: keeps the list of open games."));
+        QStringLiteral("SkarnelNet lobby service: keeps the list of open games.\n"
+                       "skarnel-lobby unlist <id> [--listen address] [--port port] removes a "
+                       "game from the lobby running there."));
     const QCommandLineOption help(
         QStringList { "h", "help" }, QStringLiteral("Show this help and exit."));
     const auto option = [](const char *name, const char *description, const QString &value) {
