@@ -197,8 +197,9 @@ bool OperatorRoutes::reloadBans()
     const std::size_t count = entries->size();
     for (const std::string &change : m_bans.replace(std::move(*entries)))
         log(change);
-    log("bans: " + m_banFile + ": " + std::to_string(count) + " in force");
     unlistBanned();
+    // Last, so that whoever sees this line finds the banned games gone.
+    log("bans: " + m_banFile + ": " + std::to_string(count) + " in force");
     return true;
 }
 
