@@ -18,6 +18,8 @@ packages=(
 # redis-server and nginx (never the system's services), the TLS test with a
 # certificate authority of its own.
 packages+=(redis-server)
+# The lobby's public page is checked in a real browser, headless.
+packages+=(chromium)
 # Benchmarks and the fuzzer name the extra tools they need as arguments.
 packages+=("$@")
 

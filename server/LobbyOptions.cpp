@@ -41,7 +41,9 @@ std::optional<LobbySettings> parseLobbyOptions(int argc, char **argv, int &exitC
 
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        QStringLiteral("SkarnelNet lobby service: keeps the list of open games."));
+        QStringLiteral("SkarnelNet lobby service: keeps the list of open games.\n"
+                       "skarnel-lobby unlist <id> [--listen address] [--port port] removes a "
+                       "game from the lobby running there."));
     const QCommandLineOption help(
         QStringList { "h", "help" }, QStringLiteral("Show this help and exit."));
     const auto option = [](const char *name, const char *description, const QString &value) {
@@ -110,9 +112,22 @@ std::optional<LobbySettings> parseLobbyOptions(int argc, char **argv, int &exitC
         "Reverse proxy whose X-Forwarded-For header names the caller: an address or "
         "address/prefix; repeat or separate by commas.",
         QStringLiteral("none"));
+    const QCommandLineOption banFile(QStringLiteral("ban-file"),
+        QStringLiteral("File of banned callers, read at start and on SIGHUP: one address or "
+                       "address/prefix a line, optionally followed by the reason they are told; "
+                       "\"#\" starts a comment."),
+        QStringLiteral("path"));
+    const QCommandLineOption metricsFrom = option("metrics-from",
+        "Addresses or address/prefix that may read /metrics and unlist games; repeat or "
+        "separate by commas.",
+        QStringLiteral("127.0.0.0/8,::1"));
+    const QCommandLineOption unlistHold
+        = option("unlist-hold", "Seconds the owner of an unlisted game may not register games.",
+            number(settings.unlistHold.count()));
     parser.addOptions({ help, listen, port, db, redis, redisTimeout, expiry, title, perAddress,
         perNetwork, maxGames, rate, burst, networkRate, networkBurst, queryLength, threads,
-        connections, connectionsPerAddress, requestTimeout, requestSize, proxies });
+        connections, connectionsPerAddress, requestTimeout, requestSize, proxies, banFile,
+        metricsFrom, unlistHold });
 
     if (!parser.parse(arguments)) {
         std::fprintf(stderr, "%s\n", qPrintable(parser.errorText()));
@@ -162,6 +177,20 @@ std::optional<LobbySettings> parseLobbyOptions(int argc, char **argv, int &exitC
                 settings.trustedProxies.push_back(entry.trimmed().toStdString());
         }
     }
+    int holdSeconds = 0;
+    ok = ok && readInt(parser.value(unlistHold), 0, holdSeconds);
+    settings.unlistHold = std::chrono::seconds(holdSeconds);
+    settings.metricsFrom.clear();
+    for (const QString &value : parser.values(metricsFrom)) {
+        for (const QString &entry : value.split(QLatin1Char(','), Qt::SkipEmptyParts))
+            settings.metricsFrom.push_back(entry.trimmed().toStdString());
+    }
+    if (ok && !TrustedProxies::parse(settings.metricsFrom)) {
+        std::fprintf(stderr, "invalid --metrics-from value; see --help\n");
+        exitCode = 2;
+        return std::nullopt;
+    }
+    settings.banFile = parser.value(banFile).toStdString();
     if (ok && !TrustedProxies::parse(settings.trustedProxies)) {
         std::fprintf(stderr, "invalid --trusted-proxy value; see --help\n");
         exitCode = 2;

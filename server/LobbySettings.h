@@ -42,4 +42,11 @@ struct LobbySettings
 
     // Event loop threads; each holds any number of connections.
     int threads = 2;
+
+    // For the operator: a ban file read at start and on SIGHUP (empty: none),
+    // the addresses (or address/prefix) that may read /metrics and unlist
+    // games, and how long the owner of an unlisted game may not register.
+    std::string banFile;
+    std::vector<std::string> metricsFrom { "127.0.0.0/8", "::1" };
+    std::chrono::seconds unlistHold { 3600 };
 };

@@ -1,5 +1,9 @@
 #include "LobbyHttpServer.h"
 #include "LobbyOptions.h"
+#include "OperatorRoutes.h"
+#include "operator/LobbyMetrics.h"
+#include "operator/MeasuredGameStore.h"
+#include "operator/UnlistCommand.h"
 #include "registry/GameRegistry.h"
 #include "store/RedisGameStore.h"
 #include "store/SqliteGameStore.h"
@@ -12,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <thread>
 
 #include <pthread.h>
@@ -19,6 +24,8 @@
 
 int main(int argc, char **argv)
 {
+    if (argc > 1 && std::string_view(argv[1]) == "unlist")
+        return runUnlistCommand(argc, argv);
     int exitCode = 0;
     const auto settings = parseLobbyOptions(argc, argv, exitCode);
     if (!settings)
@@ -33,11 +40,12 @@ int main(int argc, char **argv)
     }
 
     // Blocked before any thread starts, so every thread inherits the mask and
-    // only the waiter below ever sees these signals.
+    // only the waiter below ever sees these signals. SIGHUP rereads the bans.
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGHUP);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     signal(SIGPIPE, SIG_IGN);
 
@@ -49,8 +57,13 @@ int main(int argc, char **argv)
         else
             store = std::make_unique<SqliteGameStore>(
                 settings->databasePath, settings->limits, stderr);
-        GameRegistry registry(*store);
-        LobbyHttpServer server(registry, *settings, stderr);
+        LobbyMetrics metrics;
+        MeasuredGameStore measured(*store, metrics);
+        GameRegistry registry(measured);
+        OperatorRoutes operatorRoutes(registry, metrics, *settings, stderr);
+        if (!operatorRoutes.reloadBans())
+            return 2;
+        LobbyHttpServer server(registry, *settings, stderr, &operatorRoutes);
 
         const int port = server.bind(settings->listenAddress, settings->port);
         if (port < 0) {
@@ -66,7 +79,8 @@ int main(int argc, char **argv)
         bool done = false;
         std::thread waiter([&] {
             int signal = 0;
-            sigwait(&stopSignals, &signal);
+            while (sigwait(&stopSignals, &signal) == 0 && signal == SIGHUP)
+                operatorRoutes.reloadBans();
             // A signal may come before the server has begun to listen, when
             // stop() would be a no-op: repeat until serving has ended.
             std::unique_lock lock(mutex);

@@ -54,9 +54,11 @@ free_port() {
     python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
 }
 
-# Builds from before the per-network limits lack their options.
+# Builds from before the per-network limits lack their options. grep reads
+# the whole help: with -q it would stop early, and pipefail would take the
+# help's broken pipe for a missing option.
 network_limits_off() { # binary
-    "$1" --help 2>/dev/null | grep -q -- '--network-rate' &&
+    "$1" --help 2>/dev/null | grep -- '--network-rate' >/dev/null &&
         echo --network-rate 0 --max-games-per-network 0 || true
 }
 # The lobby, its limits raised so that one loopback caller may hammer it.

@@ -1,6 +1,7 @@
 #include "LobbyHttpServer.h"
 
 #include "HttpExchange.h"
+#include "OperatorRoutes.h"
 #include "registry/GameRegistry.h"
 
 #include <cstdarg>
@@ -37,16 +38,19 @@ struct LobbyHttpServer::Request
 {
     std::size_t queryLength = 0;
     bool headersSeen = false;
+    LobbyMetrics::Endpoint endpoint = LobbyMetrics::Endpoint::Other;
+    std::chrono::steady_clock::time_point started;
 };
 
-LobbyHttpServer::LobbyHttpServer(
-    GameRegistry &registry, const LobbySettings &settings, std::FILE *log)
+LobbyHttpServer::LobbyHttpServer(GameRegistry &registry, const LobbySettings &settings,
+    std::FILE *log, OperatorRoutes *operatorRoutes)
     : m_registry(registry)
     , m_settings(settings)
     , m_proxies(TrustedProxies::parse(settings.trustedProxies).value_or(TrustedProxies()))
     , m_log(log)
     , m_refusals(log, wallMs)
     , m_deadlines(settings.requestTimeout)
+    , m_operator(operatorRoutes)
 { }
 
 LobbyHttpServer::~LobbyHttpServer()
@@ -191,12 +195,23 @@ void *LobbyHttpServer::onRequestLine(const char *target)
     auto *request = new Request;
     if (const char *query = std::strchr(target, '?'))
         request->queryLength = std::strlen(query + 1);
+    if (m_operator) {
+        request->endpoint = LobbyMetrics::endpointOf(target);
+        request->started = std::chrono::steady_clock::now();
+    }
     return request;
 }
 
 void LobbyHttpServer::onRequestDone(MHD_Connection *connection, void *context)
 {
-    delete static_cast<Request *>(context);
+    const std::unique_ptr<Request> request(static_cast<Request *>(context));
+    if (m_operator && request) {
+        const MHD_ConnectionInfo *status
+            = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_HTTP_STATUS);
+        // Requests that ended without a reply (timed out, cut off) count as status 0.
+        m_operator->metrics().requestDone(request->endpoint, status ? int(status->http_status) : 0,
+            std::chrono::steady_clock::now() - request->started);
+    }
     const MHD_ConnectionInfo *info
         = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
     if (info && info->socket_context)
@@ -205,6 +220,9 @@ void LobbyHttpServer::onRequestDone(MHD_Connection *connection, void *context)
 
 void LobbyHttpServer::onConnection(MHD_Connection *connection, void **socketContext, bool opened)
 {
+    if (m_operator)
+        opened ? m_operator->metrics().connectionOpened()
+               : m_operator->metrics().connectionClosed();
     if (opened) {
         const MHD_ConnectionInfo *info
             = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
@@ -269,8 +287,10 @@ int LobbyHttpServer::answer(MHD_Connection *connection, const Request &request, 
 {
     m_refusals.flushDue();
     const std::string caller = callerOf(connection);
+    const bool operatorPost = m_operator && std::strcmp(method, MHD_HTTP_METHOD_POST) == 0
+        && OperatorRoutes::acceptsPost(path);
     if (std::strcmp(method, MHD_HTTP_METHOD_GET) != 0
-        && std::strcmp(method, MHD_HTTP_METHOD_HEAD) != 0)
+        && std::strcmp(method, MHD_HTTP_METHOD_HEAD) != 0 && !operatorPost)
         return refuse(connection, caller, MHD_HTTP_METHOD_NOT_ALLOWED, "Method not allowed",
             "method other than GET", closeAfter);
 
@@ -289,6 +309,12 @@ int LobbyHttpServer::answer(MHD_Connection *connection, const Request &request, 
         if (const auto refused
             = admit(connection, caller, method, path, ReplyStyle::Status, closeAfter))
             return *refused;
+        if (m_operator) {
+            if (const auto page = m_operator->serve(connection, fullPath, method, caller)) {
+                writeLog(connection, caller, method, path, page->status, page->body->size());
+                return queueOperatorReply(connection, *page, closeAfter);
+            }
+        }
         writeLog(connection, caller, method, path, MHD_HTTP_NOT_FOUND, 0);
         return queueText(connection, MHD_HTTP_NOT_FOUND, {}, false, closeAfter);
     }
@@ -316,18 +342,36 @@ int LobbyHttpServer::answer(MHD_Connection *connection, const Request &request, 
         return reply(
             connection, caller, method, path, { MHD_HTTP_OK, m_settings.versionTitle }, closeAfter);
 
+    const bool registering = endpoint == "add_game.php";
+    if (m_operator
+        && (registering || endpoint == "refresh_game.php" || endpoint == "check_game.php")) {
+        if (const auto banned = m_operator->refusal(caller, registering)) {
+            m_operator->metrics().refused("banned");
+            return reply(connection, caller, method, path, { MHD_HTTP_OK, *banned }, closeAfter);
+        }
+    }
+
     const auto arg = [connection](const char *key) { return argument(connection, key); };
     LobbyReply answered;
-    if (endpoint == "add_game.php")
-        answered = lobbyReply(m_registry.addGame(caller, arg("ip_addr"), arg("desc"), arg("pass")));
-    else if (endpoint == "refresh_game.php")
-        answered = lobbyReply(m_registry.refreshGame(arg("game_id"), arg("md5sum")));
-    else if (endpoint == "remove_host.php")
-        answered = lobbyReply(m_registry.removeHost(arg("game_id"), arg("md5sum")));
-    else if (endpoint == "check_game.php")
-        answered = lobbyReply(m_registry.checkGame(caller, arg("game_id")));
-    else
-        answered = lobbyReply(m_registry.stopPlaying(caller, arg("game_id")));
+    Outcome outcome = Outcome::Ok;
+    if (registering) {
+        const Registration registration
+            = m_registry.addGame(caller, arg("ip_addr"), arg("desc"), arg("pass"));
+        outcome = registration.outcome;
+        answered = lobbyReply(registration);
+    } else {
+        if (endpoint == "refresh_game.php")
+            outcome = m_registry.refreshGame(arg("game_id"), arg("md5sum"));
+        else if (endpoint == "remove_host.php")
+            outcome = m_registry.removeHost(arg("game_id"), arg("md5sum"));
+        else if (endpoint == "check_game.php")
+            outcome = m_registry.checkGame(caller, arg("game_id"));
+        else
+            outcome = m_registry.stopPlaying(caller, arg("game_id"));
+        answered = lobbyReply(outcome);
+    }
+    if (m_operator && outcome != Outcome::Ok)
+        m_operator->metrics().refused(LobbyMetrics::reasonOf(outcome));
     return reply(connection, caller, method, path, answered, closeAfter);
 }
 
@@ -356,6 +400,8 @@ int LobbyHttpServer::refuse(MHD_Connection *connection, const std::string &calle
     const std::string &body, const std::string &reason, bool closeAfter)
 {
     m_refusals.refused(caller, reason);
+    if (m_operator)
+        m_operator->metrics().refused(reason);
     return queueText(connection, status, body, true, closeAfter);
 }
 

@@ -15,6 +15,7 @@
 struct MHD_Connection;
 struct MHD_Daemon;
 class GameRegistry;
+class OperatorRoutes;
 
 // The lobby's HTTP face: the endpoints under /skarnel/, the limits on
 // connections and callers, and one log line per request. Event-driven: a few
@@ -23,7 +24,10 @@ class GameRegistry;
 class LobbyHttpServer final
 {
 public:
-    LobbyHttpServer(GameRegistry &registry, const LobbySettings &settings, std::FILE *log);
+    // operatorRoutes, when given, adds the page, the JSON list, health,
+    // metrics and bans; the client protocol is the same either way.
+    LobbyHttpServer(GameRegistry &registry, const LobbySettings &settings, std::FILE *log,
+        OperatorRoutes *operatorRoutes = nullptr);
     ~LobbyHttpServer();
     LobbyHttpServer(const LobbyHttpServer &) = delete;
     LobbyHttpServer &operator=(const LobbyHttpServer &) = delete;
@@ -67,6 +71,7 @@ private:
     std::mutex m_logMutex;
     RefusalLog m_refusals;
     RequestDeadlines m_deadlines;
+    OperatorRoutes *const m_operator;
 
     int m_listenFd = -1; // the daemon owns it once it runs
     MHD_Daemon *m_daemon = nullptr;

@@ -68,3 +68,18 @@ GameList GameRegistry::gameList()
 {
     return m_store.list(m_clock());
 }
+
+Listing GameRegistry::listing()
+{
+    return m_store.listing(m_clock());
+}
+
+Unlisting GameRegistry::unlist(std::int64_t id)
+{
+    return m_store.unlist(id, m_clock());
+}
+
+std::string GameRegistry::unhealthy()
+{
+    return m_store.unhealthy();
+}

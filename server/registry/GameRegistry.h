@@ -35,6 +35,12 @@ public:
     Outcome stopPlaying(const std::string &caller, std::string_view gameId);
     GameList gameList();
 
+    // For the operator: the games with their details, one game removed
+    // whatever its token, and why the store cannot serve (empty when it can).
+    Listing listing();
+    Unlisting unlist(std::int64_t id);
+    std::string unhealthy();
+
 private:
     GameStore &m_store;
     const WallClock m_clock;

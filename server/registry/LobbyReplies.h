@@ -40,4 +40,6 @@ inline constexpr char TooManyRequests[] = "NOT_OK Too many requests.";
 inline constexpr char RequestTooLong[] = "NOT_OK Request too long.";
 inline constexpr char NotStored[] = "NOT_OK The lobby cannot save changes now; try again later.";
 inline constexpr char Unavailable[] = "NOT_OK The lobby is unavailable; try again later.";
+// For a banned caller whose ban gives no reason of its own.
+inline constexpr char Banned[] = "NOT_OK Banned.";
 } // namespace LobbyReplies

@@ -3,9 +3,12 @@
 #include "Outcome.h"
 
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 // A store that cannot be opened or reached at start.
 class StoreError final : public std::runtime_error
@@ -23,6 +26,47 @@ struct NewGame
     std::string token;
     std::string owner; // the caller address that registers it
     std::string network; // the owner's /24 or /64
+};
+
+// A live game as the operator's views show it.
+struct ListedGame
+{
+    std::int64_t id = 0;
+    std::string address;
+    int players = 1;
+    bool hasPassword = false;
+    std::string description;
+    std::int64_t createdMs = 0;
+    std::string owner;
+};
+
+// Every live game, oldest first, shared like the list reply: the same vector
+// comes back until the list changes, so views rendered from it can be kept.
+struct Listing
+{
+    Listing(Outcome outcome = Outcome::Ok,
+        std::shared_ptr<const std::vector<ListedGame>> games = {}, std::uint64_t expired = 0)
+        : outcome(outcome)
+        , games(std::move(games))
+        , expired(expired)
+    { }
+
+    Outcome outcome;
+    std::shared_ptr<const std::vector<ListedGame>> games;
+    // Games dropped for want of keep-alives since the store began counting.
+    std::uint64_t expired;
+};
+
+// A game taken off the list by the operator, and who had registered it.
+struct Unlisting
+{
+    Unlisting(Outcome outcome = Outcome::Ok, std::string owner = {})
+        : outcome(outcome)
+        , owner(std::move(owner))
+    { }
+
+    Outcome outcome;
+    std::string owner;
 };
 
 // Where the lobby's games live. Each call checks its limits and makes its
@@ -46,6 +90,12 @@ public:
     virtual Outcome leave(std::int64_t id, const std::string &caller, std::int64_t now) = 0;
     // Every live game as "<ip> <id> <players> <passflag> <description><BR>", oldest first.
     virtual GameList list(std::int64_t now) = 0;
+
+    // The operator's side: the games with their details, a game removed
+    // whatever its token, and why the store cannot serve (empty when it can).
+    virtual Listing listing(std::int64_t now) = 0;
+    virtual Unlisting unlist(std::int64_t id, std::int64_t now) = 0;
+    virtual std::string unhealthy() = 0;
 
 protected:
     GameStore() = default;

@@ -1,6 +1,7 @@
 #include "RedisGameStore.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include <hiredis/hiredis.h>
 
@@ -171,6 +172,76 @@ GameList RedisGameStore::list(std::int64_t now)
     std::string body(text(reply->element[1]));
     m_list = std::make_shared<const std::string>(std::move(body));
     return { Outcome::Ok, m_list };
+}
+
+Listing RedisGameStore::listing(std::int64_t now)
+{
+    const std::lock_guard lock(m_listMutex);
+    const std::uint64_t changes = m_changes.load();
+    if (m_listing.games && changes == m_listingChanges && now >= m_listingReadAt
+        && now - m_listingReadAt < ListMaxAgeMs)
+        return m_listing;
+
+    const std::string nowText = std::to_string(now);
+    // A lost version may come back with other games behind it: read afresh then.
+    const bool held = m_listing.games && !m_listVersionLost.load();
+    const RedisReply reply = run(RedisScripts::Listing, {},
+        { nowText, m_expiry, held ? std::string_view(m_listingVersion) : std::string_view() });
+    if (!reply || reply->type != REDIS_REPLY_ARRAY || reply->elements < 1)
+        return { Outcome::Unavailable };
+    m_listingReadAt = now;
+    m_listingChanges = changes;
+    const std::string_view version = text(reply->element[0]);
+    if (held && version == m_listingVersion)
+        return m_listing;
+    if (reply->elements < 2)
+        return { Outcome::Unavailable };
+
+    constexpr std::size_t Fields = 7;
+    const auto number = [](const redisReply *field) {
+        return std::strtoll(std::string(text(field)).c_str(), nullptr, 10);
+    };
+    auto games = std::make_shared<std::vector<ListedGame>>();
+    games->reserve((reply->elements - 2) / Fields);
+    for (std::size_t at = 2; at + Fields <= reply->elements; at += Fields) {
+        redisReply *const *field = reply->element + at;
+        games->push_back({ number(field[0]), std::string(text(field[1])), int(number(field[6])),
+            text(field[2]) == "1", std::string(text(field[3])), number(field[4]),
+            std::string(text(field[5])) });
+    }
+    m_listingVersion = std::string(version);
+    m_listing = { Outcome::Ok, std::move(games), std::uint64_t(number(reply->element[1])) };
+    return m_listing;
+}
+
+Unlisting RedisGameStore::unlist(std::int64_t id, std::int64_t now)
+{
+    const std::string nowText = std::to_string(now);
+    const std::string idText = std::to_string(id);
+    const RedisReply reply = run(RedisScripts::Unlist, {}, { nowText, m_expiry, idText });
+    changed();
+    if (!reply)
+        return { Outcome::Unavailable };
+    if (reply->type == REDIS_REPLY_INTEGER)
+        return { Outcome::GameNotFound };
+    return { Outcome::Ok, std::string(text(reply.get())) };
+}
+
+std::string RedisGameStore::unhealthy()
+{
+    std::unique_ptr<RedisConnection> connection = borrow();
+    if (!connection)
+        return "redis at " + m_address.describe() + " cannot be reached";
+    const RedisReply reply = connection->command({ "PING" });
+    if (!reply) {
+        std::string why = "redis at " + m_address.describe() + ": " + connection->error();
+        m_outage.failed(connection->error());
+        return why;
+    }
+    giveBack(std::move(connection));
+    if (reply->type == REDIS_REPLY_ERROR)
+        return "redis at " + m_address.describe() + ": " + std::string(reply->str, reply->len);
+    return {};
 }
 
 RedisReply RedisGameStore::run(RedisScripts::Script script,

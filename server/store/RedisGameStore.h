@@ -35,6 +35,9 @@ public:
     Outcome join(std::int64_t id, const std::string &caller, std::int64_t now) override;
     Outcome leave(std::int64_t id, const std::string &caller, std::int64_t now) override;
     GameList list(std::int64_t now) override;
+    Listing listing(std::int64_t now) override;
+    Unlisting unlist(std::int64_t id, std::int64_t now) override;
+    std::string unhealthy() override;
 
 private:
     // Runs a script; nullptr when Redis failed (logged, and the connection dropped).
@@ -69,4 +72,10 @@ private:
     std::string m_listVersion;
     std::int64_t m_listReadAt = 0;
     std::uint64_t m_listChanges = 0;
+
+    // The same for the operator's views, guarded by m_listMutex.
+    Listing m_listing;
+    std::string m_listingVersion;
+    std::int64_t m_listingReadAt = 0;
+    std::uint64_t m_listingChanges = 0;
 };

@@ -40,11 +40,16 @@ local function sweep()
   local lapsed = redis.call('ZRANGEBYSCORE', P .. 'seen', '-inf', now - expiry,
     'LIMIT', 0, 1000)
   for _, id in ipairs(lapsed) do drop(id) end
+  if #lapsed > 0 then redis.call('INCRBY', P .. 'expired', #lapsed) end
 end
 local function alive(id)
   local seen = redis.call('ZSCORE', P .. 'seen', id)
   if not seen then return false end
-  if tonumber(seen) <= now - expiry then drop(id) return false end
+  if tonumber(seen) <= now - expiry then
+    drop(id)
+    redis.call('INCR', P .. 'expired')
+    return false
+  end
   return true
 end
 local function owned(id, token)
@@ -134,6 +139,30 @@ redis.call('SET', P .. 'list_version', version)
 return { version, list }
 )lua";
 
+// The operator's views: every live game with its details, read only when
+// the version moved.
+const char ListingBody[] = R"lua(
+local version = redis.call('GET', P .. 'version') or '0'
+if version == ARGV[3] then return { version } end
+local out = { version, redis.call('GET', P .. 'expired') or '0' }
+for _, id in ipairs(redis.call('ZRANGE', P .. 'live', 0, -1)) do
+  local game = redis.call('HMGET', P .. 'game:' .. id,
+    'address', 'password', 'description', 'created', 'owner')
+  out[#out + 1] = id
+  for i = 1, 5 do out[#out + 1] = game[i] or '' end
+  out[#out + 1] = tostring(1 + redis.call('SCARD', P .. 'players:' .. id))
+end
+return out
+)lua";
+
+const char UnlistBody[] = R"lua(
+local id = ARGV[3]
+if not alive(id) then return -1 end
+local owner = redis.call('HGET', P .. 'game:' .. id, 'owner') or ''
+drop(id)
+return owner
+)lua";
+
 // The generic cell rate algorithm: one timestamp per key, the time at which
 // the caller's bucket would be full again. Same limits as a token bucket of
 // `burst` refilled at `rate` per second.
@@ -170,6 +199,8 @@ const std::string &source(Script script)
         std::string(Common) + LeaveBody,
         std::string(Common) + ListBody,
         AdmitSource,
+        std::string(Common) + ListingBody,
+        std::string(Common) + UnlistBody,
     };
     static_assert(std::size(sources) == ScriptCount);
     return sources[script];

@@ -14,6 +14,7 @@
 //   seen                    sorted set of ids scored by last-seen time: expiry
 //   owners, networks        hashes: live games per owner address and per network
 //   version                 counter bumped by every change the list shows
+//   expired                 counter of games dropped for want of keep-alives
 //   list, list_version      the list reply rendered for that version (a cache, not persisted)
 //   rate:a:<addr>, rate:n:<net>   request-rate state (GCRA), expiring on their own
 namespace RedisScripts {
@@ -38,6 +39,12 @@ enum Script
     // KEYS: address key, network key. ARGV: now, then rate and burst of the
     // address, then of the network (rate 0: no limit). Returns 0 or 1 refused.
     Admit,
+    // ARGV: now, expiry, the version the caller holds. Returns { version }
+    // when that is still current, else { version, expired count, then per
+    // game id, address, password, description, created, owner, players }.
+    Listing,
+    // ARGV: now, expiry, id. Returns the owner's address, or -1 not found.
+    Unlist,
     ScriptCount,
 };
 

@@ -162,6 +162,40 @@ GameList SqliteGameStore::list(std::int64_t now)
     return { Outcome::Ok, m_list };
 }
 
+Listing SqliteGameStore::listing(std::int64_t now)
+{
+    const std::lock_guard lock(m_mutex);
+    expire(now);
+    if (!m_listing) {
+        auto games = std::make_shared<std::vector<ListedGame>>();
+        games->reserve(m_games.size());
+        for (const auto &[id, game] : m_games)
+            games->push_back({ id, game.address, game.players, game.hasPassword, game.description,
+                game.createdMs, game.owner });
+        m_listing = std::move(games);
+    }
+    return { Outcome::Ok, m_listing, m_expired };
+}
+
+Unlisting SqliteGameStore::unlist(std::int64_t id, std::int64_t now)
+{
+    const std::lock_guard lock(m_mutex);
+    expire(now);
+    const auto game = m_games.find(id);
+    if (game == m_games.end())
+        return { Outcome::GameNotFound };
+    if (!written([&] { m_file.remove({ id }); }))
+        return { Outcome::NotStored };
+    Unlisting unlisted { Outcome::Ok, game->second.owner };
+    erase(game);
+    return unlisted;
+}
+
+std::string SqliteGameStore::unhealthy()
+{
+    return m_outage.inOutage() ? "the database cannot be written" : std::string();
+}
+
 void SqliteGameStore::expire(std::int64_t now)
 {
     if (m_games.empty() || now < m_nextExpiry)
@@ -181,6 +215,7 @@ void SqliteGameStore::expire(std::int64_t now)
         written([&] { m_file.remove(lapsed); });
     for (const std::int64_t id : lapsed)
         erase(m_games.find(id));
+    m_expired += lapsed.size();
     m_nextExpiry = nextExpiry;
 }
 
@@ -222,4 +257,5 @@ template <typename Write> bool SqliteGameStore::written(Write &&write)
 void SqliteGameStore::listChanged()
 {
     m_listCurrent = false;
+    m_listing.reset();
 }

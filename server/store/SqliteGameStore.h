@@ -9,8 +9,10 @@
 
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 // The embedded store of a single lobby node: every game in memory, written
 // through to an SQLite file before the change is made in memory, so the two
@@ -29,6 +31,9 @@ public:
     Outcome join(std::int64_t id, const std::string &caller, std::int64_t now) override;
     Outcome leave(std::int64_t id, const std::string &caller, std::int64_t now) override;
     GameList list(std::int64_t now) override;
+    Listing listing(std::int64_t now) override;
+    Unlisting unlist(std::int64_t id, std::int64_t now) override;
+    std::string unhealthy() override;
 
 private:
     using Games = std::map<std::int64_t, GameRecord>; // ids grow, so this is oldest first
@@ -58,4 +63,8 @@ private:
     std::mutex m_listMutex;
     std::shared_ptr<const std::string> m_list;
     bool m_listCurrent = false; // guarded by m_mutex
+
+    // The same for the operator's views; guarded by m_mutex.
+    std::shared_ptr<const std::vector<ListedGame>> m_listing;
+    std::uint64_t m_expired = 0;
 };

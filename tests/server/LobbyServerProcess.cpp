@@ -49,6 +49,12 @@ bool LobbyServerProcess::start(const QStringList &options)
     return false;
 }
 
+void LobbyServerProcess::signal(int number)
+{
+    if (m_process.state() == QProcess::Running)
+        ::kill(pid_t(m_process.processId()), number);
+}
+
 void LobbyServerProcess::kill()
 {
     m_process.kill();

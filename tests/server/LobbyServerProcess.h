@@ -24,6 +24,9 @@ public:
     QString baseUrl() const { return m_baseUrl; }
     quint16 port() const { return m_port; }
 
+    // Sends a signal (SIGHUP: reread the ban file).
+    void signal(int number);
+
     // SIGKILL, as a crash would; waits until the process is gone.
     void kill();
     // SIGTERM; true when the server ended on its own with exit code 0.

@@ -18,9 +18,22 @@ struct Reply
 {
     int status = -1; // -1: no reply at all
     QByteArray body;
+    QByteArray head; // status line and headers
+
+    // The value of one header, found by its name in any case; empty when absent.
+    QByteArray header(const QByteArray &name) const
+    {
+        for (const QByteArray &line : head.split('\n')) {
+            const qsizetype colon = line.indexOf(':');
+            if (colon > 0 && line.left(colon).trimmed().compare(name, Qt::CaseInsensitive) == 0)
+                return line.mid(colon + 1).trimmed();
+        }
+        return {};
+    }
 };
 
-inline Reply get(quint16 port, const QByteArray &target, const char *from = "127.0.0.1")
+inline Reply send(quint16 port, const QByteArray &method, const QByteArray &target,
+    const char *from = "127.0.0.1")
 {
     Reply reply;
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -39,7 +52,7 @@ inline Reply get(quint16 port, const QByteArray &target, const char *from = "127
     QByteArray raw;
     if (::bind(fd, reinterpret_cast<sockaddr *>(&local), sizeof local) == 0
         && ::connect(fd, reinterpret_cast<sockaddr *>(&remote), sizeof remote) == 0) {
-        const QByteArray request = "GET " + target + " HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n";
+        const QByteArray request = method + ' ' + target + " HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n";
         if (::send(fd, request.constData(), std::size_t(request.size()), MSG_NOSIGNAL)
             == request.size()) {
             char buffer[4096];
@@ -52,8 +65,14 @@ inline Reply get(quint16 port, const QByteArray &target, const char *from = "127
     if (!raw.startsWith("HTTP/1.") || headerEnd < 0)
         return reply;
     reply.status = raw.mid(9, 3).toInt();
+    reply.head = raw.left(headerEnd);
     reply.body = raw.mid(headerEnd + 4);
     return reply;
+}
+
+inline Reply get(quint16 port, const QByteArray &target, const char *from = "127.0.0.1")
+{
+    return send(port, "GET", target, from);
 }
 
 // "/skarnel/<endpoint>", as the lobby client would send it.

@@ -2,6 +2,7 @@
 // with a certificate authority made here, in front of the real lobby.
 #include "LobbyServerProcess.h"
 #include "RawConnection.h"
+#include "RawHttp.h"
 
 #include "LobbyClient.h"
 #include "LobbyFetch.h"
@@ -117,12 +118,16 @@ private:
         site.replace("/etc/nginx/skarnel-lobby-limits.conf",
             (deploy + "skarnel-lobby-limits.conf").toUtf8());
         site.replace("127.0.0.1:8661", "127.0.0.1:" + QByteArray::number(m_lobby.port()));
+        site.replace("/var/lib/nginx/skarnel-lobby", path("cache").toUtf8());
         // Every machine-specific line found and moved, or the test proves nothing.
         if (site.contains("letsencrypt") || site.contains(":8661") || site.contains(":443")
-            || site.contains("include /etc/") || !site.contains(" ssl;"))
+            || site.contains("include /etc/") || site.contains("/var/lib/")
+            || !site.contains(" ssl;"))
             return false;
         const QByteArray folder = m_dir.path().toUtf8();
-        const QByteArray config = "pid " + folder + "/nginx.pid;\nerror_log " + folder
+        // Workers as the test's own user, so that they may write the cache in its folder.
+        const QByteArray config = QByteArray(::geteuid() == 0 ? "user root;\n" : "") + "pid "
+            + folder + "/nginx.pid;\nerror_log " + folder
             + "/error.log;\nworker_processes 1;\nevents { worker_connections 64; }\nhttp {\n"
               "access_log off;\nclient_body_temp_path "
             + folder + "/body;\nproxy_temp_path " + folder + "/proxy;\nfastcgi_temp_path " + folder
@@ -210,6 +215,33 @@ private slots:
         QVERIFY(player.send(
             lobbyRequest("/skarnel/ip.php", "HTTP/1.0", "X-Forwarded-For: 203.0.113.9\r\n")));
         QCOMPARE(replyBodies(player.readAll()), QList<QByteArray> { "127.0.0.7" });
+    }
+
+    void operatorViewsThroughTheProxy()
+    {
+        const QByteArray game = RawHttp::lobby(
+            m_plainPort, "add_game.php?ip_addr=127.0.0.8&desc=Proxied&pass=0", "127.0.0.8")
+                                    .body;
+        QVERIFY2(!game.startsWith("NOT_OK") && !game.isEmpty(), game.constData());
+        for (const QByteArray target : { "/", "/skarnel/", "/skarnel/games.json" }) {
+            const RawHttp::Reply view = RawHttp::get(m_plainPort, target, "127.0.0.8");
+            QCOMPARE(view.status, 200);
+            QVERIFY2(view.body.contains("Proxied"), target.constData());
+        }
+        QVERIFY(RawHttp::get(m_plainPort, "/")
+                    .header("Content-Security-Policy")
+                    .contains("default-src 'none'"));
+        // nginx keeps the views for a second: asked again, one comes from its cache.
+        QTRY_COMPARE_WITH_TIMEOUT(
+            RawHttp::get(m_plainPort, "/skarnel/games.json").header("X-Cache-Status"),
+            QByteArray("HIT"), 10000);
+
+        // What is for the lobby's own machine never passes, and never reaches the lobby.
+        const QByteArray before = m_lobby.log();
+        QCOMPARE(RawHttp::get(m_plainPort, "/metrics", "127.0.0.8").status, 403);
+        QCOMPARE(RawHttp::get(m_plainPort, "/healthz", "127.0.0.8").status, 403);
+        QCOMPARE(RawHttp::send(m_plainPort, "POST", "/admin/unlist?id=1", "127.0.0.8").status, 403);
+        QCOMPARE(m_lobby.log(), before);
     }
 
     void plainHttpThroughTheProxy()

@@ -1,0 +1,257 @@
+#include "OperatorRoutes.h"
+
+#include "HttpExchange.h"
+#include "LobbyText.h"
+#include "RefusalLog.h"
+#include "operator/GamePage.h"
+#include "operator/GamesJson.h"
+#include "registry/LobbyReplies.h"
+
+#include <fstream>
+#include <sstream>
+
+#include <microhttpd.h>
+
+namespace {
+
+constexpr std::string_view UnlistPath = "/admin/unlist";
+
+std::shared_ptr<const std::string> shared(std::string text)
+{
+    return std::make_shared<const std::string>(std::move(text));
+}
+
+OperatorReply plain(int status, std::string text)
+{
+    OperatorReply reply;
+    reply.status = status;
+    reply.body = shared(std::move(text) + '\n');
+    return reply;
+}
+
+OperatorReply unavailable()
+{
+    OperatorReply reply
+        = plain(MHD_HTTP_SERVICE_UNAVAILABLE, "The lobby is unavailable; try again later.");
+    reply.headers.push_back({ "Retry-After", "5" });
+    return reply;
+}
+
+} // namespace
+
+OperatorRoutes::OperatorRoutes(GameRegistry &registry, LobbyMetrics &metrics,
+    const LobbySettings &settings, std::FILE *log, WallClock clock)
+    : m_registry(registry)
+    , m_metrics(metrics)
+    , m_banFile(settings.banFile)
+    , m_unlistHoldMs(std::chrono::milliseconds(settings.unlistHold).count())
+    , m_metricsFrom(TrustedProxies::parse(settings.metricsFrom).value_or(TrustedProxies()))
+    , m_log(log)
+    , m_clock(std::move(clock))
+{ }
+
+bool OperatorRoutes::acceptsPost(std::string_view path)
+{
+    return path == UnlistPath;
+}
+
+std::optional<OperatorReply> OperatorRoutes::serve(MHD_Connection *connection,
+    std::string_view path, std::string_view method, const std::string &caller)
+{
+    const bool internal = path == "/metrics" || path == UnlistPath;
+    if (internal && !m_metricsFrom.contains(caller)) {
+        m_metrics.refused("not_metrics_address");
+        return plain(MHD_HTTP_FORBIDDEN, "Forbidden.");
+    }
+    if (path == UnlistPath)
+        return unlist(connection, method);
+    if (method == MHD_HTTP_METHOD_POST)
+        return plain(MHD_HTTP_METHOD_NOT_ALLOWED, "Method not allowed.");
+    if (path == "/" || path == "/skarnel/")
+        return page();
+    if (path == "/skarnel/games.json")
+        return gamesJson();
+    if (path == "/healthz")
+        return health();
+    if (path == "/metrics")
+        return metricsText();
+    return std::nullopt;
+}
+
+OperatorReply OperatorRoutes::page()
+{
+    const Listing listing = m_registry.listing();
+    if (listing.outcome != Outcome::Ok || !listing.games)
+        return unavailable();
+    std::shared_ptr<const std::string> body;
+    {
+        const std::lock_guard lock(m_cacheMutex);
+        if (m_pageFor != listing.games || !m_page) {
+            m_page = shared(GamePage::render(*listing.games, m_clock()));
+            m_pageFor = listing.games;
+        }
+        body = m_page;
+    }
+    return { MHD_HTTP_OK, std::move(body), "text/html; charset=utf-8",
+        { { "Content-Security-Policy", GamePage::contentSecurityPolicy() },
+            { "X-Content-Type-Options", "nosniff" }, { "Referrer-Policy", "no-referrer" },
+            { "Cache-Control", "public, max-age=1" } } };
+}
+
+OperatorReply OperatorRoutes::gamesJson()
+{
+    const std::int64_t now = m_clock();
+    const Listing listing = m_registry.listing();
+    if (listing.outcome != Outcome::Ok || !listing.games)
+        return unavailable();
+    std::shared_ptr<const std::string> body;
+    {
+        const std::lock_guard lock(m_cacheMutex);
+        if (m_jsonFor != listing.games || m_jsonSecond != now / 1000 || !m_json) {
+            m_json = shared(GamesJson::render(*listing.games, now));
+            m_jsonFor = listing.games;
+            m_jsonSecond = now / 1000;
+        }
+        body = m_json;
+    }
+    return { MHD_HTTP_OK, std::move(body), "application/json",
+        { { "Cache-Control", "public, max-age=1" }, { "X-Content-Type-Options", "nosniff" },
+            { "Access-Control-Allow-Origin", "*" } } };
+}
+
+OperatorReply OperatorRoutes::health()
+{
+    const std::string why = m_registry.unhealthy();
+    OperatorReply reply
+        = why.empty() ? plain(MHD_HTTP_OK, "OK") : plain(MHD_HTTP_SERVICE_UNAVAILABLE, why);
+    reply.headers.push_back({ "Cache-Control", "no-store" });
+    return reply;
+}
+
+OperatorReply OperatorRoutes::metricsText()
+{
+    LobbyMetrics::Snapshot snapshot;
+    // Asked as /healthz asks, since the listing may come from a node's cache.
+    const Listing listing = m_registry.listing();
+    snapshot.storeUp
+        = listing.outcome == Outcome::Ok && listing.games && m_registry.unhealthy().empty();
+    if (snapshot.storeUp) {
+        snapshot.games = listing.games->size();
+        for (const ListedGame &game : *listing.games)
+            snapshot.players += std::size_t(game.players);
+        snapshot.expired = listing.expired;
+    }
+    snapshot.bans = m_bans.size();
+    return { MHD_HTTP_OK, shared(m_metrics.render(snapshot)),
+        "text/plain; version=0.0.4; charset=utf-8", { { "Cache-Control", "no-store" } } };
+}
+
+OperatorReply OperatorRoutes::unlist(MHD_Connection *connection, std::string_view method)
+{
+    if (method != MHD_HTTP_METHOD_POST) {
+        OperatorReply reply = plain(MHD_HTTP_METHOD_NOT_ALLOWED, "Method not allowed.");
+        reply.headers.push_back({ "Allow", "POST" });
+        return reply;
+    }
+    const auto id = LobbyText::parseGameId(HttpExchange::argument(connection, "id"));
+    if (!id)
+        return plain(MHD_HTTP_BAD_REQUEST, "Give the game as ?id=<number>.");
+    const std::int64_t now = m_clock();
+    const Unlisting unlisted = m_registry.unlist(*id);
+    if (unlisted.outcome == Outcome::GameNotFound)
+        return plain(MHD_HTTP_NOT_FOUND, "Game not found.");
+    if (unlisted.outcome != Outcome::Ok)
+        return unavailable();
+    m_bans.hold(unlisted.owner, now, now + m_unlistHoldMs);
+    log("unlisted game " + std::to_string(*id) + " of " + unlisted.owner
+        + "; it may not register for " + std::to_string(m_unlistHoldMs / 1000) + " s");
+    return plain(MHD_HTTP_OK, "OK");
+}
+
+std::optional<std::string> OperatorRoutes::refusal(const std::string &caller, bool registering)
+{
+    if (auto banned = m_bans.refusal(caller))
+        return banned;
+    if (registering && m_bans.held(caller, m_clock()))
+        return std::string(LobbyReplies::Banned);
+    return std::nullopt;
+}
+
+bool OperatorRoutes::reloadBans()
+{
+    if (m_banFile.empty())
+        return true;
+    std::ifstream file(m_banFile, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    if (!file) {
+        log("bans: cannot read " + m_banFile + "; the bans in force stay");
+        return false;
+    }
+    std::string error;
+    auto entries = BanList::parse(text.str(), error);
+    if (!entries) {
+        log("bans: " + m_banFile + ": " + error + "; the bans in force stay");
+        return false;
+    }
+    const std::size_t count = entries->size();
+    for (const std::string &change : m_bans.replace(std::move(*entries)))
+        log(change);
+    unlistBanned();
+    // Last, so that whoever sees this line finds the banned games gone.
+    log("bans: " + m_banFile + ": " + std::to_string(count) + " in force");
+    return true;
+}
+
+void OperatorRoutes::unlistBanned()
+{
+    if (m_bans.size() == 0)
+        return;
+    const Listing listing = m_registry.listing();
+    if (listing.outcome != Outcome::Ok || !listing.games) {
+        log("bans: the store is unavailable; banned games stay listed until the next reload");
+        return;
+    }
+    for (const ListedGame &game : *listing.games) {
+        const auto banned = m_bans.refusal(game.owner);
+        if (!banned && !m_bans.refusal(game.address))
+            continue;
+        if (m_registry.unlist(game.id).outcome == Outcome::Ok)
+            log("bans: unlisted game " + std::to_string(game.id) + " of " + game.owner);
+    }
+}
+
+void OperatorRoutes::log(const std::string &line)
+{
+    if (!m_log)
+        return;
+    std::string text = logTimestamp(m_clock());
+    text += ' ';
+    // Lines carry file text and addresses: never a control byte in the log.
+    for (const char c : line)
+        text += (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) ? '?' : c;
+    text += '\n';
+    // One write per line: stdio locks the stream, so lines never interleave.
+    std::fwrite(text.data(), 1, text.size(), m_log);
+    std::fflush(m_log);
+}
+
+int queueOperatorReply(MHD_Connection *connection, const OperatorReply &reply, bool closeAfter)
+{
+    auto *owner = new std::shared_ptr<const std::string>(reply.body);
+    MHD_Response *response = MHD_create_response_from_buffer_with_free_callback_cls(
+        (*owner)->size(), const_cast<char *>((*owner)->data()),
+        [](void *cls) { delete static_cast<std::shared_ptr<const std::string> *>(cls); }, owner);
+    if (!response) {
+        delete owner;
+        return MHD_NO;
+    }
+    MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, reply.contentType);
+    for (const auto &[name, value] : reply.headers)
+        MHD_add_response_header(response, name, value.c_str());
+    if (closeAfter)
+        MHD_add_response_header(response, MHD_HTTP_HEADER_CONNECTION, "close");
+    const int queued = MHD_queue_response(connection, unsigned(reply.status), response);
+    MHD_destroy_response(response);
+    return queued;
+}

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "LobbySettings.h"
+#include "TrustedProxies.h"
+#include "operator/BanList.h"
+#include "operator/LobbyMetrics.h"
+#include "registry/GameRegistry.h"
+
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+struct MHD_Connection;
+
+// One reply of the operator's routes, with its own headers.
+struct OperatorReply
+{
+    int status = 200;
+    std::shared_ptr<const std::string> body;
+    const char *contentType = "text/plain; charset=utf-8";
+    std::vector<std::pair<const char *, std::string>> headers;
+};
+
+// What the people who run the lobby see and do, beside the client protocol:
+// the public page (/ and /skarnel/), the JSON list (/skarnel/games.json),
+// /healthz, /metrics and POST /admin/unlist?id=N (the last two only from the
+// addresses the settings name), and the ban list. Safe from any thread.
+class OperatorRoutes final
+{
+public:
+    OperatorRoutes(GameRegistry &registry, LobbyMetrics &metrics, const LobbySettings &settings,
+        std::FILE *log, WallClock clock = systemWallClock);
+    OperatorRoutes(const OperatorRoutes &) = delete;
+    OperatorRoutes &operator=(const OperatorRoutes &) = delete;
+
+    LobbyMetrics &metrics() { return m_metrics; }
+
+    static bool acceptsPost(std::string_view path);
+    // The reply for a path of these routes; nothing for any other path.
+    std::optional<OperatorReply> serve(MHD_Connection *connection, std::string_view path,
+        std::string_view method, const std::string &caller);
+
+    // "NOT_OK …" when the caller may not do this; a registration also meets
+    // the holds of unlisted games' owners.
+    std::optional<std::string> refusal(const std::string &caller, bool registering);
+
+    // Reads the ban file (the settings' banFile) and puts it in force: each
+    // change logged once, the banned callers' games taken off the list.
+    // False, with the old bans kept, when the file cannot be read or parsed.
+    bool reloadBans();
+
+private:
+    OperatorReply page();
+    OperatorReply gamesJson();
+    OperatorReply health();
+    OperatorReply metricsText();
+    OperatorReply unlist(MHD_Connection *connection, std::string_view method);
+    void unlistBanned();
+    void log(const std::string &line);
+
+    GameRegistry &m_registry;
+    LobbyMetrics &m_metrics;
+    const std::string m_banFile;
+    const std::int64_t m_unlistHoldMs;
+    const TrustedProxies m_metricsFrom;
+    std::FILE *m_log;
+    const WallClock m_clock;
+    BanList m_bans;
+
+    // Each view is rendered once per change of the list it shows, the JSON
+    // at most once a second as well, since it carries ages.
+    std::mutex m_cacheMutex;
+    std::shared_ptr<const std::vector<ListedGame>> m_pageFor;
+    std::shared_ptr<const std::string> m_page;
+    std::shared_ptr<const std::vector<ListedGame>> m_jsonFor;
+    std::int64_t m_jsonSecond = -1;
+    std::shared_ptr<const std::string> m_json;
+};
+
+// Queues an operator reply with its headers; closeAfter closes the connection once sent.
+int queueOperatorReply(MHD_Connection *connection, const OperatorReply &reply, bool closeAfter);

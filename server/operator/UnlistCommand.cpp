@@ -1,0 +1,89 @@
+#include "UnlistCommand.h"
+
+#include "LobbySettings.h"
+#include "LobbyText.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <curl/curl.h>
+
+namespace {
+
+int usage()
+{
+    std::fprintf(
+        stderr, "usage: skarnel-lobby unlist <game id> [--listen address] [--port port]\n");
+    return 2;
+}
+
+// The address to reach a lobby listening on `listen`: a wildcard is reached on loopback.
+std::string hostOf(const std::string &listen)
+{
+    if (listen == "0.0.0.0" || listen.empty())
+        return "127.0.0.1";
+    if (listen == "::")
+        return "[::1]";
+    return listen.find(':') == std::string::npos ? listen : "[" + listen + "]";
+}
+
+} // namespace
+
+int runUnlistCommand(int argc, char **argv)
+{
+    LobbySettings settings;
+    std::string id;
+    for (int i = 2; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if ((argument == "--listen" || argument == "--port") && i + 1 < argc) {
+            if (argument == "--listen")
+                settings.listenAddress = argv[++i];
+            else
+                settings.port = std::atoi(argv[++i]);
+        } else if (id.empty() && !argument.starts_with('-')) {
+            id = argument;
+        } else {
+            return usage();
+        }
+    }
+    const auto gameId = LobbyText::parseGameId(id);
+    if (!gameId || settings.port <= 0 || settings.port > 65535)
+        return usage();
+
+    const std::string url = "http://" + hostOf(settings.listenAddress) + ':'
+        + std::to_string(settings.port) + "/admin/unlist?id=" + std::to_string(*gameId);
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    const std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(
+        curl_easy_init(), curl_easy_cleanup);
+    if (!curl)
+        return 1;
+    std::string body;
+    curl_easy_setopt(curl.get(), CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl.get(), CURLOPT_POST, 1L);
+    curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDSIZE, 0L);
+    curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDS, "");
+    curl_easy_setopt(curl.get(), CURLOPT_NOPROXY, "*");
+    curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT, 10L);
+    curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &body);
+    curl_easy_setopt(
+        curl.get(), CURLOPT_WRITEFUNCTION,
+        +[](char *data, std::size_t size, std::size_t count, void *out) {
+            auto *text = static_cast<std::string *>(out);
+            if (text->size() < 4096)
+                text->append(data, size * count);
+            return size * count;
+        });
+    const CURLcode result = curl_easy_perform(curl.get());
+    if (result != CURLE_OK) {
+        std::fprintf(
+            stderr, "cannot reach the lobby at %s: %s\n", url.c_str(), curl_easy_strerror(result));
+        return 1;
+    }
+    long status = 0;
+    curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);
+    std::fprintf(status == 200 ? stdout : stderr, "%s", body.c_str());
+    return status == 200 ? 0 : 1;
+}
