@@ -37,7 +37,30 @@ struct LobbyHttpServer::Request
 {
     std::size_t queryLength = 0;
     bool headersSeen = false;
+    // The game id as sent, before any decoding; only this spelling is an id.
+    std::optional<std::string> rawGameId;
+    std::string gameId(MHD_Connection *connection) const
+    {
+        const std::string decoded = argument(connection, "game_id");
+        return rawGameId && *rawGameId == decoded ? decoded : std::string();
+    }
 };
+
+namespace {
+
+ConnectionTable::Limits connectionLimits(const LobbySettings &settings)
+{
+    ConnectionTable::Limits limits;
+    limits.total = settings.maxConnections;
+    limits.perAddress = settings.maxConnectionsPerAddress;
+    limits.perNetwork = settings.maxConnectionsPerNetwork;
+    limits.perSite = 2 * settings.maxConnectionsPerNetwork;
+    limits.requestTimeout = settings.requestTimeout;
+    limits.minSendRate = settings.minSendRate;
+    return limits;
+}
+
+} // namespace
 
 LobbyHttpServer::LobbyHttpServer(
     GameRegistry &registry, const LobbySettings &settings, std::FILE *log)
@@ -46,7 +69,7 @@ LobbyHttpServer::LobbyHttpServer(
     , m_proxies(TrustedProxies::parse(settings.trustedProxies).value_or(TrustedProxies()))
     , m_log(log)
     , m_refusals(log, wallMs)
-    , m_deadlines(settings.requestTimeout)
+    , m_connections(connectionLimits(settings))
 { }
 
 LobbyHttpServer::~LobbyHttpServer()
@@ -92,18 +115,18 @@ bool LobbyHttpServer::run()
 {
     if (m_listenFd < 0 || m_daemon)
         return false;
+    // The table closes idle connections to make room for newcomers, so the
+    // library must take a few more than the table holds, or it would stop
+    // accepting before the table could choose whom to close.
+    const int libraryLimit = m_settings.maxConnections + m_settings.maxConnections / 4 + 16;
     // Every connection is a descriptor: make room for the cap, as far as the
     // hard limit allows.
     rlimit files {};
-    const auto wanted = rlim_t(m_settings.maxConnections) + 64;
+    const auto wanted = rlim_t(libraryLimit) + 64;
     if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < wanted) {
         files.rlim_cur = std::min(wanted, files.rlim_max);
         setrlimit(RLIMIT_NOFILE, &files);
     }
-    // Behind a proxy every connection comes from the proxy's address, so the
-    // per-address limit is the proxy's to enforce.
-    const unsigned perAddress
-        = m_proxies.isEmpty() ? unsigned(m_settings.maxConnectionsPerAddress) : 0u;
     const unsigned threads = unsigned(std::max(1, m_settings.threads));
     const auto timeout = unsigned(m_settings.requestTimeout.count() + 999) / 1000;
 
@@ -117,9 +140,9 @@ bool LobbyHttpServer::run()
             }),
             this },
         { MHD_OPTION_LISTEN_SOCKET, m_listenFd, nullptr },
-        { MHD_OPTION_CONNECTION_LIMIT, m_settings.maxConnections, nullptr },
-        { MHD_OPTION_PER_IP_CONNECTION_LIMIT, intptr_t(perAddress), nullptr },
-        // Counts silence only; RequestDeadlines bounds the whole request.
+        // The caps per caller and network are the table's (ConnectionTable).
+        { MHD_OPTION_CONNECTION_LIMIT, libraryLimit, nullptr },
+        // Counts silence only; ConnectionTable bounds the whole exchange.
         { MHD_OPTION_CONNECTION_TIMEOUT, intptr_t(std::max(1u, timeout)), nullptr },
         // The request line and headers must fit, and so nothing grows past it.
         { MHD_OPTION_CONNECTION_MEMORY_LIMIT, intptr_t(m_settings.maxRequestSize), nullptr },
@@ -189,18 +212,26 @@ bool LobbyHttpServer::isRunning() const
 void *LobbyHttpServer::onRequestLine(const char *target)
 {
     auto *request = new Request;
-    if (const char *query = std::strchr(target, '?'))
+    if (const char *query = std::strchr(target, '?')) {
         request->queryLength = std::strlen(query + 1);
+        if (const auto id = rawQueryValue(query + 1, "game_id"))
+            request->rawGameId = std::string(*id);
+    }
     return request;
+}
+
+ConnectionTable::Connection *LobbyHttpServer::tableEntry(MHD_Connection *connection) const
+{
+    const MHD_ConnectionInfo *info
+        = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+    return info ? static_cast<ConnectionTable::Connection *>(info->socket_context) : nullptr;
 }
 
 void LobbyHttpServer::onRequestDone(MHD_Connection *connection, void *context)
 {
     delete static_cast<Request *>(context);
-    const MHD_ConnectionInfo *info
-        = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
-    if (info && info->socket_context)
-        m_deadlines.replied(static_cast<RequestDeadlines::Connection *>(info->socket_context));
+    if (ConnectionTable::Connection *entry = tableEntry(connection))
+        m_connections.replied(entry);
 }
 
 void LobbyHttpServer::onConnection(MHD_Connection *connection, void **socketContext, bool opened)
@@ -208,9 +239,13 @@ void LobbyHttpServer::onConnection(MHD_Connection *connection, void **socketCont
     if (opened) {
         const MHD_ConnectionInfo *info
             = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
-        *socketContext = info ? m_deadlines.opened(info->connect_fd) : nullptr;
+        // Behind a proxy the callers are the proxy's to count.
+        const std::string peer = peerAddress(connection);
+        *socketContext = info
+            ? m_connections.opened(info->connect_fd, m_proxies.contains(peer) ? std::string() : peer)
+            : nullptr;
     } else if (*socketContext) {
-        m_deadlines.closed(static_cast<RequestDeadlines::Connection *>(*socketContext));
+        m_connections.closed(static_cast<ConnectionTable::Connection *>(*socketContext));
         *socketContext = nullptr;
     }
 }
@@ -236,13 +271,11 @@ int LobbyHttpServer::onRequest(MHD_Connection *connection, const char *path, con
     const bool closeAfter = std::strcmp(version, MHD_HTTP_VERSION_1_0) == 0;
     if (!request->headersSeen) {
         request->headersSeen = true;
-        const MHD_ConnectionInfo *info
-            = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
-        if (info && info->socket_context)
-            m_deadlines.requestArrived(
-                static_cast<RequestDeadlines::Connection *>(info->socket_context));
-        // A body on a request without one would be read as the next request
-        // by whoever reads it differently: refuse it, and close.
+        if (ConnectionTable::Connection *entry = tableEntry(connection))
+            m_connections.requestArrived(entry);
+        // A body on a request without one, or one framed two ways, would be
+        // read as the next request by whoever reads it differently: refuse
+        // it, and close.
         if (hasBody(connection))
             return refuse(connection, callerOf(connection), MHD_HTTP_BAD_REQUEST, "Bad request",
                 "request with a body", true);
@@ -299,6 +332,9 @@ int LobbyHttpServer::answer(MHD_Connection *connection, const Request &request, 
         return refuse(
             connection, caller, tooLong.status, tooLong.body, "query too long", closeAfter);
     }
+    if (endpoint == "refresh_game.php" || endpoint == "remove_host.php")
+        return answerOwner(connection, request, caller, method, path,
+            endpoint == "refresh_game.php", closeAfter);
     if (const auto refused = admit(connection, caller, method, path, style, closeAfter))
         return *refused;
 
@@ -308,6 +344,8 @@ int LobbyHttpServer::answer(MHD_Connection *connection, const Request &request, 
             return reply(connection, caller, method, path,
                 lobbyReply(list.outcome, ReplyStyle::Status), closeAfter);
         writeLog(connection, caller, method, path, MHD_HTTP_OK, list.body->size());
+        if (ConnectionTable::Connection *entry = tableEntry(connection))
+            m_connections.replying(entry, list.body->size());
         return queueShared(connection, std::move(list.body), closeAfter);
     }
     if (endpoint == "ip.php")
@@ -318,16 +356,36 @@ int LobbyHttpServer::answer(MHD_Connection *connection, const Request &request, 
 
     const auto arg = [connection](const char *key) { return argument(connection, key); };
     LobbyReply answered;
-    if (endpoint == "add_game.php")
-        answered = lobbyReply(m_registry.addGame(caller, arg("ip_addr"), arg("desc"), arg("pass")));
-    else if (endpoint == "refresh_game.php")
-        answered = lobbyReply(m_registry.refreshGame(arg("game_id"), arg("md5sum")));
-    else if (endpoint == "remove_host.php")
-        answered = lobbyReply(m_registry.removeHost(arg("game_id"), arg("md5sum")));
-    else if (endpoint == "check_game.php")
-        answered = lobbyReply(m_registry.checkGame(caller, arg("game_id")));
-    else
-        answered = lobbyReply(m_registry.stopPlaying(caller, arg("game_id")));
+    if (endpoint == "add_game.php") {
+        const bool forwarded = m_proxies.contains(peerAddress(connection));
+        answered = lobbyReply(
+            m_registry.addGame(caller, arg("ip_addr"), arg("desc"), arg("pass"), forwarded));
+    } else if (endpoint == "check_game.php") {
+        answered = lobbyReply(m_registry.checkGame(caller, request.gameId(connection)));
+    } else {
+        answered = lobbyReply(m_registry.stopPlaying(caller, request.gameId(connection)));
+    }
+    return reply(connection, caller, method, path, answered, closeAfter);
+}
+
+int LobbyHttpServer::answerOwner(MHD_Connection *connection, const Request &request,
+    const std::string &caller, const char *method, const char *path, bool refresh,
+    bool closeAfter)
+{
+    const std::string id = request.gameId(connection);
+    const std::string token = argument(connection, "md5sum");
+    const Outcome outcome
+        = refresh ? m_registry.refreshGame(id, token) : m_registry.removeHost(id, token);
+    // Without the game's token nothing was changed: the caller pays as for any request.
+    if (outcome == Outcome::GameNotFound || outcome == Outcome::WrongToken) {
+        if (const auto refused
+            = admit(connection, caller, method, path, ReplyStyle::Body, closeAfter))
+            return *refused;
+    }
+    const LobbyReply answered = lobbyReply(outcome);
+    if (outcome == Outcome::TooManyRequests)
+        return refuse(connection, caller, answered.status, answered.body,
+            "too many keep-alives for one game", closeAfter);
     return reply(connection, caller, method, path, answered, closeAfter);
 }
 
