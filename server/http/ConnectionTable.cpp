@@ -161,9 +161,16 @@ void ConnectionTable::sweep()
     while (!m_wake.wait_for(lock, period, [this] { return m_stopping; })) {
         const Clock::time_point now = Clock::now();
         for (Connection *connection : m_open) {
-            // The fd stays valid until then, since closed() comes first and needs this lock.
-            if (!connection->shutDown && now >= connection->deadline)
-                shutDown(connection);
+            if (connection->shutDown || now < connection->deadline)
+                continue;
+            // A reply still queued goes too: the close resets the connection
+            // instead of leaving the kernel to trickle the rest out. The fd
+            // stays valid until then, since closed() comes first and needs this lock.
+            if (connection->busy) {
+                const linger reset { 1, 0 };
+                setsockopt(connection->fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+            }
+            shutDown(connection);
         }
     }
 }
