@@ -149,7 +149,8 @@ bool hasBody(MHD_Connection *connection)
             auto *f = static_cast<Framing *>(cls);
             if (strcasecmp(key, MHD_HTTP_HEADER_CONTENT_LENGTH) == 0) {
                 ++f->lengths;
-                f->nonZeroLength = f->nonZeroLength || !value || std::string_view(value, size) != "0";
+                f->nonZeroLength
+                    = f->nonZeroLength || !value || std::string_view(value, size) != "0";
             } else if (strcasecmp(key, MHD_HTTP_HEADER_TRANSFER_ENCODING) == 0) {
                 f->coding = true;
             }

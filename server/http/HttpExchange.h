@@ -14,8 +14,7 @@ namespace HttpExchange {
 
 // Log text stays on one line and shows no raw bytes of the caller's. With a
 // limit, the escaped text is cut to at most that many bytes plus "...".
-void appendEscaped(
-    std::string &out, std::string_view text, std::size_t limit = std::string::npos);
+void appendEscaped(std::string &out, std::string_view text, std::size_t limit = std::string::npos);
 
 // Query values decode as form values always have here: "%HH" is a byte and
 // "+" a space. For the library's unescape hook; returns the new length.

@@ -241,9 +241,9 @@ void LobbyHttpServer::onConnection(MHD_Connection *connection, void **socketCont
             = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
         // Behind a proxy the callers are the proxy's to count.
         const std::string peer = peerAddress(connection);
-        *socketContext = info
-            ? m_connections.opened(info->connect_fd, m_proxies.contains(peer) ? std::string() : peer)
-            : nullptr;
+        *socketContext = info ? m_connections.opened(
+                             info->connect_fd, m_proxies.contains(peer) ? std::string() : peer)
+                              : nullptr;
     } else if (*socketContext) {
         m_connections.closed(static_cast<ConnectionTable::Connection *>(*socketContext));
         *socketContext = nullptr;
@@ -333,8 +333,8 @@ int LobbyHttpServer::answer(MHD_Connection *connection, const Request &request, 
             connection, caller, tooLong.status, tooLong.body, "query too long", closeAfter);
     }
     if (endpoint == "refresh_game.php" || endpoint == "remove_host.php")
-        return answerOwner(connection, request, caller, method, path,
-            endpoint == "refresh_game.php", closeAfter);
+        return answerOwner(
+            connection, request, caller, method, path, endpoint == "refresh_game.php", closeAfter);
     if (const auto refused = admit(connection, caller, method, path, style, closeAfter))
         return *refused;
 
@@ -369,8 +369,7 @@ int LobbyHttpServer::answer(MHD_Connection *connection, const Request &request, 
 }
 
 int LobbyHttpServer::answerOwner(MHD_Connection *connection, const Request &request,
-    const std::string &caller, const char *method, const char *path, bool refresh,
-    bool closeAfter)
+    const std::string &caller, const char *method, const char *path, bool refresh, bool closeAfter)
 {
     const std::string id = request.gameId(connection);
     const std::string token = argument(connection, "md5sum");

@@ -59,9 +59,8 @@ private:
     // A keep-alive or withdraw: with the game's token it is charged to the
     // game, so that neighbours using up the network's requests cannot make
     // an honest host's game lapse; without it, to the caller as any request.
-    int answerOwner(MHD_Connection *connection, const Request &request,
-        const std::string &caller, const char *method, const char *path, bool refresh,
-        bool closeAfter);
+    int answerOwner(MHD_Connection *connection, const Request &request, const std::string &caller,
+        const char *method, const char *path, bool refresh, bool closeAfter);
     ConnectionTable::Connection *tableEntry(MHD_Connection *connection) const;
     std::string callerOf(MHD_Connection *connection) const;
     void writeLog(MHD_Connection *connection, const std::string &caller, const char *method,

@@ -122,8 +122,8 @@ Outcome RedisGameStore::refresh(std::int64_t id, std::string_view token, std::in
     const std::string idText = std::to_string(id);
     const std::string interval = std::to_string(m_limits.keepAliveInterval.count());
     const std::string burst = std::to_string(m_limits.keepAliveBurst);
-    return ownedOutcome(run(
-        RedisScripts::Refresh, {}, { nowText, m_expiry, idText, token, interval, burst }));
+    return ownedOutcome(
+        run(RedisScripts::Refresh, {}, { nowText, m_expiry, idText, token, interval, burst }));
 }
 
 Outcome RedisGameStore::remove(std::int64_t id, std::string_view token, std::int64_t now)
@@ -144,8 +144,8 @@ Outcome RedisGameStore::join(std::int64_t id, const std::string &caller, std::in
     const std::string player = LobbyText::playerOf(caller);
     const std::string site = LobbyText::siteOf(caller);
     const std::string perSite = std::to_string(m_limits.maxPlayersPerSite());
-    const Outcome outcome = ownedOutcome(run(
-        RedisScripts::Join, {}, { nowText, m_expiry, idText, player, most, site, perSite }));
+    const Outcome outcome = ownedOutcome(
+        run(RedisScripts::Join, {}, { nowText, m_expiry, idText, player, most, site, perSite }));
     changed();
     return outcome;
 }
@@ -156,8 +156,8 @@ Outcome RedisGameStore::leave(std::int64_t id, const std::string &caller, std::i
     const std::string idText = std::to_string(id);
     const std::string player = LobbyText::playerOf(caller);
     const std::string site = LobbyText::siteOf(caller);
-    const Outcome outcome = ownedOutcome(
-        run(RedisScripts::Leave, {}, { nowText, m_expiry, idText, player, site }));
+    const Outcome outcome
+        = ownedOutcome(run(RedisScripts::Leave, {}, { nowText, m_expiry, idText, player, site }));
     changed();
     return outcome;
 }

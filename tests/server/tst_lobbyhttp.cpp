@@ -354,8 +354,8 @@ private slots:
         QTest::newRow("long path of bytes to escape") << "/skarnel/" + QByteArray(5000, '\x7f');
         QTest::newRow("long query")
             << "/skarnel/check_game.php?game_id=1&" + QByteArray(15000, 'k') + "=1";
-        QTest::newRow("long escaped query")
-            << "/skarnel/check_game.php?x=" + QByteArray(3000, 'q').replace("q", "%FF") + "&game_id=1";
+        QTest::newRow("long escaped query") << "/skarnel/check_game.php?x="
+                + QByteArray(3000, 'q').replace("q", "%FF") + "&game_id=1";
     }
     void logLinesStayShort()
     {

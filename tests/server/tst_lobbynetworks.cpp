@@ -196,7 +196,7 @@ private slots:
         LobbyServerProcess lobby;
         QVERIFY(start(lobby, "sqlite",
             { "--max-games-per-address", "0", "--max-games-per-network", "0", "--request-timeout",
-                "1", "--min-send-rate", "64" }));
+                "2", "--min-send-rate", "128" }));
         RawConnection host("127.0.0.1", lobby.port());
         const QByteArray description(50, 'd');
         constexpr int Games = 6000;
@@ -214,10 +214,11 @@ private slots:
         RawConnection reader("127.0.0.3", lobby.port(), 4096);
         QVERIFY(reader.send(lobbyRequest("/skarnel/send_list.php")));
         qsizetype received = 0;
-        // About 10 KB/s: the whole list would take the reader 40 s.
+        // About 40 KB/s, never silent for long, yet the whole list would
+        // take the reader some 10 s.
         while (!reader.closedByServer() && received < listSize) {
-            received += reader.readUpTo(512).size();
-            QThread::msleep(50);
+            received += reader.readUpTo(1024).size();
+            QThread::msleep(25);
         }
         QVERIFY(reader.closedByServer());
         QVERIFY2(received < listSize, QByteArray::number(received).constData());

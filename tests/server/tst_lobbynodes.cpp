@@ -297,7 +297,9 @@ private slots:
     {
         RedisServerProcess redis;
         QVERIFY2(redis.start(), qPrintable(redis.error()));
-        const auto a = node({ "--redis-timeout", "300" }, &redis);
+        // Without request rates, the registration is the first command Redis does not answer.
+        const auto a
+            = node({ "--redis-timeout", "300", "--rate", "0", "--network-rate", "0" }, &redis);
         QVERIFY(!add(*a, "127.0.0.1", "first").id.isEmpty());
         redis.freeze();
         QCOMPARE(RawHttp::lobby(a->port(), addQuery("unconfirmed")).status, 503);
@@ -426,9 +428,9 @@ private slots:
         if (store.isEmpty())
             store = QStringList { "--redis", m_redis.socketPath() };
         LobbyServerProcess lobby;
-        QVERIFY2(lobby.start(store
-                     + QStringList { "--rate", "0", "--network-rate", "0.01", "--network-burst",
-                         "4" }),
+        QVERIFY2(
+            lobby.start(store
+                + QStringList { "--rate", "0", "--network-rate", "0.01", "--network-burst", "4" }),
             qPrintable(lobby.error()));
         const Game game = add(lobby, "127.0.7.1");
         QVERIFY(!game.id.isEmpty());
@@ -443,8 +445,8 @@ private slots:
             QCOMPARE(body(lobby, keepAlive + game.token, "127.0.7.1"), "OK");
         QCOMPARE(body(lobby, keepAlive + game.token, "127.0.7.1"), "NOT_OK Too many requests.");
         // Without the token, the network pays, and its budget is spent.
-        QCOMPARE(body(lobby, keepAlive + QByteArray(32, '0'), "127.0.7.3"),
-            "NOT_OK Too many requests.");
+        QCOMPARE(
+            body(lobby, keepAlive + QByteArray(32, '0'), "127.0.7.3"), "NOT_OK Too many requests.");
         QCOMPARE(body(lobby, "remove_host.php?game_id=" + game.id + "&md5sum=" + game.token,
                      "127.0.7.1"),
             "OK");
