@@ -3,9 +3,9 @@
 #include "LobbyServerProcess.h"
 
 #include "LobbyClient.h"
+#include "LobbyFetch.h"
 #include "LobbyEndpoints.h"
 #include "LobbyError.h"
-#include "LobbyFetch.h"
 
 #include <QProcess>
 #include <QRegularExpression>

@@ -4,9 +4,9 @@
 #include "RawConnection.h"
 
 #include "LobbyClient.h"
+#include "LobbyFetch.h"
 #include "LobbyEndpoints.h"
 #include "LobbyError.h"
-#include "LobbyFetch.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -182,10 +182,8 @@ private slots:
         const LobbyReply::Registration game = LobbyReply::registration(reply);
         QVERIFY2(!LobbyReply::isRefusal(reply) && !game.token.isEmpty(), qPrintable(reply));
         QVERIFY(fetchBody(client, LobbyEndpoints::gameList(base)).contains(" over TLS<BR>"));
-        QCOMPARE(
-            fetchBody(client, LobbyEndpoints::refreshGame(base, game.gameId, game.token)), "OK");
-        QCOMPARE(
-            fetchBody(client, LobbyEndpoints::removeHost(base, game.gameId, game.token)), "OK");
+        QCOMPARE(fetchBody(client, LobbyEndpoints::refreshGame(base, game.gameId, game.token)), "OK");
+        QCOMPARE(fetchBody(client, LobbyEndpoints::removeHost(base, game.gameId, game.token)), "OK");
         // The token went only through the tunnel, and the lobby's log masks it.
         QVERIFY(!m_lobby.log().contains(game.token.toUtf8()));
     }
