@@ -30,12 +30,14 @@ struct LobbySettings
 
     // Connections: in all, from one caller address, and from one network (an
     // IPv4 /24 or IPv6 /64; an IPv6 /48 gets twice as many); 0: no limit. A
-    // newcomer over a cap takes the place of the oldest idle connection there.
-    // Only connections being answered at that moment block a newcomer, so a
-    // LAN party of 60 behind one address refreshing at once stays well within.
+    // newcomer over a cap takes the place of the oldest idle connection there,
+    // so only connections being answered at that moment block it: a LAN party
+    // of 60 behind one address refreshing at once stays well within. A /24 is
+    // often a provider's shared pool or a campus, where many unrelated players
+    // call at once; still no network holds more than a sixteenth of the table.
     int maxConnections = 4000;
     int maxConnectionsPerAddress = 32;
-    int maxConnectionsPerNetwork = 64;
+    int maxConnectionsPerNetwork = 256;
     // Time a connection has for a whole request, from its opening or from the
     // previous reply, and for answering it.
     std::chrono::milliseconds requestTimeout { 5000 };
