@@ -59,8 +59,10 @@ free_port() {
 
 # Builds from before the per-network limits lack their options.
 network_limits_off() { # binary
-    "$1" --help 2>/dev/null | grep -q -- '--network-rate' &&
-        echo --network-rate 0 --max-games-per-network 0 || true
+    # Read whole first: grep -q leaving early would fail a long help on SIGPIPE.
+    local help
+    help=$("$1" --help 2>/dev/null || true)
+    grep -q -- '--network-rate' <<<"$help" && echo --network-rate 0 --max-games-per-network 0 || true
 }
 # The lobby, its limits raised so that one loopback caller may hammer it.
 start_lobby() { # binary output-file [options...]
