@@ -10,6 +10,7 @@
 #include <microhttpd.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -96,9 +97,17 @@ int LobbyHttpServer::bind(const std::string &address, int port)
         return -1;
     const int on = 1;
     setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    // A connection is handed over only once its first bytes arrive (or the
+    // request time has passed): one opened and left silent costs the kernel a
+    // little memory, never a place in the connection table, so callers who
+    // open connections by the thousand and reopen each one closed cannot keep
+    // the server busy with them.
+    const int deferSeconds
+        = int(std::max<std::int64_t>(1, (m_settings.requestTimeout.count() + 999) / 1000));
+    setsockopt(fd, IPPROTO_TCP, TCP_DEFER_ACCEPT, &deferSeconds, sizeof deferSeconds);
     sockaddr_storage bound {};
     socklen_t boundLength = sizeof bound;
-    if (::bind(fd, found->ai_addr, found->ai_addrlen) != 0 || ::listen(fd, 1024) != 0
+    if (::bind(fd, found->ai_addr, found->ai_addrlen) != 0 || ::listen(fd, SOMAXCONN) != 0
         || getsockname(fd, reinterpret_cast<sockaddr *>(&bound), &boundLength) != 0) {
         ::close(fd);
         return -1;
