@@ -10,13 +10,13 @@ packages=(
     qt6-base-dev qt6-base-dev-tools libgl-dev
     libcurl4-openssl-dev libmicrohttpd-dev libsqlite3-dev libhiredis-dev
     libbenchmark-dev
-    fonts-dejavu-core util-linux
+    fonts-dejavu-core util-linux iproute2
     nginx-light openssl
 )
 # GUI tests run on Qt's offscreen platform, network tests make their own
-# namespaces with util-linux's unshare, and the lobby's tests start their own
-# redis-server and nginx (never the system's services), the TLS test with a
-# certificate authority of its own.
+# namespaces with util-linux's unshare (and set them up with iproute2's ip),
+# and the lobby's tests start their own redis-server and nginx (never the
+# system's services), the TLS test with a certificate authority of its own.
 packages+=(redis-server)
 # The lobby's public page is checked in a real browser, headless.
 packages+=(chromium)

@@ -74,10 +74,14 @@ std::optional<LobbySettings> parseLobbyOptions(int argc, char **argv, int &exitC
     const QCommandLineOption title = option("version-title", "Title of the newest client version.",
         QString::fromStdString(settings.versionTitle));
     const QCommandLineOption perAddress = option("max-games-per-address",
-        "Live games one caller address may register; 0: no limit.",
+        "Live games one caller address may register (a LAN party behind one address hosts "
+        "about a dozen); 0: no limit.",
         number(defaults.maxGamesPerAddress));
     const QCommandLineOption perNetwork = option("max-games-per-network",
-        "Live games callers of one IPv4 /24 or IPv6 /64 may register; 0: no limit.",
+        "Live games callers of one IPv4 /24 or IPv6 /64 may register; an IPv6 /48, what one "
+        "household is given, may register twice as many, and its callers add at most twice "
+        "as many players to any one game (a player counts once per IPv4 address or IPv6 /64); "
+        "0: no limit.",
         number(defaults.maxGamesPerNetwork));
     const QCommandLineOption maxGames
         = option("max-games", "Live games in all; 0: no limit.", number(defaults.maxGames));
@@ -99,12 +103,23 @@ std::optional<LobbySettings> parseLobbyOptions(int argc, char **argv, int &exitC
     const QCommandLineOption connections
         = option("max-connections", "Open connections in all.", number(settings.maxConnections));
     const QCommandLineOption connectionsPerAddress = option("max-connections-per-address",
-        "Open connections from one caller address; 0: no limit (off behind a trusted proxy).",
+        "Open connections from one caller address; a newcomer over this or any connection cap "
+        "takes the place of the oldest idle connection there, so only connections being "
+        "answered at the same moment count against a LAN party behind one address; 0: no "
+        "limit (off behind a trusted proxy).",
         number(settings.maxConnectionsPerAddress));
+    const QCommandLineOption connectionsPerNetwork = option("max-connections-per-network",
+        "Open connections from one IPv4 /24 or IPv6 /64; an IPv6 /48 may hold twice as many; "
+        "0: no limit (off behind a trusted proxy).",
+        number(settings.maxConnectionsPerNetwork));
     const QCommandLineOption requestTimeout = option("request-timeout",
         "Seconds a connection has to send a whole request, from its opening or from the "
-        "previous reply; idle connections close after it.",
+        "previous reply, and to be answered; idle connections close after it.",
         number(settings.requestTimeout.count() / 1000.0));
+    const QCommandLineOption sendRate = option("min-send-rate",
+        "KiB per second a caller must read a reply at: a reply may take this much longer "
+        "than the request time-out by its size; 0: no more time than the time-out.",
+        number(settings.minSendRate / 1024));
     const QCommandLineOption requestSize
         = option("max-request-size", "Bytes of request line and headers together (at least 4096).",
             number(settings.maxRequestSize));
@@ -126,8 +141,8 @@ std::optional<LobbySettings> parseLobbyOptions(int argc, char **argv, int &exitC
             number(settings.unlistHold.count()));
     parser.addOptions({ help, listen, port, db, redis, redisTimeout, expiry, title, perAddress,
         perNetwork, maxGames, rate, burst, networkRate, networkBurst, queryLength, threads,
-        connections, connectionsPerAddress, requestTimeout, requestSize, proxies, banFile,
-        metricsFrom, unlistHold });
+        connections, connectionsPerAddress, connectionsPerNetwork, requestTimeout, sendRate,
+        requestSize, proxies, banFile, metricsFrom, unlistHold });
 
     if (!parser.parse(arguments)) {
         std::fprintf(stderr, "%s\n", qPrintable(parser.errorText()));
@@ -153,6 +168,7 @@ std::optional<LobbySettings> parseLobbyOptions(int argc, char **argv, int &exitC
     int queryBytes = 0;
     int requestBytes = 0;
     double timeoutSeconds = 0;
+    double sendKiB = 0;
     int redisTimeoutMs = 0;
     LobbyLimits &limits = settings.limits;
     bool ok = readInt(parser.value(port), 0, settings.port) && settings.port <= 65535
@@ -169,6 +185,8 @@ std::optional<LobbySettings> parseLobbyOptions(int argc, char **argv, int &exitC
         && readInt(parser.value(threads), 1, settings.threads)
         && readInt(parser.value(connections), 1, settings.maxConnections)
         && readInt(parser.value(connectionsPerAddress), 0, settings.maxConnectionsPerAddress)
+        && readInt(parser.value(connectionsPerNetwork), 0, settings.maxConnectionsPerNetwork)
+        && readDouble(parser.value(sendRate), sendKiB)
         && readDouble(parser.value(requestTimeout), timeoutSeconds) && timeoutSeconds >= 0.1
         && readInt(parser.value(requestSize), 4096, requestBytes);
     for (const QString &value : parser.values(proxies)) {
@@ -206,6 +224,7 @@ std::optional<LobbySettings> parseLobbyOptions(int argc, char **argv, int &exitC
     settings.maxQueryLength = std::size_t(queryBytes);
     settings.maxRequestSize = std::size_t(requestBytes);
     settings.requestTimeout = std::chrono::milliseconds(qRound64(timeoutSeconds * 1000));
+    settings.minSendRate = sendKiB * 1024;
     settings.listenAddress = parser.value(listen).toStdString();
     settings.databasePath = parser.value(db).toStdString();
     settings.redis = parser.value(redis).toStdString();

@@ -28,12 +28,22 @@ struct LobbySettings
     LobbyLimits limits;
     std::size_t maxQueryLength = 1024;
 
-    // Connections: in all, and from one caller address (0: no limit).
+    // Connections: in all, from one caller address, and from one network (an
+    // IPv4 /24 or IPv6 /64; an IPv6 /48 gets twice as many); 0: no limit. A
+    // newcomer over a cap takes the place of the oldest idle connection there,
+    // so only connections being answered at that moment block it: a LAN party
+    // of 60 behind one address refreshing at once stays well within. A /24 is
+    // often a provider's shared pool or a campus, where many unrelated players
+    // call at once; still no network holds more than a sixteenth of the table.
     int maxConnections = 4000;
     int maxConnectionsPerAddress = 32;
+    int maxConnectionsPerNetwork = 256;
     // Time a connection has for a whole request, from its opening or from the
-    // previous reply; also the longest silence while a reply is sent.
+    // previous reply, and for answering it.
     std::chrono::milliseconds requestTimeout { 5000 };
+    // A reply may take longer by its size at this rate (bytes per second):
+    // the full list (some 700 KB) goes to a 300 kbit/s line within 25 s.
+    double minSendRate = 32 * 1024;
     // The request line and headers together; a connection needs no more.
     std::size_t maxRequestSize = 16384;
     // Reverse proxies (addresses or address/prefix) whose X-Forwarded-For

@@ -20,7 +20,7 @@ std::string sanitizeDescription(std::string_view raw, std::size_t maxChars = Max
 // A dotted-quad IPv4 literal and nothing else (no names, no IPv6, no padding).
 bool isIPv4Literal(std::string_view text);
 
-// A game id as clients send it back: decimal digits only, positive, in range.
+// A game id as the lobby hands it out: decimal digits, no leading zero, in range.
 std::optional<std::int64_t> parseGameId(std::string_view text);
 
 // TokenLength lowercase hex characters from the kernel's CSPRNG.
@@ -29,10 +29,19 @@ std::string newToken();
 // Compares without an early exit, so that timing tells nothing of a token.
 bool tokensEqual(std::string_view expected, std::string_view given);
 
-// The network a caller address belongs to for the per-network limits: its
-// IPv4 /24 ("192.0.2.0/24") or IPv6 /64 ("2001:db8:1:2::/64"); any other text
-// stands for itself.
+// The levels at which the lobby counts callers, as an allocation really has
+// them. Each takes an address, or a prefix this namespace made ("…/64"); any
+// other text stands for itself.
+//
+// The network: an IPv4 /24 ("192.0.2.0/24") or IPv6 /64 ("2001:db8:1:2::/64"),
+// one LAN behind one router.
 std::string networkOf(std::string_view callerAddress);
+// The site: what one customer is given, an IPv6 /48 ("2001:db8:1::/48"; a /56
+// lies inside it) or, for IPv4, the /24 again.
+std::string siteOf(std::string_view callerAddress);
+// The player: one IPv4 address (a household behind NAT), or one IPv6 /64 (a
+// household whose every device has addresses of its own).
+std::string playerOf(std::string_view callerAddress);
 
 // The caller's address as dotted text; IPv4-mapped IPv6 addresses are unwrapped.
 std::string callerAddress(std::string_view remoteAddress);

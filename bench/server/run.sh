@@ -2,8 +2,9 @@
 # Throughput of the lobby service against nginx serving the same list bytes as
 # a static file, measured in the same run; the latency of a normal client
 # while 1,000 idle and 200 slow-trickling connections are held open against
-# each; and a mixed-traffic soak that watches the lobby's memory. Not run by
-# ctest.
+# each, and while one /24's 247 addresses hold 5,000 idle connections (more
+# than the lobby's table); and a mixed-traffic soak that watches the lobby's
+# memory. Not run by ctest.
 #
 #   bench/server/run.sh [path/to/skarnel-lobby]
 #
@@ -11,7 +12,8 @@
 # lobby and nginx runs taken in turn, so that other load on the machine falls
 # on both alike (3), SOAK seconds
 # of mixed traffic (60), CONNECTIONS (16), WRK_THREADS (2), IDLE (1000) and
-# TRICKLE (200) held connections, SLOW seconds of the held run (10),
+# TRICKLE (200) held connections, NETWORK_IDLE (5000) idle connections from
+# one /24, SLOW seconds of each held run (10),
 # BASELINE: another skarnel-lobby (an older build) to run the list and mixed
 # workloads against as well.
 set -euo pipefail
@@ -33,6 +35,7 @@ wrk_threads=${WRK_THREADS:-2}
 idle=${IDLE:-1000}
 trickle=${TRICKLE:-200}
 slow=${SLOW:-10}
+network_idle=${NETWORK_IDLE:-5000}
 rounds=${ROUNDS:-3}
 baseline=${BASELINE:-}
 # Held connections, wrk's and the servers' own need descriptors.
@@ -139,18 +142,27 @@ done
 
 # A normal client (a new connection per request, as the program makes them)
 # while idle and trickling connections are held open against the same server.
-held_run() { # name port url
-    python3 "$here/slowclients.py" "$2" --idle "$idle" --trickle "$trickle" \
-        --seconds $((slow + 4)) >"$work/$1.held" &
+held_run() { # name port url [slowclients options...]
+    local name=$1 port=$2 url=$3
+    shift 3
+    [ $# -gt 0 ] || set -- --idle "$idle" --trickle "$trickle"
+    python3 "$here/slowclients.py" "$port" "$@" --seconds $((slow + 4)) >"$work/$name.held" &
     local held_pid=$!
     sleep 3
-    wrk -t1 -c2 -d"${slow}s" --latency -H "Connection: close" "$3" >"$work/$1.wrk"
+    wrk -t1 -c2 -d"${slow}s" --latency -H "Connection: close" "$url" >"$work/$name.wrk"
     wait "$held_pid"
 }
+one_network=(--idle "$network_idle" --trickle 0 --one-network)
 echo "held: $idle idle and $trickle trickling connections, $slow s per run"
 for r in $(seq "$rounds"); do
     held_run "lobby-held-$r" "$lobby_port" "$base/send_list.php"
     held_run "nginx-held-$r" "$nginx_port" "http://127.0.0.1:$nginx_port/skarnel/send_list.php"
+done
+echo "network: $network_idle idle connections from one /24, $slow s per run"
+for r in $(seq "$rounds"); do
+    held_run "lobby-net-$r" "$lobby_port" "$base/send_list.php" "${one_network[@]}"
+    held_run "nginx-net-$r" "$nginx_port" "http://127.0.0.1:$nginx_port/skarnel/send_list.php" \
+        "${one_network[@]}"
 done
 kill "$nginx_pid" && wait "$nginx_pid" 2>/dev/null || true
 nginx_pid=""
@@ -162,6 +174,8 @@ if [ -n "$baseline" ]; then
     register_games "http://127.0.0.1:$started_port/skarnel" "$work/baseline-tokens"
     run_wrk baseline-list "http://127.0.0.1:$started_port/skarnel/send_list.php" "$duration"
     held_run baseline-held "$started_port" "http://127.0.0.1:$started_port/skarnel/send_list.php"
+    held_run baseline-net "$started_port" "http://127.0.0.1:$started_port/skarnel/send_list.php" \
+        "${one_network[@]}"
     LOBBY_TOKENS="$work/baseline-tokens" wrk -t"$wrk_threads" -c"$connections" -d"${duration}s" \
         --latency -s "$here/mix.lua" "http://127.0.0.1:$started_port/skarnel/send_list.php" \
         >"$work/baseline-mix.wrk"
@@ -184,15 +198,18 @@ printf '\n%-16s %12s %8s %8s %8s %8s\n' run req/s p50 p90 p99 errors
 runs=""
 for r in $(seq "$rounds"); do runs="$runs lobby-list-$r nginx-list-$r"; done
 for r in $(seq "$rounds"); do runs="$runs lobby-held-$r nginx-held-$r"; done
+for r in $(seq "$rounds"); do runs="$runs lobby-net-$r nginx-net-$r"; done
 runs="$runs lobby-mix"
-[ -n "$baseline" ] && runs="$runs baseline-list baseline-held lobby-mix-short baseline-mix"
+[ -n "$baseline" ] && runs="$runs baseline-list baseline-held baseline-net lobby-mix-short baseline-mix"
 for name in $runs; do
     printf '%-16s %12s %8s %8s %8s %8s\n' "${name}" "$(rate "$name")" \
         "$(percentile "$name" 50%)" "$(percentile "$name" 90%)" "$(percentile "$name" 99%)" \
         "$(errors "$name")"
 done
 for r in $(seq "$rounds"); do
-    for name in "lobby-held-$r" "nginx-held-$r"; do echo "$name: $(cat "$work/$name.held")"; done
+    for name in "lobby-held-$r" "nginx-held-$r" "lobby-net-$r" "nginx-net-$r"; do
+        echo "$name: $(cat "$work/$name.held")"
+    done
 done
 grep -h 'lobby refusals' "$work/lobby-mix.wrk" || true
 mean_rate() { # prefix
@@ -210,7 +227,11 @@ echo "list rate over $rounds rounds, lobby $lobby_rate / nginx $nginx_rate:" \
     "$(awk -v a="$lobby_rate" -v b="$nginx_rate" 'BEGIN { printf "%.2f", a / b }') (target >= 1.00)"
 echo "p99 of a normal client among held connections, median round: lobby $(median_p99 lobby-held)," \
     "nginx $(median_p99 nginx-held) (target: lobby within 50ms)"
+echo "p99 of a normal client among one /24's idle connections, median round:" \
+    "lobby $(median_p99 lobby-net), nginx $(median_p99 nginx-net) (target: lobby within 50ms)"
 if [ -n "$baseline" ]; then
+    echo "p99 of a normal client, baseline: held $(percentile baseline-held 99%)," \
+        "one /24 $(percentile baseline-net 99%)"
     echo "list rate, lobby / baseline: $(awk -v a="$lobby_rate" -v b="$(rate baseline-list)" \
         'BEGIN { printf "%.2f", a / b }')"
     echo "mix rate, lobby / baseline: $(awk -v a="$(rate lobby-mix-short)" \

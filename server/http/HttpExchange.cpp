@@ -15,14 +15,22 @@ namespace HttpExchange {
 namespace {
 
 constexpr char ContentType[] = "text/html";
+// Escaped bytes, so at most a few hundred in all; the token is masked anyway.
+constexpr std::size_t MaxLoggedPath = 200;
 constexpr std::size_t MaxLoggedQuery = 300;
 
 } // namespace
 
-void appendEscaped(std::string &out, std::string_view text)
+void appendEscaped(std::string &out, std::string_view text, std::size_t limit)
 {
     static constexpr char Hex[] = "0123456789ABCDEF";
+    const std::size_t start = out.size();
     for (const char c : text) {
+        // Whole escapes only, so the cut never leaves half of one.
+        if (out.size() - start + 3 > limit) {
+            out += "...";
+            return;
+        }
         const auto byte = static_cast<unsigned char>(c);
         if (byte <= 0x20 || byte >= 0x7f || c == '%' || c == '"') {
             out += '%';
@@ -113,13 +121,43 @@ std::string forwardedFor(MHD_Connection *connection)
     return joined;
 }
 
+std::optional<std::string_view> rawQueryValue(std::string_view query, std::string_view key)
+{
+    while (!query.empty()) {
+        const std::size_t end = query.find('&');
+        const std::string_view pair = query.substr(0, end);
+        const std::size_t equals = pair.find('=');
+        if (pair.substr(0, equals) == key)
+            return equals == pair.npos ? std::string_view() : pair.substr(equals + 1);
+        query = end == query.npos ? std::string_view() : query.substr(end + 1);
+    }
+    return std::nullopt;
+}
+
 bool hasBody(MHD_Connection *connection)
 {
-    const char *length
-        = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);
-    const char *coding = MHD_lookup_connection_value(
-        connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_TRANSFER_ENCODING);
-    return coding || (length && std::strcmp(length, "0") != 0);
+    struct Framing
+    {
+        int lengths = 0;
+        bool nonZeroLength = false;
+        bool coding = false;
+    } framing;
+    MHD_get_connection_values_n(
+        connection, MHD_HEADER_KIND,
+        [](void *cls, MHD_ValueKind, const char *key, std::size_t, const char *value,
+            std::size_t size) {
+            auto *f = static_cast<Framing *>(cls);
+            if (strcasecmp(key, MHD_HTTP_HEADER_CONTENT_LENGTH) == 0) {
+                ++f->lengths;
+                f->nonZeroLength
+                    = f->nonZeroLength || !value || std::string_view(value, size) != "0";
+            } else if (strcasecmp(key, MHD_HTTP_HEADER_TRANSFER_ENCODING) == 0) {
+                f->coding = true;
+            }
+            return MHD_YES;
+        },
+        &framing);
+    return framing.coding || framing.nonZeroLength || framing.lengths > 1;
 }
 
 static int queue(
@@ -164,13 +202,13 @@ int queueShared(
 std::string loggedTarget(MHD_Connection *connection, const char *path)
 {
     std::string line;
-    appendEscaped(line, path);
+    appendEscaped(line, path, MaxLoggedPath);
     struct Query
     {
         std::string *line;
         std::size_t start;
         char separator = '?';
-    } query { &line, 0 };
+    } query { &line, line.size() };
     MHD_get_connection_values_n(
         connection, MHD_GET_ARGUMENT_KIND,
         [](void *cls, MHD_ValueKind, const char *key, std::size_t keySize, const char *value,

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,8 +12,9 @@ struct MHD_Connection;
 // values byte for byte, and queueing the lobby's replies.
 namespace HttpExchange {
 
-// Log text stays on one line and shows no raw bytes of the caller's.
-void appendEscaped(std::string &out, std::string_view text);
+// Log text stays on one line and shows no raw bytes of the caller's. With a
+// limit, the escaped text is cut to at most that many bytes plus "...".
+void appendEscaped(std::string &out, std::string_view text, std::size_t limit = std::string::npos);
 
 // Query values decode as form values always have here: "%HH" is a byte and
 // "+" a space. For the library's unescape hook; returns the new length.
@@ -21,13 +23,18 @@ std::size_t unescape(void *, MHD_Connection *, char *text);
 // The value of one query key, every byte of it (NUL included); empty when absent.
 std::string argument(MHD_Connection *connection, const char *key);
 
+// The first value of `key`, spelt exactly so, in a query as received (no
+// decoding of either); nothing when absent.
+std::optional<std::string_view> rawQueryValue(std::string_view query, std::string_view key);
+
 // The peer's address as text, IPv4-mapped IPv6 written as IPv4.
 std::string peerAddress(MHD_Connection *connection);
 
 // Every X-Forwarded-For value, joined as one list, in the order received.
 std::string forwardedFor(MHD_Connection *connection);
 
-// Whether the request announces a body (a length above 0, or a transfer coding).
+// Whether the request announces a body (a length above 0, or a transfer
+// coding) or frames one ambiguously (several lengths, or a length and a coding).
 bool hasBody(MHD_Connection *connection);
 
 // Queue a reply; closeAfter closes the connection once it is sent.
@@ -37,9 +44,10 @@ int queueText(MHD_Connection *connection, int status, const std::string &body, b
 int queueShared(
     MHD_Connection *connection, std::shared_ptr<const std::string> body, bool closeAfter);
 
-// The path and query as the server understood them, escaped and cut for the
-// log, with the ownership token masked so that a log never lets anyone take
-// over a game.
+// The path and query as the server understood them, escaped and each cut to
+// a fixed length for the log, so that no request can write more than a few
+// hundred bytes there, with the ownership token masked so that a log never
+// lets anyone take over a game.
 std::string loggedTarget(MHD_Connection *connection, const char *path);
 
 } // namespace HttpExchange

@@ -11,6 +11,7 @@
 #include <microhttpd.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -40,7 +41,30 @@ struct LobbyHttpServer::Request
     bool headersSeen = false;
     LobbyMetrics::Endpoint endpoint = LobbyMetrics::Endpoint::Other;
     std::chrono::steady_clock::time_point started;
+    // The game id as sent, before any decoding; only this spelling is an id.
+    std::optional<std::string> rawGameId;
+    std::string gameId(MHD_Connection *connection) const
+    {
+        const std::string decoded = argument(connection, "game_id");
+        return rawGameId && *rawGameId == decoded ? decoded : std::string();
+    }
 };
+
+namespace {
+
+ConnectionTable::Limits connectionLimits(const LobbySettings &settings)
+{
+    ConnectionTable::Limits limits;
+    limits.total = settings.maxConnections;
+    limits.perAddress = settings.maxConnectionsPerAddress;
+    limits.perNetwork = settings.maxConnectionsPerNetwork;
+    limits.perSite = 2 * settings.maxConnectionsPerNetwork;
+    limits.requestTimeout = settings.requestTimeout;
+    limits.minSendRate = settings.minSendRate;
+    return limits;
+}
+
+} // namespace
 
 LobbyHttpServer::LobbyHttpServer(GameRegistry &registry, const LobbySettings &settings,
     std::FILE *log, OperatorRoutes *operatorRoutes)
@@ -49,7 +73,7 @@ LobbyHttpServer::LobbyHttpServer(GameRegistry &registry, const LobbySettings &se
     , m_proxies(TrustedProxies::parse(settings.trustedProxies).value_or(TrustedProxies()))
     , m_log(log)
     , m_refusals(log, wallMs)
-    , m_deadlines(settings.requestTimeout)
+    , m_connections(connectionLimits(settings))
     , m_operator(operatorRoutes)
 { }
 
@@ -77,9 +101,17 @@ int LobbyHttpServer::bind(const std::string &address, int port)
         return -1;
     const int on = 1;
     setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    // A connection is handed over only once its first bytes arrive (or the
+    // request time has passed): one opened and left silent costs the kernel a
+    // little memory, never a place in the connection table, so callers who
+    // open connections by the thousand and reopen each one closed cannot keep
+    // the server busy with them.
+    const int deferSeconds
+        = int(std::max<std::int64_t>(1, (m_settings.requestTimeout.count() + 999) / 1000));
+    setsockopt(fd, IPPROTO_TCP, TCP_DEFER_ACCEPT, &deferSeconds, sizeof deferSeconds);
     sockaddr_storage bound {};
     socklen_t boundLength = sizeof bound;
-    if (::bind(fd, found->ai_addr, found->ai_addrlen) != 0 || ::listen(fd, 1024) != 0
+    if (::bind(fd, found->ai_addr, found->ai_addrlen) != 0 || ::listen(fd, SOMAXCONN) != 0
         || getsockname(fd, reinterpret_cast<sockaddr *>(&bound), &boundLength) != 0) {
         ::close(fd);
         return -1;
@@ -96,18 +128,18 @@ bool LobbyHttpServer::run()
 {
     if (m_listenFd < 0 || m_daemon)
         return false;
+    // The table closes idle connections to make room for newcomers, so the
+    // library must take a few more than the table holds, or it would stop
+    // accepting before the table could choose whom to close.
+    const int libraryLimit = m_settings.maxConnections + m_settings.maxConnections / 4 + 16;
     // Every connection is a descriptor: make room for the cap, as far as the
     // hard limit allows.
     rlimit files {};
-    const auto wanted = rlim_t(m_settings.maxConnections) + 64;
+    const auto wanted = rlim_t(libraryLimit) + 64;
     if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < wanted) {
         files.rlim_cur = std::min(wanted, files.rlim_max);
         setrlimit(RLIMIT_NOFILE, &files);
     }
-    // Behind a proxy every connection comes from the proxy's address, so the
-    // per-address limit is the proxy's to enforce.
-    const unsigned perAddress
-        = m_proxies.isEmpty() ? unsigned(m_settings.maxConnectionsPerAddress) : 0u;
     const unsigned threads = unsigned(std::max(1, m_settings.threads));
     const auto timeout = unsigned(m_settings.requestTimeout.count() + 999) / 1000;
 
@@ -121,9 +153,9 @@ bool LobbyHttpServer::run()
             }),
             this },
         { MHD_OPTION_LISTEN_SOCKET, m_listenFd, nullptr },
-        { MHD_OPTION_CONNECTION_LIMIT, m_settings.maxConnections, nullptr },
-        { MHD_OPTION_PER_IP_CONNECTION_LIMIT, intptr_t(perAddress), nullptr },
-        // Counts silence only; RequestDeadlines bounds the whole request.
+        // The caps per caller and network are the table's (ConnectionTable).
+        { MHD_OPTION_CONNECTION_LIMIT, libraryLimit, nullptr },
+        // Counts silence only; ConnectionTable bounds the whole exchange.
         { MHD_OPTION_CONNECTION_TIMEOUT, intptr_t(std::max(1u, timeout)), nullptr },
         // The request line and headers must fit, and so nothing grows past it.
         { MHD_OPTION_CONNECTION_MEMORY_LIMIT, intptr_t(m_settings.maxRequestSize), nullptr },
@@ -193,13 +225,23 @@ bool LobbyHttpServer::isRunning() const
 void *LobbyHttpServer::onRequestLine(const char *target)
 {
     auto *request = new Request;
-    if (const char *query = std::strchr(target, '?'))
+    if (const char *query = std::strchr(target, '?')) {
         request->queryLength = std::strlen(query + 1);
+        if (const auto id = rawQueryValue(query + 1, "game_id"))
+            request->rawGameId = std::string(*id);
+    }
     if (m_operator) {
         request->endpoint = LobbyMetrics::endpointOf(target);
         request->started = std::chrono::steady_clock::now();
     }
     return request;
+}
+
+ConnectionTable::Connection *LobbyHttpServer::tableEntry(MHD_Connection *connection) const
+{
+    const MHD_ConnectionInfo *info
+        = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+    return info ? static_cast<ConnectionTable::Connection *>(info->socket_context) : nullptr;
 }
 
 void LobbyHttpServer::onRequestDone(MHD_Connection *connection, void *context)
@@ -212,10 +254,8 @@ void LobbyHttpServer::onRequestDone(MHD_Connection *connection, void *context)
         m_operator->metrics().requestDone(request->endpoint, status ? int(status->http_status) : 0,
             std::chrono::steady_clock::now() - request->started);
     }
-    const MHD_ConnectionInfo *info
-        = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
-    if (info && info->socket_context)
-        m_deadlines.replied(static_cast<RequestDeadlines::Connection *>(info->socket_context));
+    if (ConnectionTable::Connection *entry = tableEntry(connection))
+        m_connections.replied(entry);
 }
 
 void LobbyHttpServer::onConnection(MHD_Connection *connection, void **socketContext, bool opened)
@@ -226,9 +266,13 @@ void LobbyHttpServer::onConnection(MHD_Connection *connection, void **socketCont
     if (opened) {
         const MHD_ConnectionInfo *info
             = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
-        *socketContext = info ? m_deadlines.opened(info->connect_fd) : nullptr;
+        // Behind a proxy the callers are the proxy's to count.
+        const std::string peer = peerAddress(connection);
+        *socketContext = info ? m_connections.opened(
+                             info->connect_fd, m_proxies.contains(peer) ? std::string() : peer)
+                              : nullptr;
     } else if (*socketContext) {
-        m_deadlines.closed(static_cast<RequestDeadlines::Connection *>(*socketContext));
+        m_connections.closed(static_cast<ConnectionTable::Connection *>(*socketContext));
         *socketContext = nullptr;
     }
 }
@@ -254,13 +298,11 @@ int LobbyHttpServer::onRequest(MHD_Connection *connection, const char *path, con
     const bool closeAfter = std::strcmp(version, MHD_HTTP_VERSION_1_0) == 0;
     if (!request->headersSeen) {
         request->headersSeen = true;
-        const MHD_ConnectionInfo *info
-            = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
-        if (info && info->socket_context)
-            m_deadlines.requestArrived(
-                static_cast<RequestDeadlines::Connection *>(info->socket_context));
-        // A body on a request without one would be read as the next request
-        // by whoever reads it differently: refuse it, and close.
+        if (ConnectionTable::Connection *entry = tableEntry(connection))
+            m_connections.requestArrived(entry);
+        // A body on a request without one, or one framed two ways, would be
+        // read as the next request by whoever reads it differently: refuse
+        // it, and close.
         if (hasBody(connection))
             return refuse(connection, callerOf(connection), MHD_HTTP_BAD_REQUEST, "Bad request",
                 "request with a body", true);
@@ -325,6 +367,9 @@ int LobbyHttpServer::answer(MHD_Connection *connection, const Request &request, 
         return refuse(
             connection, caller, tooLong.status, tooLong.body, "query too long", closeAfter);
     }
+    if (endpoint == "refresh_game.php" || endpoint == "remove_host.php")
+        return answerOwner(
+            connection, request, caller, method, path, endpoint == "refresh_game.php", closeAfter);
     if (const auto refused = admit(connection, caller, method, path, style, closeAfter))
         return *refused;
 
@@ -334,6 +379,8 @@ int LobbyHttpServer::answer(MHD_Connection *connection, const Request &request, 
             return reply(connection, caller, method, path,
                 lobbyReply(list.outcome, ReplyStyle::Status), closeAfter);
         writeLog(connection, caller, method, path, MHD_HTTP_OK, list.body->size());
+        if (ConnectionTable::Connection *entry = tableEntry(connection))
+            m_connections.replying(entry, list.body->size());
         return queueShared(connection, std::move(list.body), closeAfter);
     }
     if (endpoint == "ip.php")
@@ -343,8 +390,7 @@ int LobbyHttpServer::answer(MHD_Connection *connection, const Request &request, 
             connection, caller, method, path, { MHD_HTTP_OK, m_settings.versionTitle }, closeAfter);
 
     const bool registering = endpoint == "add_game.php";
-    if (m_operator
-        && (registering || endpoint == "refresh_game.php" || endpoint == "check_game.php")) {
+    if (m_operator && (registering || endpoint == "check_game.php")) {
         if (const auto banned = m_operator->refusal(caller, registering)) {
             m_operator->metrics().refused("banned");
             return reply(connection, caller, method, path, { MHD_HTTP_OK, *banned }, closeAfter);
@@ -355,21 +401,46 @@ int LobbyHttpServer::answer(MHD_Connection *connection, const Request &request, 
     LobbyReply answered;
     Outcome outcome = Outcome::Ok;
     if (registering) {
+        const bool forwarded = m_proxies.contains(peerAddress(connection));
         const Registration registration
-            = m_registry.addGame(caller, arg("ip_addr"), arg("desc"), arg("pass"));
+            = m_registry.addGame(caller, arg("ip_addr"), arg("desc"), arg("pass"), forwarded);
         outcome = registration.outcome;
         answered = lobbyReply(registration);
     } else {
-        if (endpoint == "refresh_game.php")
-            outcome = m_registry.refreshGame(arg("game_id"), arg("md5sum"));
-        else if (endpoint == "remove_host.php")
-            outcome = m_registry.removeHost(arg("game_id"), arg("md5sum"));
-        else if (endpoint == "check_game.php")
-            outcome = m_registry.checkGame(caller, arg("game_id"));
+        if (endpoint == "check_game.php")
+            outcome = m_registry.checkGame(caller, request.gameId(connection));
         else
-            outcome = m_registry.stopPlaying(caller, arg("game_id"));
+            outcome = m_registry.stopPlaying(caller, request.gameId(connection));
         answered = lobbyReply(outcome);
     }
+    if (m_operator && outcome != Outcome::Ok)
+        m_operator->metrics().refused(LobbyMetrics::reasonOf(outcome));
+    return reply(connection, caller, method, path, answered, closeAfter);
+}
+
+int LobbyHttpServer::answerOwner(MHD_Connection *connection, const Request &request,
+    const std::string &caller, const char *method, const char *path, bool refresh, bool closeAfter)
+{
+    if (refresh && m_operator) {
+        if (const auto banned = m_operator->refusal(caller, false)) {
+            m_operator->metrics().refused("banned");
+            return reply(connection, caller, method, path, { MHD_HTTP_OK, *banned }, closeAfter);
+        }
+    }
+    const std::string id = request.gameId(connection);
+    const std::string token = argument(connection, "md5sum");
+    const Outcome outcome
+        = refresh ? m_registry.refreshGame(id, token) : m_registry.removeHost(id, token);
+    // Without the game's token nothing was changed: the caller pays as for any request.
+    if (outcome == Outcome::GameNotFound || outcome == Outcome::WrongToken) {
+        if (const auto refused
+            = admit(connection, caller, method, path, ReplyStyle::Body, closeAfter))
+            return *refused;
+    }
+    const LobbyReply answered = lobbyReply(outcome);
+    if (outcome == Outcome::TooManyRequests)
+        return refuse(connection, caller, answered.status, answered.body,
+            "too many keep-alives for one game", closeAfter);
     if (m_operator && outcome != Outcome::Ok)
         m_operator->metrics().refused(LobbyMetrics::reasonOf(outcome));
     return reply(connection, caller, method, path, answered, closeAfter);

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "ConnectionTable.h"
 #include "LobbySettings.h"
 #include "RefusalLog.h"
-#include "RequestDeadlines.h"
 #include "TrustedProxies.h"
 #include "registry/LobbyReplies.h"
 
@@ -60,6 +60,12 @@ private:
         const char *method, const char *path, ReplyStyle style, bool closeAfter);
     int reply(MHD_Connection *connection, const std::string &caller, const char *method,
         const char *path, const LobbyReply &lobbyAnswer, bool closeAfter);
+    // A keep-alive or withdraw: with the game's token it is charged to the
+    // game, so that neighbours using up the network's requests cannot make
+    // an honest host's game lapse; without it, to the caller as any request.
+    int answerOwner(MHD_Connection *connection, const Request &request, const std::string &caller,
+        const char *method, const char *path, bool refresh, bool closeAfter);
+    ConnectionTable::Connection *tableEntry(MHD_Connection *connection) const;
     std::string callerOf(MHD_Connection *connection) const;
     void writeLog(MHD_Connection *connection, const std::string &caller, const char *method,
         const char *path, int status, std::size_t length);
@@ -70,7 +76,7 @@ private:
     std::FILE *m_log;
     std::mutex m_logMutex;
     RefusalLog m_refusals;
-    RequestDeadlines m_deadlines;
+    ConnectionTable m_connections;
     OperatorRoutes *const m_operator;
 
     int m_listenFd = -1; // the daemon owns it once it runs

@@ -54,12 +54,12 @@ bool isLoopbackCaller(std::string_view caller)
 
 } // namespace
 
-Verdict judge(std::string_view caller, std::string_view given)
+Verdict judge(std::string_view caller, std::string_view given, bool forwarded)
 {
     const auto address = parseIPv4(given);
     if (!address)
         return Verdict::Malformed;
-    if (isLoopbackCaller(caller))
+    if (!forwarded && isLoopbackCaller(caller))
         return Verdict::Accepted;
     if (isReserved(*address))
         return Verdict::Reserved;

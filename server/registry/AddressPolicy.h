@@ -17,6 +17,7 @@ enum class Verdict
 
 // caller: the caller's address as dotted text (IPv4) or IPv6 text.
 // given: the ip_addr value exactly as received, every byte of it.
-Verdict judge(std::string_view caller, std::string_view given);
+// forwarded: a proxy named the caller; only a direct one can be this machine.
+Verdict judge(std::string_view caller, std::string_view given, bool forwarded = false);
 
 } // namespace AddressPolicy

@@ -22,11 +22,11 @@ Outcome GameRegistry::admit(const std::string &caller)
 }
 
 Registration GameRegistry::addGame(const std::string &caller, std::string_view address,
-    std::string_view description, std::string_view passFlag)
+    std::string_view description, std::string_view passFlag, bool forwarded)
 {
     // Malformed, someone else's public address, or a reserved one: all one
     // refusal, so that clients keep reading the text they know.
-    if (AddressPolicy::judge(caller, address) != AddressPolicy::Verdict::Accepted)
+    if (AddressPolicy::judge(caller, address, forwarded) != AddressPolicy::Verdict::Accepted)
         return { Outcome::InvalidAddress };
     if (passFlag != "1" && passFlag != "0")
         return { Outcome::InvalidPasswordFlag };
@@ -37,6 +37,7 @@ Registration GameRegistry::addGame(const std::string &caller, std::string_view a
     game.token = LobbyText::newToken();
     game.owner = caller;
     game.network = LobbyText::networkOf(caller);
+    game.site = LobbyText::siteOf(caller);
     return m_store.add(game, m_clock());
 }
 

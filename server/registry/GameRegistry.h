@@ -27,8 +27,9 @@ public:
     // Counts a request of the caller against the request rates; Ok lets it in.
     Outcome admit(const std::string &caller);
 
+    // forwarded: the caller was named by a proxy, so it is never this machine.
     Registration addGame(const std::string &caller, std::string_view address,
-        std::string_view description, std::string_view passFlag);
+        std::string_view description, std::string_view passFlag, bool forwarded = false);
     Outcome refreshGame(std::string_view gameId, std::string_view token);
     Outcome removeHost(std::string_view gameId, std::string_view token);
     Outcome checkGame(const std::string &caller, std::string_view gameId);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 
@@ -16,7 +17,10 @@ struct GameRecord
     std::string token;
     std::string owner; // the caller address that registered it
     std::string network; // the owner's /24 or /64; not stored, follows from owner
+    std::string site; // the owner's /24 or /48; likewise
     std::int64_t createdMs = 0;
     std::int64_t lastSeenMs = 0;
-    std::set<std::string> joined; // caller addresses counted in players
+    std::set<std::string> joined; // players (LobbyText::playerOf) counted in players
+    std::map<std::string, int> playersPerSite; // not stored, follows from joined
+    std::int64_t keepAliveDueMs = 0; // the game's keep-alive budget; not stored
 };

@@ -26,6 +26,7 @@ struct NewGame
     std::string token;
     std::string owner; // the caller address that registers it
     std::string network; // the owner's /24 or /64
+    std::string site; // the owner's /24 or /48
 };
 
 // A live game as the operator's views show it.
@@ -82,10 +83,12 @@ public:
     virtual Outcome admit(const std::string &caller, const std::string &network, std::int64_t now)
         = 0;
     virtual Registration add(const NewGame &game, std::int64_t now) = 0;
+    // TooManyRequests when the game's own keep-alive budget is spent.
     virtual Outcome refresh(std::int64_t id, std::string_view token, std::int64_t now) = 0;
     virtual Outcome remove(std::int64_t id, std::string_view token, std::int64_t now) = 0;
-    // A caller counts once per game, however often it joins; leaving lowers
-    // the count only for a caller that had joined.
+    // A player (LobbyText::playerOf the caller) counts once per game, however
+    // often it joins, and only while its site has players to spare in that
+    // game; leaving lowers the count only for a player that had joined.
     virtual Outcome join(std::int64_t id, const std::string &caller, std::int64_t now) = 0;
     virtual Outcome leave(std::int64_t id, const std::string &caller, std::int64_t now) = 0;
     // Every live game as "<ip> <id> <players> <passflag> <description><BR>", oldest first.

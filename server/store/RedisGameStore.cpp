@@ -1,5 +1,7 @@
 #include "RedisGameStore.h"
 
+#include "LobbyText.h"
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -31,6 +33,8 @@ Outcome ownedOutcome(const RedisReply &reply)
         return Outcome::Ok;
     case -2:
         return Outcome::WrongToken;
+    case -3:
+        return Outcome::TooManyRequests;
     default:
         return Outcome::GameNotFound;
     }
@@ -89,12 +93,18 @@ Registration RedisGameStore::add(const NewGame &game, std::int64_t now)
     const std::string maxGames = std::to_string(m_limits.maxGames);
     const std::string perAddress = std::to_string(m_limits.maxGamesPerAddress);
     const std::string perNetwork = std::to_string(m_limits.maxGamesPerNetwork);
+    const std::string perSite = std::to_string(m_limits.maxGamesPerSite());
     const RedisReply reply = run(RedisScripts::Add, {},
         { nowText, m_expiry, maxGames, perAddress, perNetwork, game.owner, game.network,
-            game.address, game.description, game.hasPassword ? "1" : "0", game.token });
+            game.address, game.description, game.hasPassword ? "1" : "0", game.token, game.site,
+            perSite });
     changed();
-    if (!reply || reply->type != REDIS_REPLY_INTEGER)
+    if (!reply || reply->type != REDIS_REPLY_INTEGER) {
+        // A Redis that hangs may still run the registration once it wakes:
+        // the caller is told it failed, so it must never stand.
+        voidLater(game.token);
         return { Outcome::Unavailable };
+    }
     switch (reply->integer) {
     case -1:
         return { Outcome::LobbyFull };
@@ -111,7 +121,10 @@ Outcome RedisGameStore::refresh(std::int64_t id, std::string_view token, std::in
 {
     const std::string nowText = std::to_string(now);
     const std::string idText = std::to_string(id);
-    return ownedOutcome(run(RedisScripts::Refresh, {}, { nowText, m_expiry, idText, token }));
+    const std::string interval = std::to_string(m_limits.keepAliveInterval.count());
+    const std::string burst = std::to_string(m_limits.keepAliveBurst);
+    return ownedOutcome(
+        run(RedisScripts::Refresh, {}, { nowText, m_expiry, idText, token, interval, burst }));
 }
 
 Outcome RedisGameStore::remove(std::int64_t id, std::string_view token, std::int64_t now)
@@ -129,8 +142,11 @@ Outcome RedisGameStore::join(std::int64_t id, const std::string &caller, std::in
     const std::string nowText = std::to_string(now);
     const std::string idText = std::to_string(id);
     const std::string most = std::to_string(MaxPlayers);
-    const Outcome outcome
-        = ownedOutcome(run(RedisScripts::Join, {}, { nowText, m_expiry, idText, caller, most }));
+    const std::string player = LobbyText::playerOf(caller);
+    const std::string site = LobbyText::siteOf(caller);
+    const std::string perSite = std::to_string(m_limits.maxPlayersPerSite());
+    const Outcome outcome = ownedOutcome(
+        run(RedisScripts::Join, {}, { nowText, m_expiry, idText, player, most, site, perSite }));
     changed();
     return outcome;
 }
@@ -139,8 +155,10 @@ Outcome RedisGameStore::leave(std::int64_t id, const std::string &caller, std::i
 {
     const std::string nowText = std::to_string(now);
     const std::string idText = std::to_string(id);
+    const std::string player = LobbyText::playerOf(caller);
+    const std::string site = LobbyText::siteOf(caller);
     const Outcome outcome
-        = ownedOutcome(run(RedisScripts::Leave, {}, { nowText, m_expiry, idText, caller }));
+        = ownedOutcome(run(RedisScripts::Leave, {}, { nowText, m_expiry, idText, player, site }));
     changed();
     return outcome;
 }
@@ -244,9 +262,41 @@ std::string RedisGameStore::unhealthy()
     return {};
 }
 
+void RedisGameStore::voidLater(const std::string &token)
+{
+    const std::lock_guard lock(m_voidMutex);
+    // Bounded: past this many, Redis has been gone far longer than any
+    // hang a registration could outlive, and the oldest are given up.
+    constexpr std::size_t MaxPending = 10000;
+    if (m_voids.size() >= MaxPending)
+        m_voids.erase(m_voids.begin());
+    m_voids.push_back(token);
+    m_voidsPending = true;
+}
+
 RedisReply RedisGameStore::run(RedisScripts::Script script,
     const std::vector<std::string_view> &keys, const std::vector<std::string_view> &arguments)
 {
+    // Registrations left unconfirmed go first, while the connection is known good.
+    if (m_voidsPending.load() && script != RedisScripts::Void) {
+        std::vector<std::string> tokens;
+        {
+            const std::lock_guard lock(m_voidMutex);
+            tokens.swap(m_voids);
+            m_voidsPending = false;
+        }
+        if (!tokens.empty()) {
+            // Time 0: the script's sweep drops nothing; expiry is left to the others.
+            std::vector<std::string_view> voidArguments { "0", m_expiry };
+            voidArguments.insert(voidArguments.end(), tokens.begin(), tokens.end());
+            if (!run(RedisScripts::Void, {}, voidArguments)) {
+                for (const std::string &token : tokens)
+                    voidLater(token);
+                return nullptr;
+            }
+            changed();
+        }
+    }
     std::unique_ptr<RedisConnection> connection = borrow();
     if (!connection)
         return nullptr;

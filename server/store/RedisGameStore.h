@@ -43,6 +43,8 @@ private:
     // Runs a script; nullptr when Redis failed (logged, and the connection dropped).
     RedisReply run(RedisScripts::Script script, const std::vector<std::string_view> &keys,
         const std::vector<std::string_view> &arguments);
+    // A registration Redis may yet run, though the caller was told it failed.
+    void voidLater(const std::string &token);
     std::unique_ptr<RedisConnection> borrow();
     void giveBack(std::unique_ptr<RedisConnection> connection);
     // The list cache is stale for this node from now on.
@@ -60,6 +62,10 @@ private:
     // After a failed connect, no new attempt before this steady time, so
     // requests in an outage are answered at once instead of each waiting.
     std::chrono::steady_clock::time_point m_retryAfter;
+
+    std::mutex m_voidMutex;
+    std::vector<std::string> m_voids; // tokens to void at the next chance
+    std::atomic<bool> m_voidsPending { false };
 
     // A node serves its last list for up to a second, unless it made a change
     // since: then its next list is read afresh.

@@ -15,8 +15,9 @@ local P = 'skarnel:'
 local now, expiry = tonumber(ARGV[1]), tonumber(ARGV[2])
 local function drop(id)
   local g = P .. 'game:' .. id
-  local owner, network = unpack(redis.call('HMGET', g, 'owner', 'network'))
-  redis.call('DEL', g, P .. 'players:' .. id)
+  local owner, network, site, token =
+    unpack(redis.call('HMGET', g, 'owner', 'network', 'site', 'token'))
+  redis.call('DEL', g, P .. 'players:' .. id, P .. 'sites:' .. id)
   redis.call('HDEL', P .. 'records', id)
   redis.call('ZREM', P .. 'live', id)
   redis.call('ZREM', P .. 'seen', id)
@@ -26,6 +27,9 @@ local function drop(id)
     if redis.call('HINCRBY', P .. 'networks', network, -1) <= 0 then
       redis.call('HDEL', P .. 'networks', network) end
   end
+  if site and redis.call('HINCRBY', P .. 'sites', site, -1) <= 0 then
+    redis.call('HDEL', P .. 'sites', site) end
+  if token then redis.call('HDEL', P .. 'tokens', token) end
   redis.call('INCR', P .. 'version')
 end
 -- The game's record in the list reply; same bytes as GameListText.h.
@@ -62,7 +66,8 @@ sweep()
 
 const char AddBody[] = R"lua(
 local maxGames, maxAddress, maxNetwork = tonumber(ARGV[3]), tonumber(ARGV[4]), tonumber(ARGV[5])
-local owner, network = ARGV[6], ARGV[7]
+local owner, network, token, site, maxSite = ARGV[6], ARGV[7], ARGV[11], ARGV[12], tonumber(ARGV[13])
+if redis.call('EXISTS', P .. 'void:' .. token) == 1 then return -4 end
 if maxGames > 0 and redis.call('ZCARD', P .. 'live') >= maxGames then return -1 end
 if maxAddress > 0 and tonumber(redis.call('HGET', P .. 'owners', owner) or '0') >= maxAddress then
   return -2
@@ -70,9 +75,15 @@ end
 if maxNetwork > 0 and tonumber(redis.call('HGET', P .. 'networks', network) or '0') >= maxNetwork then
   return -3
 end
+if maxSite > 0 and tonumber(redis.call('HGET', P .. 'sites', site) or '0') >= maxSite then
+  return -3
+end
 local id = redis.call('INCR', P .. 'next_id')
 redis.call('HSET', P .. 'game:' .. id, 'address', ARGV[8], 'description', ARGV[9],
-  'password', ARGV[10], 'token', ARGV[11], 'owner', owner, 'network', network, 'created', ARGV[1])
+  'password', ARGV[10], 'token', token, 'owner', owner, 'network', network, 'site', site,
+  'created', ARGV[1])
+redis.call('HSET', P .. 'tokens', token, id)
+redis.call('HINCRBY', P .. 'sites', site, 1)
 redis.call('ZADD', P .. 'live', id, id)
 redis.call('ZADD', P .. 'seen', now, id)
 redis.call('HINCRBY', P .. 'owners', owner, 1)
@@ -81,11 +92,20 @@ render(id)
 return id
 )lua";
 
+// The game's keep-alive budget by the generic cell rate algorithm, as Admit.
 const char RefreshBody[] = R"lua(
 local id = ARGV[3]
 local result = owned(id, ARGV[4])
-if result == 0 then redis.call('ZADD', P .. 'seen', now, id) end
-return result
+if result ~= 0 then return result end
+local interval, burst = tonumber(ARGV[5]), tonumber(ARGV[6])
+if interval > 0 then
+  local g = P .. 'game:' .. id
+  local due = math.max(tonumber(redis.call('HGET', g, 'keep_alive_due') or '0'), now) + interval
+  if due - now > burst * interval then return -3 end
+  redis.call('HSET', g, 'keep_alive_due', due)
+end
+redis.call('ZADD', P .. 'seen', now, id)
+return 0
 )lua";
 
 const char RemoveBody[] = R"lua(
@@ -98,9 +118,12 @@ return result
 const char JoinBody[] = R"lua(
 local id = ARGV[3]
 if not alive(id) then return -1 end
-local players = P .. 'players:' .. id
+local players, sites = P .. 'players:' .. id, P .. 'sites:' .. id
+local site, maxSite = ARGV[6], tonumber(ARGV[7])
 if redis.call('SCARD', players) + 1 < tonumber(ARGV[5])
+    and (maxSite <= 0 or tonumber(redis.call('HGET', sites, site) or '0') < maxSite)
     and redis.call('SADD', players, ARGV[4]) == 1 then
+  redis.call('HINCRBY', sites, site, 1)
   render(id)
 end
 return 0
@@ -109,7 +132,21 @@ return 0
 const char LeaveBody[] = R"lua(
 local id = ARGV[3]
 if not alive(id) then return -1 end
-if redis.call('SREM', P .. 'players:' .. id, ARGV[4]) == 1 then render(id) end
+if redis.call('SREM', P .. 'players:' .. id, ARGV[4]) == 1 then
+  redis.call('HINCRBY', P .. 'sites:' .. id, ARGV[5], -1)
+  render(id)
+end
+return 0
+)lua";
+
+// A registration this node could not confirm: whether Redis ran it or will
+// run it yet, the token is void and its game goes.
+const char VoidBody[] = R"lua(
+for i = 3, #ARGV do
+  redis.call('SET', P .. 'void:' .. ARGV[i], '1', 'EX', 3600)
+  local id = redis.call('HGET', P .. 'tokens', ARGV[i])
+  if id then drop(id) end
+end
 return 0
 )lua";
 
@@ -201,6 +238,7 @@ const std::string &source(Script script)
         AdmitSource,
         std::string(Common) + ListingBody,
         std::string(Common) + UnlistBody,
+        std::string(Common) + VoidBody,
     };
     static_assert(std::size(sources) == ScriptCount);
     return sources[script];

@@ -12,7 +12,10 @@
 //   records                 hash: id -> the game's list record, rendered at each change
 //   live                    sorted set of ids scored by id: the list's order
 //   seen                    sorted set of ids scored by last-seen time: expiry
-//   owners, networks        hashes: live games per owner address and per network
+//   owners, networks, sites hashes: live games per owner address, network and site
+//   sites:<id>              hash: players of the game per site
+//   tokens                  hash: token -> id of every live game
+//   void:<token>            a token whose registration must not stand (expires)
 //   version                 counter bumped by every change the list shows
 //   expired                 counter of games dropped for want of keep-alives
 //   list, list_version      the list reply rendered for that version (a cache, not persisted)
@@ -22,15 +25,19 @@ namespace RedisScripts {
 enum Script
 {
     // ARGV: now, expiry, max games, max per address, max per network, owner,
-    // network, address, description, password flag, token.
+    // network, address, description, password flag, token, site, max per site.
     // Returns the new id, or -1 lobby full, -2 too many from the address,
-    // -3 too many from the network.
+    // -3 too many from the network or site, -4 the token is void.
     Add,
-    // ARGV: now, expiry, id, token. Returns 0, -1 not found, -2 wrong token.
+    // ARGV: now, expiry, id, token, keep-alive interval, keep-alive burst.
+    // Returns 0, -1 not found, -2 wrong token, -3 the game's budget is spent.
     Refresh,
+    // ARGV: now, expiry, id, token. Returns 0, -1 not found, -2 wrong token.
     Remove,
-    // ARGV: now, expiry, id, caller, most players. Returns 0 or -1 not found.
+    // ARGV: now, expiry, id, player, most players, site, most per site.
+    // Returns 0 or -1 not found.
     Join,
+    // ARGV: now, expiry, id, player, site. Returns 0 or -1 not found.
     Leave,
     // ARGV: now, expiry, the version the caller holds. Returns { version } when
     // that is still current, else { version, list reply }. A sweep leaves at
@@ -45,6 +52,8 @@ enum Script
     Listing,
     // ARGV: now, expiry, id. Returns the owner's address, or -1 not found.
     Unlist,
+    // ARGV: now, expiry, then tokens. Returns 0.
+    Void,
     ScriptCount,
 };
 

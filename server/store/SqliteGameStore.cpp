@@ -18,6 +18,10 @@ SqliteGameStore::SqliteGameStore(const std::string &path, LobbyLimits limits, st
         ++m_gamesPerOwner[game.owner];
         game.network = LobbyText::networkOf(game.owner);
         ++m_gamesPerNetwork[game.network];
+        game.site = LobbyText::siteOf(game.owner);
+        ++m_gamesPerSite[game.site];
+        for (const std::string &player : game.joined)
+            ++game.playersPerSite[LobbyText::siteOf(player)];
         game.players = std::min<int>(MaxPlayers, 1 + int(game.joined.size()));
         m_games.emplace(game.id, std::move(game));
     }
@@ -50,7 +54,8 @@ Registration SqliteGameStore::add(const NewGame &newGame, std::int64_t now)
         return { Outcome::LobbyFull };
     if (reached(m_gamesPerOwner, newGame.owner, m_limits.maxGamesPerAddress))
         return { Outcome::TooManyFromAddress };
-    if (reached(m_gamesPerNetwork, newGame.network, m_limits.maxGamesPerNetwork))
+    if (reached(m_gamesPerNetwork, newGame.network, m_limits.maxGamesPerNetwork)
+        || reached(m_gamesPerSite, newGame.site, m_limits.maxGamesPerSite()))
         return { Outcome::TooManyFromNetwork };
 
     GameRecord game;
@@ -60,12 +65,14 @@ Registration SqliteGameStore::add(const NewGame &newGame, std::int64_t now)
     game.token = newGame.token;
     game.owner = newGame.owner;
     game.network = newGame.network;
+    game.site = newGame.site;
     game.createdMs = now;
     game.lastSeenMs = now;
     if (!written([&] { game.id = m_file.insert(game); }))
         return { Outcome::NotStored };
     ++m_gamesPerOwner[newGame.owner];
     ++m_gamesPerNetwork[newGame.network];
+    ++m_gamesPerSite[newGame.site];
     if (m_games.empty())
         m_nextExpiry = now + m_limits.expiry.count();
     const Registration registration { Outcome::Ok, game.id, game.token };
@@ -81,9 +88,15 @@ Outcome SqliteGameStore::refresh(std::int64_t id, std::string_view token, std::i
     Games::iterator game;
     if (const Outcome owned = findOwned(id, token, game); owned != Outcome::Ok)
         return owned;
+    // The generic cell rate algorithm, as RedisScripts' Admit.
+    const std::int64_t interval = m_limits.keepAliveInterval.count();
+    const std::int64_t due = std::max(game->second.keepAliveDueMs, now) + interval;
+    if (interval > 0 && due - now > std::int64_t(m_limits.keepAliveBurst) * interval)
+        return Outcome::TooManyRequests;
     if (!written([&] { m_file.touch(id, now); }))
         return Outcome::NotStored;
     game->second.lastSeenMs = now;
+    game->second.keepAliveDueMs = due;
     return Outcome::Ok;
 }
 
@@ -108,12 +121,18 @@ Outcome SqliteGameStore::join(std::int64_t id, const std::string &caller, std::i
     if (it == m_games.end())
         return Outcome::GameNotFound;
     GameRecord &game = it->second;
-    // The count stops at MaxPlayers; so does the set of callers behind it.
-    if (game.joined.contains(caller) || game.players >= MaxPlayers)
+    const std::string player = LobbyText::playerOf(caller);
+    const std::string site = LobbyText::siteOf(caller);
+    const int perSite = m_limits.maxPlayersPerSite();
+    // The count stops at MaxPlayers, and at a site's share; so does the set
+    // of players behind it.
+    if (game.joined.contains(player) || game.players >= MaxPlayers
+        || (perSite > 0 && game.playersPerSite[site] >= perSite))
         return Outcome::Ok;
-    if (!written([&] { m_file.addPlayer(id, caller, game.players + 1); }))
+    if (!written([&] { m_file.addPlayer(id, player, game.players + 1); }))
         return Outcome::NotStored;
-    game.joined.insert(caller);
+    game.joined.insert(player);
+    ++game.playersPerSite[site];
     ++game.players;
     listChanged();
     return Outcome::Ok;
@@ -127,11 +146,13 @@ Outcome SqliteGameStore::leave(std::int64_t id, const std::string &caller, std::
     if (it == m_games.end())
         return Outcome::GameNotFound;
     GameRecord &game = it->second;
-    if (!game.joined.contains(caller))
+    const std::string player = LobbyText::playerOf(caller);
+    if (!game.joined.contains(player))
         return Outcome::Ok;
-    if (!written([&] { m_file.removePlayer(id, caller, game.players - 1); }))
+    if (!written([&] { m_file.removePlayer(id, player, game.players - 1); }))
         return Outcome::NotStored;
-    game.joined.erase(caller);
+    game.joined.erase(player);
+    --game.playersPerSite[LobbyText::siteOf(caller)];
     --game.players;
     listChanged();
     return Outcome::Ok;
@@ -228,6 +249,7 @@ void SqliteGameStore::erase(Games::iterator it)
     };
     release(m_gamesPerOwner, it->second.owner);
     release(m_gamesPerNetwork, it->second.network);
+    release(m_gamesPerSite, it->second.site);
     m_games.erase(it);
     listChanged();
 }

@@ -56,6 +56,7 @@ private:
     Games m_games;
     std::unordered_map<std::string, int> m_gamesPerOwner;
     std::unordered_map<std::string, int> m_gamesPerNetwork;
+    std::unordered_map<std::string, int> m_gamesPerSite;
     // No game can expire before this time; spares a sweep on most requests.
     std::int64_t m_nextExpiry = 0;
 

@@ -30,8 +30,7 @@ bool LobbyServerProcess::start(const QStringList &options)
         return false;
     }
     static const QRegularExpression listening(
-        QStringLiteral("^listening on 127\\.0\\.0\\.1:(\\d+)$"),
-        QRegularExpression::MultilineOption);
+        QStringLiteral("^listening on \\S+:(\\d+)$"), QRegularExpression::MultilineOption);
     const QDeadlineTimer deadline(10000);
     while (!deadline.hasExpired()) {
         m_stdout += m_process.readAllStandardOutput();

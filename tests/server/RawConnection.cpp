@@ -4,25 +4,48 @@
 #include <QList>
 
 #include <cerrno>
+#include <cstring>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/ip.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-RawConnection::RawConnection(const char *fromAddress, quint16 port)
+RawConnection::RawConnection(const char *fromAddress, quint16 port, int receiveBuffer)
 {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in local {};
-    local.sin_family = AF_INET;
-    inet_pton(AF_INET, fromAddress, &local.sin_addr);
-    sockaddr_in server {};
-    server.sin_family = AF_INET;
-    server.sin_port = htons(port);
-    inet_pton(AF_INET, "127.0.0.1", &server.sin_addr);
-    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr *>(&local), sizeof local) != 0
-        || ::connect(fd, reinterpret_cast<sockaddr *>(&server), sizeof server) != 0) {
+    const bool v6 = std::strchr(fromAddress, ':') != nullptr;
+    const int fd = ::socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_storage local {};
+    sockaddr_storage server {};
+    socklen_t length = 0;
+    if (v6) {
+        auto &from = reinterpret_cast<sockaddr_in6 &>(local);
+        from.sin6_family = AF_INET6;
+        inet_pton(AF_INET6, fromAddress, &from.sin6_addr);
+        auto &to = reinterpret_cast<sockaddr_in6 &>(server);
+        to.sin6_family = AF_INET6;
+        to.sin6_port = htons(port);
+        to.sin6_addr = in6addr_loopback;
+        length = sizeof(sockaddr_in6);
+        // The address is routed into lo, not assigned to it.
+        const int on = 1;
+        setsockopt(fd, SOL_IP, IP_FREEBIND, &on, sizeof on);
+    } else {
+        auto &from = reinterpret_cast<sockaddr_in &>(local);
+        from.sin_family = AF_INET;
+        inet_pton(AF_INET, fromAddress, &from.sin_addr);
+        auto &to = reinterpret_cast<sockaddr_in &>(server);
+        to.sin_family = AF_INET;
+        to.sin_port = htons(port);
+        inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+        length = sizeof(sockaddr_in);
+    }
+    if (fd >= 0 && receiveBuffer > 0)
+        setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr *>(&local), length) != 0
+        || ::connect(fd, reinterpret_cast<sockaddr *>(&server), length) != 0) {
         if (fd >= 0)
             ::close(fd);
         return;
@@ -69,6 +92,21 @@ bool RawConnection::readSome(QByteArray &into, int waitMs)
     }
     into.append(buffer, n);
     return true;
+}
+
+QByteArray RawConnection::readUpTo(qsizetype bytes, int waitMs)
+{
+    pollfd p { m_fd, POLLIN, 0 };
+    if (m_fd < 0 || m_closed || ::poll(&p, 1, waitMs) <= 0)
+        return {};
+    QByteArray data(bytes, Qt::Uninitialized);
+    const ssize_t n = ::recv(m_fd, data.data(), std::size_t(bytes), 0);
+    if (n <= 0) {
+        m_closed = true;
+        return {};
+    }
+    data.truncate(n);
+    return data;
 }
 
 QByteArray RawConnection::readAll(int waitMs)

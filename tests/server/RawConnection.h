@@ -4,11 +4,15 @@
 
 // One TCP connection to a loopback server from a chosen loopback address,
 // written and read byte for byte. Each 127.x.y.z is another caller to the
-// server. Blocking with bounded waits; the socket closes with the object.
+// server. From an IPv6 address it connects to ::1, which needs a network
+// namespace where that address is routed into lo (PrivateLoopback.h).
+// Blocking with bounded waits; the socket closes with the object.
 class RawConnection final
 {
 public:
-    RawConnection(const char *fromAddress, quint16 port);
+    // receiveBuffer > 0: the socket's receive buffer, so small that the
+    // server can only send as fast as this side reads.
+    RawConnection(const char *fromAddress, quint16 port, int receiveBuffer = 0);
     ~RawConnection();
     RawConnection(const RawConnection &) = delete;
     RawConnection &operator=(const RawConnection &) = delete;
@@ -18,6 +22,8 @@ public:
     bool send(const QByteArray &bytes);
     void shutdownWrite();
 
+    // Reads at most `bytes` of what has arrived, waiting up to waitMs for some.
+    QByteArray readUpTo(qsizetype bytes, int waitMs = 5000);
     // Reads until the server closes the connection or waitMs pass without data.
     QByteArray readAll(int waitMs = 5000);
     // Reads until `count` replies (by Content-Length) have arrived, or as readAll.

@@ -188,6 +188,16 @@ private slots:
         QTest::newRow("chunked") << "GET /skarnel/version.php HTTP/1.1\r\nHost: x\r\n"
                                     "Transfer-Encoding: chunked\r\n\r\n"
                 + QByteArray::number(smuggled.size(), 16) + "\r\n" + smuggled + "\r\n0\r\n\r\n";
+        // Whoever reads the second length sees a body; the server must not
+        // read the first and take that body for a request.
+        QTest::newRow("two lengths, the first 0")
+            << "GET /skarnel/version.php HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\n"
+               "Content-Length: "
+                + QByteArray::number(smuggled.size()) + "\r\n\r\n" + smuggled;
+        QTest::newRow("length 0 and chunked")
+            << "GET /skarnel/version.php HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\n"
+               "Transfer-Encoding: chunked\r\n\r\n"
+                + QByteArray::number(smuggled.size(), 16) + "\r\n" + smuggled + "\r\n0\r\n\r\n";
     }
     void getWithBodyIsRefused()
     {
@@ -234,16 +244,24 @@ private slots:
 
     void gameAddressMustBeTheCallers_data()
     {
+        QTest::addColumn<QByteArray>("caller");
         QTest::addColumn<QByteArray>("address");
         QTest::addColumn<bool>("accepted");
-        QTest::newRow("the caller's own") << QByteArray("198.51.100.7") << true;
-        QTest::newRow("a LAN address") << QByteArray("192.168.1.20") << true;
-        QTest::newRow("a third party") << QByteArray("203.0.113.5") << false;
-        QTest::newRow("loopback") << QByteArray("127.0.0.1") << false;
-        QTest::newRow("broadcast") << QByteArray("255.255.255.255") << false;
+        const QByteArray remote = "198.51.100.7";
+        QTest::newRow("the caller's own") << remote << QByteArray("198.51.100.7") << true;
+        QTest::newRow("a LAN address") << remote << QByteArray("192.168.1.20") << true;
+        QTest::newRow("a third party") << remote << QByteArray("203.0.113.5") << false;
+        QTest::newRow("loopback") << remote << QByteArray("127.0.0.1") << false;
+        QTest::newRow("broadcast") << remote << QByteArray("255.255.255.255") << false;
+        // Loopback callers may register anything, but a forwarded one is never this machine.
+        QTest::newRow("forwarded loopback caller, a third party")
+            << QByteArray("127.0.0.1") << QByteArray("203.0.113.5") << false;
+        QTest::newRow("forwarded loopback caller, loopback")
+            << QByteArray("127.0.0.1") << QByteArray("127.0.0.1") << false;
     }
     void gameAddressMustBeTheCallers()
     {
+        QFETCH(QByteArray, caller);
         QFETCH(QByteArray, address);
         QFETCH(bool, accepted);
         LobbyServerProcess server;
@@ -252,7 +270,7 @@ private slots:
         // A remote caller, as the proxy in front names it.
         const QByteArray reply = bodyOf(exchange(server, "127.0.0.2",
             "/skarnel/add_game.php?ip_addr=" + address + "&desc=x&pass=0",
-            "X-Forwarded-For: 198.51.100.7\r\n"));
+            "X-Forwarded-For: " + caller + "\r\n"));
         QCOMPARE(!reply.startsWith("NOT_OK"), accepted);
         if (!accepted)
             QCOMPARE(reply, "NOT_OK Invalid address.");
@@ -289,31 +307,73 @@ private slots:
         QCOMPARE(as("203.0.115.1", "send_list.php"), "198.51.100.7 " + id + " 2 0 x<BR>");
     }
 
-    void connectionCaps()
+    // A game has one id, spelt one way: no escapes, no leading zeros.
+    void gameIdHasOneSpelling_data()
     {
-        LobbyServerProcess server;
-        QVERIFY2(server.start({ "--db", ":memory:", "--threads", "1", "--max-connections", "5",
-                     "--max-connections-per-address", "3", "--request-timeout", "60" }),
-            qPrintable(server.error()));
-        std::vector<std::unique_ptr<RawConnection>> held;
-        for (int i = 0; i < 3; ++i)
-            held.push_back(std::make_unique<RawConnection>("127.0.5.1", server.port()));
-        // One address more than its share: closed unanswered; others still come in.
-        RawConnection fourth("127.0.5.1", server.port());
-        fourth.send(lobbyRequest("/skarnel/version.php", "HTTP/1.0"));
-        QVERIFY(fourth.waitForClose(5000));
-        QCOMPARE(bodyOf(exchange(server, "127.0.5.2", "/skarnel/version.php")), Version);
+        QTest::addColumn<QByteArray>("query"); // %1 stands for the id
+        QTest::newRow("canonical") << QByteArray("game_id=%1");
+        QTest::newRow("first digit escaped") << QByteArray("game_id=%3%1");
+        QTest::newRow("a leading zero") << QByteArray("game_id=0%1");
+        QTest::newRow("many leading zeros") << QByteArray("game_id=0000000000000%1");
+        QTest::newRow("key escaped") << QByteArray("%67ame_id=%1");
+        QTest::newRow("escaped, then plain") << QByteArray("game_id=%3%1&game_id=%1");
+    }
+    void gameIdHasOneSpelling()
+    {
+        QFETCH(QByteArray, query);
+        const QByteArray added = bodyOf(exchange(
+            m_server, "127.0.3.8", "/skarnel/add_game.php?ip_addr=10.0.0.9&desc=spelt&pass=0"));
+        const QList<QByteArray> parts = added.split(' ');
+        QCOMPARE(parts.size(), 2);
+        QByteArray spelt = query;
+        if (spelt.contains("%3%1")) // the first digit as %3N
+            spelt.replace("%3%1", "%3" + parts[0].left(1) + parts[0].mid(1));
+        spelt.replace("%1", parts[0]);
+        const bool canonical = query == "game_id=%1";
+        const QByteArray notFound = "NOT_OK Game not found.";
+        QCOMPARE(bodyOf(exchange(m_server, "127.0.3.9", "/skarnel/check_game.php?" + spelt)),
+            canonical ? QByteArray("OK") : notFound);
+        QCOMPARE(bodyOf(exchange(m_server, "127.0.3.8",
+                     "/skarnel/refresh_game.php?" + spelt + "&md5sum=" + parts[1])),
+            canonical ? QByteArray("OK") : notFound);
+        QCOMPARE(bodyOf(exchange(m_server, "127.0.3.8",
+                     "/skarnel/remove_host.php?" + spelt + "&md5sum=" + parts[1])),
+            canonical ? QByteArray("OK") : notFound);
+        if (!canonical) {
+            QCOMPARE(bodyOf(exchange(m_server, "127.0.3.8",
+                         "/skarnel/remove_host.php?game_id=" + parts[0] + "&md5sum=" + parts[1])),
+                "OK");
+        }
+    }
 
-        // The total: two more fill it, and the next caller waits in the
-        // listen queue, unanswered, until a place is free.
-        held.push_back(std::make_unique<RawConnection>("127.0.5.2", server.port()));
-        held.push_back(std::make_unique<RawConnection>("127.0.5.3", server.port()));
-        QThread::msleep(200); // the server accepts on its own thread
-        RawConnection waiting("127.0.5.4", server.port());
-        waiting.send(lobbyRequest("/skarnel/version.php", "HTTP/1.0"));
-        QVERIFY(waiting.readAll(500).isEmpty());
-        held.clear();
-        QCOMPARE(bodyOf(waiting.readAll()), Version);
+    // However long the path or query, one request writes about 1 KB to the log at most.
+    void logLinesStayShort_data()
+    {
+        QTest::addColumn<QByteArray>("target");
+        QTest::newRow("long path") << "/skarnel/" + QByteArray(15000, 'a');
+        QTest::newRow("long path of bytes to escape") << "/skarnel/" + QByteArray(5000, '\x7f');
+        QTest::newRow("long query")
+            << "/skarnel/check_game.php?game_id=1&" + QByteArray(15000, 'k') + "=1";
+        QTest::newRow("long escaped query") << "/skarnel/check_game.php?x="
+                + QByteArray(3000, 'q').replace("q", "%FF") + "&game_id=1";
+    }
+    void logLinesStayShort()
+    {
+        QFETCH(QByteArray, target);
+        static int caller = 0;
+        const QByteArray from = "127.0.8." + QByteArray::number(++caller);
+        RawConnection connection(from.constData(), m_server.port());
+        QVERIFY(connection.send(lobbyRequest(target, "HTTP/1.0")));
+        QVERIFY(connection.readAll().startsWith("HTTP/1.1 "));
+        QByteArray line;
+        QTRY_VERIFY([&] {
+            for (const QByteArray &logged : m_server.log().split('\n')) {
+                if (logged.contains(" " + from + " "))
+                    line = logged;
+            }
+            return !line.isEmpty();
+        }());
+        QVERIFY2(line.size() <= 1024, QByteArray::number(line.size()).constData());
     }
 
     void refusalsLoggedOncePerCaller()

@@ -291,6 +291,29 @@ private slots:
         QCOMPARE(log.count(": recovered"), 1);
     }
 
+    // A registration Redis runs only after the node gave up on it and
+    // answered 503 must not stand: the caller would retry and own two games.
+    void unconfirmedRegistrationNeverStands()
+    {
+        RedisServerProcess redis;
+        QVERIFY2(redis.start(), qPrintable(redis.error()));
+        // Without request rates, the registration is the first command Redis does not answer.
+        const auto a
+            = node({ "--redis-timeout", "300", "--rate", "0", "--network-rate", "0" }, &redis);
+        QVERIFY(!add(*a, "127.0.0.1", "first").id.isEmpty());
+        redis.freeze();
+        QCOMPARE(RawHttp::lobby(a->port(), addQuery("unconfirmed")).status, 503);
+        redis.thaw();
+        QTRY_VERIFY_WITH_TIMEOUT(!add(*a, "127.0.0.1", "second").id.isEmpty(), 5000);
+        const QByteArray games = list(*a);
+        QVERIFY2(games.contains(" first<BR>") && games.contains(" second<BR>"), games.constData());
+        QVERIFY2(!games.contains("unconfirmed"), games.constData());
+        // Nor on any node, nor later.
+        const auto b = node({}, &redis);
+        QVERIFY(!add(*b, "127.0.0.1", "third").id.isEmpty());
+        QVERIFY2(!list(*b).contains("unconfirmed"), list(*b).constData());
+    }
+
     void unreachableRedisAtStart_data()
     {
         QTest::addColumn<QString>("address");
@@ -388,6 +411,45 @@ private slots:
         QCOMPARE(RawHttp::lobby(lobby.port(), "send_list.php", "127.0.7.99").status, 429);
         QCOMPARE(body(lobby, addQuery(), "127.0.7.100"), "NOT_OK Too many requests.");
         QCOMPARE(RawHttp::lobby(lobby.port(), "send_list.php", "127.0.8.1").status, 200);
+    }
+
+    // Neighbours that use up their network's requests cannot make an honest
+    // host's game lapse: a keep-alive or withdraw with the game's token is
+    // charged to the game, a few at once and then one per few seconds.
+    void keepAlivesAreChargedToTheGame_data()
+    {
+        QTest::addColumn<QStringList>("store");
+        QTest::newRow("sqlite") << QStringList { "--db", ":memory:" };
+        QTest::newRow("redis") << QStringList();
+    }
+    void keepAlivesAreChargedToTheGame()
+    {
+        QFETCH(QStringList, store);
+        if (store.isEmpty())
+            store = QStringList { "--redis", m_redis.socketPath() };
+        LobbyServerProcess lobby;
+        QVERIFY2(
+            lobby.start(store
+                + QStringList { "--rate", "0", "--network-rate", "0.01", "--network-burst", "4" }),
+            qPrintable(lobby.error()));
+        const Game game = add(lobby, "127.0.7.1");
+        QVERIFY(!game.id.isEmpty());
+        for (int i = 2; RawHttp::lobby(lobby.port(), "send_list.php", "127.0.7.2").status == 200;
+             ++i)
+            QVERIFY(i < 10);
+        QCOMPARE(body(lobby, "check_game.php?game_id=" + game.id, "127.0.7.1"),
+            "NOT_OK Too many requests.");
+
+        const QByteArray keepAlive = "refresh_game.php?game_id=" + game.id + "&md5sum=";
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(body(lobby, keepAlive + game.token, "127.0.7.1"), "OK");
+        QCOMPARE(body(lobby, keepAlive + game.token, "127.0.7.1"), "NOT_OK Too many requests.");
+        // Without the token, the network pays, and its budget is spent.
+        QCOMPARE(
+            body(lobby, keepAlive + QByteArray(32, '0'), "127.0.7.3"), "NOT_OK Too many requests.");
+        QCOMPARE(body(lobby, "remove_host.php?game_id=" + game.id + "&md5sum=" + game.token,
+                     "127.0.7.1"),
+            "OK");
     }
 
     // With the default limits, a LAN party behind one address hosts a dozen

@@ -219,8 +219,9 @@ private slots:
 
     void operatorViewsThroughTheProxy()
     {
+        // A proxied caller is never loopback: it registers a LAN address.
         const QByteArray game = RawHttp::lobby(
-            m_plainPort, "add_game.php?ip_addr=127.0.0.8&desc=Proxied&pass=0", "127.0.0.8")
+            m_plainPort, "add_game.php?ip_addr=192.168.1.8&desc=Proxied&pass=0", "127.0.0.8")
                                     .body;
         QVERIFY2(!game.startsWith("NOT_OK") && !game.isEmpty(), game.constData());
         for (const QByteArray target : { "/", "/skarnel/", "/skarnel/games.json" }) {

@@ -1,0 +1,229 @@
+// The lobby executable counting its callers as allocations really come: per
+// address, per network (IPv4 /24, IPv6 /64) and per site (IPv6 /48), on
+// either store. Runs in a network namespace of its own, where every 127.x.y.z
+// and every 2001:db8::/32 address is another caller.
+#include "LobbyServerProcess.h"
+#include "PrivateLoopback.h"
+#include "RawConnection.h"
+#include "RedisServerProcess.h"
+
+#include <QRegularExpression>
+#include <QTest>
+#include <QThread>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+const QByteArray Version = "SkarnelNet v.1.3";
+const QRegularExpression Registered(QStringLiteral("^([1-9][0-9]*) ([0-9a-f]{32})$"));
+
+// One HTTP/1.0 request from `from`; the reply's body, or the raw bytes in <>.
+QByteArray body(const LobbyServerProcess &lobby, const QByteArray &from, const QByteArray &target)
+{
+    RawConnection connection(from.constData(), lobby.port());
+    connection.send(lobbyRequest("/skarnel/" + target, "HTTP/1.0"));
+    const QByteArray reply = connection.readAll();
+    const QList<QByteArray> bodies = replyBodies(reply);
+    return bodies.size() == 1 ? bodies.first() : "<" + reply + ">";
+}
+
+QByteArray add(const LobbyServerProcess &lobby, const QByteArray &from)
+{
+    return body(lobby, from, "add_game.php?ip_addr=10.0.0.7&desc=game&pass=0");
+}
+
+// The players field of the only game listed.
+QByteArray players(const LobbyServerProcess &lobby)
+{
+    return body(lobby, "127.0.0.1", "send_list.php").split(' ').value(2);
+}
+
+} // namespace
+
+class TestLobbyNetworks final : public QObject
+{
+    Q_OBJECT
+
+private:
+    // A lobby on either store, listening for IPv4 and IPv6 callers alike.
+    bool start(LobbyServerProcess &lobby, const QString &store, const QStringList &options)
+    {
+        QStringList storeOptions { "--db", ":memory:" };
+        if (store == QLatin1String("redis")) {
+            if (!m_redis.flush())
+                return false;
+            storeOptions = QStringList { "--redis", m_redis.socketPath() };
+        }
+        const bool started = lobby.start(storeOptions
+            + QStringList { "--listen", "::", "--rate", "0", "--network-rate", "0" } + options);
+        if (!started)
+            qWarning() << lobby.error();
+        return started;
+    }
+
+    static void storeRows()
+    {
+        QTest::addColumn<QString>("store");
+        QTest::newRow("sqlite") << QStringLiteral("sqlite");
+        QTest::newRow("redis") << QStringLiteral("redis");
+    }
+
+    RedisServerProcess m_redis;
+
+private slots:
+    void initTestCase()
+    {
+        const QString why = PrivateLoopback::enter();
+        if (!why.isEmpty())
+            QSKIP(qPrintable(QStringLiteral("no private network namespace (%1)").arg(why)));
+        QVERIFY2(m_redis.start(), qPrintable(m_redis.error()));
+    }
+
+    // A customer's /48 holds 65,536 networks: together they register twice
+    // a network's share, not 65,536 times it.
+    void gamesPerSite_data() { storeRows(); }
+    void gamesPerSite()
+    {
+        QFETCH(QString, store);
+        LobbyServerProcess lobby;
+        QVERIFY(start(
+            lobby, store, { "--max-games-per-address", "2", "--max-games-per-network", "3" }));
+        // Two networks of the site: two games each.
+        for (const QByteArray from : { "2001:db8:1:1::1", "2001:db8:1:1::1", "2001:db8:1:2::1",
+                 "2001:db8:1:2::1", "2001:db8:1:3::1", "2001:db8:1:ff00::9" }) {
+            const QByteArray reply = add(lobby, from);
+            QVERIFY2(Registered.match(QString::fromLatin1(reply)).hasMatch(),
+                (from + ": " + reply).constData());
+        }
+        QCOMPARE(add(lobby, "2001:db8:1:4::1"), "NOT_OK Too many games from your network.");
+        QCOMPARE(add(lobby, "2001:db8:1:ffff:ffff:ffff:ffff:ffff"),
+            "NOT_OK Too many games from your network.");
+        QVERIFY(Registered.match(QString::fromLatin1(add(lobby, "2001:db8:2::1"))).hasMatch());
+        QVERIFY(Registered.match(QString::fromLatin1(add(lobby, "127.0.1.1"))).hasMatch());
+    }
+
+    // A player counts once per IPv4 address and once per IPv6 /64, and one
+    // site's callers add at most twice a network's game share to a game.
+    void playersPerSite_data() { storeRows(); }
+    void playersPerSite()
+    {
+        QFETCH(QString, store);
+        LobbyServerProcess lobby;
+        QVERIFY(start(lobby, store, { "--max-games-per-network", "2" }));
+        const QByteArray id = add(lobby, "127.0.0.1").split(' ').value(0);
+        QVERIFY(!id.isEmpty());
+        const auto join = [&](const QByteArray &from) {
+            QCOMPARE(body(lobby, from, "check_game.php?game_id=" + id), "OK");
+        };
+
+        for (const QByteArray from :
+            { "2001:db8:1:1::1", "2001:db8:1:1::2", "2001:db8:1:1:ffff::" })
+            join(from);
+        QCOMPARE(players(lobby), "2");
+        for (int network = 2; network <= 8; ++network)
+            join("2001:db8:1:" + QByteArray::number(network) + "::1");
+        QCOMPARE(players(lobby), "5"); // the host and the site's four
+        for (int host = 1; host <= 8; ++host)
+            join("127.0.9." + QByteArray::number(host));
+        QCOMPARE(players(lobby), "9");
+        join("2001:db8:2::1");
+        QCOMPARE(players(lobby), "10");
+
+        // Leaving gives the site's place back.
+        QCOMPARE(body(lobby, "2001:db8:1:1::7", "stop_playing.php?game_id=" + id), "OK");
+        QCOMPARE(players(lobby), "9");
+        join("2001:db8:1:9::1");
+        QCOMPARE(players(lobby), "10");
+    }
+
+    // Whoever fills connection slots with idle connections loses the oldest
+    // of them to a newcomer under the same cap; everyone else keeps theirs.
+    void connectionSlots_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("held");
+        QTest::addColumn<QByteArray>("newcomer");
+        QTest::newRow("one address")
+            << QList<QByteArray> { "127.0.5.1", "127.0.5.1" } << QByteArray("127.0.5.1");
+        QTest::newRow("one IPv4 /24") << QList<QByteArray> { "127.0.5.1", "127.0.5.2", "127.0.5.3" }
+                                      << QByteArray("127.0.5.4");
+        QTest::newRow("one IPv6 /64") << QList<QByteArray> { "2001:db8:1:1::1", "2001:db8:1:1::2",
+            "2001:db8:1:1::3" } << QByteArray("2001:db8:1:1::4");
+        QTest::newRow("one IPv6 /48") << QList<QByteArray> { "2001:db8:1:1::1", "2001:db8:1:1::2",
+            "2001:db8:1:2::1", "2001:db8:1:2::2", "2001:db8:1:3::1", "2001:db8:1:3::2" }
+                                      << QByteArray("2001:db8:1:4::1");
+        QList<QByteArray> everyone;
+        for (int network = 10; network < 20; ++network)
+            everyone << "127.0." + QByteArray::number(network) + ".1";
+        QTest::newRow("in all") << everyone << QByteArray("2001:db8:9::1");
+    }
+    void connectionSlots()
+    {
+        QFETCH(QList<QByteArray>, held);
+        QFETCH(QByteArray, newcomer);
+        LobbyServerProcess lobby;
+        QVERIFY(start(lobby, "sqlite",
+            { "--threads", "1", "--max-connections", "10", "--max-connections-per-address", "2",
+                "--max-connections-per-network", "3", "--request-timeout", "60" }));
+        std::vector<std::unique_ptr<RawConnection>> connections;
+        for (const QByteArray &from : held) {
+            connections.push_back(std::make_unique<RawConnection>(from.constData(), lobby.port()));
+            QVERIFY(connections.back()->isConnected());
+            // Answered, so the server has it in its table before the next one comes.
+            QVERIFY(connections.back()->send(lobbyRequest("/skarnel/version.php")));
+            QCOMPARE(
+                replyBodies(connections.back()->readReplies(1)), QList<QByteArray> { Version });
+        }
+        QCOMPARE(body(lobby, newcomer, "version.php"), Version);
+        QVERIFY(connections.front()->waitForClose(5000));
+        for (std::size_t i = 1; i < connections.size(); ++i) {
+            QVERIFY(connections[i]->send(lobbyRequest("/skarnel/ip.php")));
+            QCOMPARE(replyBodies(connections[i]->readReplies(1)),
+                QList<QByteArray> { held[qsizetype(i)] });
+        }
+    }
+
+    // A caller that reads the list a small window at a time has no more
+    // time than the request time-out and the list's size at the least rate.
+    void slowReaderIsCutOff()
+    {
+        // Over lo's usual 64 KB segments the kernel would take the whole list
+        // into its buffers at once; over Ethernet's it cannot.
+        QProcess ip;
+        ip.start(QStringLiteral("ip"), { "link", "set", "lo", "mtu", "1500" });
+        QVERIFY(ip.waitForFinished(10000) && ip.exitCode() == 0);
+        LobbyServerProcess lobby;
+        QVERIFY(start(lobby, "sqlite",
+            { "--max-games-per-address", "0", "--max-games-per-network", "0", "--request-timeout",
+                "2", "--min-send-rate", "128" }));
+        RawConnection host("127.0.0.1", lobby.port());
+        const QByteArray description(50, 'd');
+        constexpr int Games = 6000;
+        for (int sent = 0; sent < Games; sent += 200) {
+            QByteArray batch;
+            for (int i = 0; i < 200; ++i)
+                batch += lobbyRequest(
+                    "/skarnel/add_game.php?ip_addr=10.0.0.7&desc=" + description + "&pass=0");
+            QVERIFY(host.send(batch));
+            QCOMPARE(replyBodies(host.readReplies(200)).size(), 200);
+        }
+        const qsizetype listSize = body(lobby, "127.0.0.2", "send_list.php").size();
+        QVERIFY2(listSize > 400000, QByteArray::number(listSize).constData());
+
+        RawConnection reader("127.0.0.3", lobby.port(), 4096);
+        QVERIFY(reader.send(lobbyRequest("/skarnel/send_list.php")));
+        qsizetype received = 0;
+        // About 40 KB/s, never silent for long, yet the whole list would
+        // take the reader some 10 s.
+        while (!reader.closedByServer() && received < listSize) {
+            received += reader.readUpTo(1024).size();
+            QThread::msleep(25);
+        }
+        QVERIFY(reader.closedByServer());
+        QVERIFY2(received < listSize, QByteArray::number(received).constData());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLobbyNetworks)
+#include "tst_lobbynetworks.moc"
