@@ -12,17 +12,10 @@
 #include <netinet/in.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 using namespace HttpExchange;
 
 namespace {
-
-std::int64_t wallMs()
-{
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-}
 
 MHD_Result onRequestThunk(void *cls, MHD_Connection *connection, const char *path,
     const char *method, const char *version, const char *, std::size_t *uploadSize, void **context)
@@ -45,7 +38,7 @@ LobbyHttpServer::LobbyHttpServer(
     , m_settings(settings)
     , m_proxies(TrustedProxies::parse(settings.trustedProxies).value_or(TrustedProxies()))
     , m_log(log)
-    , m_refusals(log, wallMs)
+    , m_refusals(log, systemWallClock)
     , m_deadlines(settings.requestTimeout)
 { }
 
@@ -53,8 +46,6 @@ LobbyHttpServer::~LobbyHttpServer()
 {
     if (m_daemon)
         MHD_stop_daemon(m_daemon);
-    else if (m_listenFd >= 0)
-        ::close(m_listenFd);
 }
 
 int LobbyHttpServer::bind(const std::string &address, int port)
@@ -68,21 +59,17 @@ int LobbyHttpServer::bind(const std::string &address, int port)
         return -1;
     const std::unique_ptr<addrinfo, decltype(&freeaddrinfo)> results(found, freeaddrinfo);
 
-    const int fd = ::socket(found->ai_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0)
+    UniqueFd fd(::socket(found->ai_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (!fd)
         return -1;
     const int on = 1;
-    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    setsockopt(fd.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     sockaddr_storage bound {};
     socklen_t boundLength = sizeof bound;
-    if (::bind(fd, found->ai_addr, found->ai_addrlen) != 0 || ::listen(fd, 1024) != 0
-        || getsockname(fd, reinterpret_cast<sockaddr *>(&bound), &boundLength) != 0) {
-        ::close(fd);
+    if (::bind(fd.get(), found->ai_addr, found->ai_addrlen) != 0 || ::listen(fd.get(), 1024) != 0
+        || getsockname(fd.get(), reinterpret_cast<sockaddr *>(&bound), &boundLength) != 0)
         return -1;
-    }
-    if (m_listenFd >= 0)
-        ::close(m_listenFd);
-    m_listenFd = fd;
+    m_listenFd = std::move(fd);
     return bound.ss_family == AF_INET6
         ? ntohs(reinterpret_cast<const sockaddr_in6 &>(bound).sin6_port)
         : ntohs(reinterpret_cast<const sockaddr_in &>(bound).sin_port);
@@ -90,7 +77,7 @@ int LobbyHttpServer::bind(const std::string &address, int port)
 
 bool LobbyHttpServer::run()
 {
-    if (m_listenFd < 0 || m_daemon)
+    if (!m_listenFd || m_daemon)
         return false;
     // Every connection is a descriptor: make room for the cap, as far as the
     // hard limit allows.
@@ -116,7 +103,7 @@ bool LobbyHttpServer::run()
                 static_cast<LobbyHttpServer *>(cls)->onLibraryMessage(text);
             }),
             this },
-        { MHD_OPTION_LISTEN_SOCKET, m_listenFd, nullptr },
+        { MHD_OPTION_LISTEN_SOCKET, m_listenFd.get(), nullptr },
         { MHD_OPTION_CONNECTION_LIMIT, m_settings.maxConnections, nullptr },
         { MHD_OPTION_PER_IP_CONNECTION_LIMIT, intptr_t(perAddress), nullptr },
         // Counts silence only; RequestDeadlines bounds the whole request.
@@ -160,7 +147,8 @@ bool LobbyHttpServer::run()
         MHD_OPTION_END);
     if (!m_daemon)
         return false;
-    m_listenFd = -1;
+    // The daemon closes the socket when it stops.
+    (void)m_listenFd.release();
 
     std::unique_lock lock(m_stateMutex);
     m_running = true;
@@ -362,7 +350,7 @@ int LobbyHttpServer::refuse(MHD_Connection *connection, const std::string &calle
 void LobbyHttpServer::writeLog(MHD_Connection *connection, const std::string &caller,
     const char *method, const char *path, int status, std::size_t length)
 {
-    std::string line = logTimestamp(wallMs());
+    std::string line = logTimestamp(systemWallClock());
     line += ' ';
     line += caller;
     line += ' ';

@@ -4,6 +4,7 @@
 #include "RefusalLog.h"
 #include "RequestDeadlines.h"
 #include "TrustedProxies.h"
+#include "UniqueFd.h"
 #include "registry/LobbyReplies.h"
 
 #include <condition_variable>
@@ -68,7 +69,7 @@ private:
     RefusalLog m_refusals;
     RequestDeadlines m_deadlines;
 
-    int m_listenFd = -1; // the daemon owns it once it runs
+    UniqueFd m_listenFd; // the daemon owns it once it runs
     MHD_Daemon *m_daemon = nullptr;
     mutable std::mutex m_stateMutex;
     std::condition_variable m_stateChanged;
