@@ -66,6 +66,7 @@ private slots:
 
     void mixedBatch_data();
     void mixedBatch();
+    void socketKindFallsBack();
     void resultsArriveAsEchoesReturn();
     void roundTripLeavesOutReadDelay();
     void batchLargerThanInFlightBound();
@@ -119,6 +120,10 @@ void tst_PingBatch::mixedBatch()
         // Linux answers an echo to 0.0.0.0 itself; it must not pass for a reply.
         { QStringLiteral("0.0.0.0"), Status::NoReply },
         { UnknownName, Status::NoReply },
+        // Not worth a look-up; a NUL must not resolve the prefix before it.
+        { QString(), Status::NoReply },
+        { QStringLiteral("127.0.0.1").append(QChar(0)).append(u"x"), Status::NoReply },
+        { QStringLiteral("!! not a host !!"), Status::NoReply },
     };
     QStringList hosts;
     for (const auto &[host, status] : cases)
@@ -147,8 +152,30 @@ void tst_PingBatch::mixedBatch()
             qPrintable(context));
     }
     // One echo for every host that resolved, duplicates included; none for
-    // the unknown names and 0.0.0.0.
-    QCOMPARE(sentAfter - sentBefore, hosts.size() - 3);
+    // the unknown names, 0.0.0.0 and the texts that are no host.
+    QCOMPARE(sentAfter - sentBefore, hosts.size() - 6);
+}
+
+void tst_PingBatch::socketKindFallsBack()
+{
+    if (!IcmpSocket::open(IcmpSocket::Kind::Datagram))
+        QSKIP("no datagram ICMP socket may be opened here");
+    auto datagram = IcmpSocket::openAny();
+    QVERIFY(datagram);
+    QCOMPARE(datagram->kind(), IcmpSocket::Kind::Datagram);
+
+    // Without the unprivileged kind, the batch still measures over a raw socket.
+    QVERIFY(PrivateNetwork::allowDatagramPing(false));
+    QVERIFY(!IcmpSocket::open(IcmpSocket::Kind::Datagram));
+    auto raw = IcmpSocket::openAny();
+    QVERIFY(raw);
+    QCOMPARE(raw->kind(), IcmpSocket::Kind::Raw);
+
+    PingBatch batch;
+    QSignalSpy finished(&batch, &PingBatch::finished);
+    batch.start({ QStringLiteral("127.0.0.1") });
+    QVERIFY(finished.wait(QuietMs));
+    QCOMPARE(batch.results().front().status, Status::Answered);
 }
 
 void tst_PingBatch::resultsArriveAsEchoesReturn()
