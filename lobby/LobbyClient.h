@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LobbyError.h"
+#include "HttpReplyReader.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -46,7 +46,8 @@ class LobbyClient final : public QObject
     Q_DISABLE_COPY_MOVE(LobbyClient)
 
 public:
-    static constexpr qsizetype MaxReplyBytes = 8 * 1024 * 1024;
+    // The longest reply body taken; a longer one fails the request.
+    static constexpr qsizetype MaxReplyBytes = HttpReplyReader::MaxBodyBytes;
 
     using Handler = std::function<void(const LobbyResult &)>;
 
