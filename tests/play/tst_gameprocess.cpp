@@ -238,12 +238,12 @@ void GameProcessTest::startsGameInItsFolder()
     QCOMPARE(record.pid, qint64(game.pid()));
     QCOMPARE(record.sid, record.pid);
     QCOMPARE(record.descriptors, QStringList());
-    QCOMPARE(game.waitForExit(1ms), GameProcess::WaitResult::Running);
+    QCOMPARE(game.checkExit(), GameProcess::WaitResult::Running);
 
     stopGames();
-    QTRY_COMPARE_WITH_TIMEOUT(game.waitForExit(100ms), GameProcess::WaitResult::Ended, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(game.checkExit(), GameProcess::WaitResult::Ended, 10000);
     // The end stays seen, as the other mode's watch may ask again.
-    QCOMPARE(game.waitForExit(0ms), GameProcess::WaitResult::Ended);
+    QCOMPARE(game.checkExit(), GameProcess::WaitResult::Ended);
     QVERIFY(!processStat(game.pid()));
 }
 
@@ -278,7 +278,7 @@ void GameProcessTest::unstartablePathGivesInvalidRecord()
     QFETCH(QString, path);
     GameProcess game = GameProcess::start(path, { "-host" });
     QVERIFY(!game.isValid());
-    QCOMPARE(game.waitForExit(0ms), GameProcess::WaitResult::Failed);
+    QCOMPARE(game.checkExit(), GameProcess::WaitResult::Failed);
 }
 
 void GameProcessTest::waitSeesEveryKindOfEnd_data()
@@ -304,11 +304,11 @@ void GameProcessTest::waitSeesEveryKindOfEnd()
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(recordPath()), 10000);
         QCOMPARE(::kill(game.pid(), signal), 0);
     }
-    QTRY_COMPARE_WITH_TIMEOUT(game.waitForExit(100ms), GameProcess::WaitResult::Ended, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(game.checkExit(), GameProcess::WaitResult::Ended, 10000);
 
     GameProcess moved = std::move(game);
-    QCOMPARE(moved.waitForExit(0ms), GameProcess::WaitResult::Ended);
-    QCOMPARE(game.waitForExit(0ms), GameProcess::WaitResult::Failed);
+    QCOMPARE(moved.checkExit(), GameProcess::WaitResult::Ended);
+    QCOMPARE(game.checkExit(), GameProcess::WaitResult::Failed);
 }
 
 void GameProcessTest::leavesNoZombieThreadOrDescriptor()
@@ -329,7 +329,7 @@ void GameProcessTest::leavesNoZombieThreadOrDescriptor()
         if (i % 5 == 0)
             GameProcess dropped = std::move(last);
         if (i % 7 == 0)
-            last.waitForExit(0ms);
+            last.checkExit();
     }
     last = GameProcess();
 
