@@ -1,10 +1,10 @@
+#include "OpenResources.h"
 #include "PingBatch.h"
 #include "PrivateNetwork.h"
 
 #include <memory>
 #include <thread>
 
-#include <QDir>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -20,13 +20,6 @@ const QString UnknownName = QStringLiteral("no-such-host.invalid");
 // How long a test waits for something that should not come: a little more
 // than one echo's time-out.
 constexpr int QuietMs = int(PingTimeout.count()) * 3 / 2;
-
-qsizetype openDescriptors()
-{
-    return QDir(QStringLiteral("/proc/self/fd"))
-        .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System)
-        .size();
-}
 
 // The (index, result) pairs a spy on resultReady has seen, in order.
 QList<std::pair<int, PingResult>> reported(const QSignalSpy &spy)
@@ -291,7 +284,7 @@ void tst_PingBatch::slotStopsOrRestartsMidBatch_data()
 void tst_PingBatch::slotStopsOrRestartsMidBatch()
 {
     QFETCH(bool, restart);
-    const qsizetype descriptorsBefore = openDescriptors();
+    const qsizetype descriptorsBefore = OpenResources::descriptorsNow();
 
     PingBatch batch;
     QSignalSpy results(&batch, &PingBatch::resultReady);
@@ -320,18 +313,18 @@ void tst_PingBatch::slotStopsOrRestartsMidBatch()
     // Nothing of the abandoned batch comes late.
     QVERIFY(!results.wait(QuietMs));
     QCOMPARE(finished.size(), restart ? 1 : 0);
-    QCOMPARE(openDescriptors(), descriptorsBefore);
+    QCOMPARE(OpenResources::descriptorsNow(), descriptorsBefore);
 }
 
 void tst_PingBatch::destroyedMidBatchLeavesNothing()
 {
-    const qsizetype descriptorsBefore = openDescriptors();
+    const qsizetype descriptorsBefore = OpenResources::descriptorsNow();
     auto batch = std::make_unique<PingBatch>();
     QSignalSpy results(batch.get(), &PingBatch::resultReady);
     batch->start({ silentHost(1), UnknownName, QStringLiteral("localhost"), silentHost(2) });
     QVERIFY(batch->isRunning());
     batch.reset(); // echoes out, look-ups running
-    QCOMPARE(openDescriptors(), descriptorsBefore);
+    QCOMPARE(OpenResources::descriptorsNow(), descriptorsBefore);
     // A look-up that ends afterwards has nobody left to tell.
     QVERIFY(!results.wait(QuietMs));
 }

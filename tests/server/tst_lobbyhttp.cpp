@@ -3,6 +3,7 @@
 #include "LobbyServerProcess.h"
 #include "RawConnection.h"
 
+#include <QFile>
 #include <QRegularExpression>
 #include <QTest>
 #include <QThread>
@@ -18,6 +19,28 @@ QByteArray bodyOf(const QByteArray &reply)
 {
     const QList<QByteArray> bodies = replyBodies(reply);
     return bodies.size() == 1 ? bodies.first() : QByteArray("<" + reply + ">");
+}
+
+// Connections waiting in the accept queue of the loopback listener on `port`
+// (the receive queue of a listening socket in /proc/net/tcp*); -1 when the
+// listener is not found.
+int pendingAccepts(quint16 port)
+{
+    for (const char *table : { "/proc/net/tcp", "/proc/net/tcp6" }) {
+        QFile file(QString::fromLatin1(table));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        // sl local_address rem_address st tx_queue:rx_queue ...
+        for (const QByteArray &line : file.readAll().split('\n')) {
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            if (fields.size() < 5 || fields[3] != "0A")
+                continue;
+            if (fields[1].split(':').value(1).toUInt(nullptr, 16) != port)
+                continue;
+            return int(fields[4].split(':').value(1).toUInt(nullptr, 16));
+        }
+    }
+    return -1;
 }
 
 } // namespace
@@ -308,7 +331,8 @@ private slots:
         // listen queue, unanswered, until a place is free.
         held.push_back(std::make_unique<RawConnection>("127.0.5.2", server.port()));
         held.push_back(std::make_unique<RawConnection>("127.0.5.3", server.port()));
-        QThread::msleep(200); // the server accepts on its own thread
+        // The server accepts on its own thread: both must be in before the next.
+        QTRY_COMPARE(pendingAccepts(server.port()), 0);
         RawConnection waiting("127.0.5.4", server.port());
         waiting.send(lobbyRequest("/skarnel/version.php", "HTTP/1.0"));
         QVERIFY(waiting.readAll(500).isEmpty());
