@@ -9,11 +9,10 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 RawConnection::RawConnection(const char *fromAddress, quint16 port)
 {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
     sockaddr_in local {};
     local.sin_family = AF_INET;
     inet_pton(AF_INET, fromAddress, &local.sin_addr);
@@ -21,48 +20,41 @@ RawConnection::RawConnection(const char *fromAddress, quint16 port)
     server.sin_family = AF_INET;
     server.sin_port = htons(port);
     inet_pton(AF_INET, "127.0.0.1", &server.sin_addr);
-    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr *>(&local), sizeof local) != 0
-        || ::connect(fd, reinterpret_cast<sockaddr *>(&server), sizeof server) != 0) {
-        if (fd >= 0)
-            ::close(fd);
+    if (!fd || ::bind(fd.get(), reinterpret_cast<sockaddr *>(&local), sizeof local) != 0
+        || ::connect(fd.get(), reinterpret_cast<sockaddr *>(&server), sizeof server) != 0)
         return;
-    }
-    m_fd = fd;
+    m_fd = std::move(fd);
 }
 
-RawConnection::~RawConnection()
-{
-    if (m_fd >= 0)
-        ::close(m_fd);
-}
+RawConnection::~RawConnection() = default;
 
 bool RawConnection::send(const QByteArray &bytes)
 {
     qsizetype sent = 0;
-    while (m_fd >= 0 && sent < bytes.size()) {
+    while (m_fd.isValid() && sent < bytes.size()) {
         const ssize_t n = ::send(
-            m_fd, bytes.constData() + sent, std::size_t(bytes.size() - sent), MSG_NOSIGNAL);
+            m_fd.get(), bytes.constData() + sent, std::size_t(bytes.size() - sent), MSG_NOSIGNAL);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
             return false;
         sent += n;
     }
-    return m_fd >= 0;
+    return m_fd.isValid();
 }
 
 void RawConnection::shutdownWrite()
 {
-    ::shutdown(m_fd, SHUT_WR);
+    ::shutdown(m_fd.get(), SHUT_WR);
 }
 
 bool RawConnection::readSome(QByteArray &into, int waitMs)
 {
-    pollfd p { m_fd, POLLIN, 0 };
-    if (m_fd < 0 || m_closed || ::poll(&p, 1, waitMs) <= 0)
+    pollfd p { m_fd.get(), POLLIN, 0 };
+    if (!m_fd || m_closed || ::poll(&p, 1, waitMs) <= 0)
         return false;
     char buffer[65536];
-    const ssize_t n = ::recv(m_fd, buffer, sizeof buffer, 0);
+    const ssize_t n = ::recv(m_fd.get(), buffer, sizeof buffer, 0);
     if (n <= 0) {
         m_closed = true; // the end, or a reset
         return false;
