@@ -173,7 +173,9 @@ public:
         std::printf("\nWall time against fping (same hosts, half never answer):\n");
         std::printf("%6s %12s %12s %12s %12s %14s %14s %14s\n", "hosts", "fping ms", "batch ms",
             "event ms", "loop ms", "batch/fping", "event/fping", "loop/fping");
-        for (const auto &[args, times] : m_times) {
+        for (const auto &[args, byName] : m_times) {
+            // A named reference: clang before 16 cannot capture a structured binding.
+            const auto &times = byName;
             const auto time = [&times](const char *name) {
                 const auto it = times.find(name);
                 return it == times.end() ? 0.0 : it->second;
