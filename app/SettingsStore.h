@@ -3,7 +3,6 @@
 #include <QByteArray>
 #include <QString>
 
-#include <array>
 
 // One stored setting: its key and the value it has while nothing is stored.
 struct Setting
@@ -30,9 +29,6 @@ inline constexpr Setting ListSortColumn{ "GameList/SortColumn", "" };
 inline constexpr Setting ListSortDescending{ "GameList/SortDescending", "true" };
 // Widths and order of the columns, as the grid's title row saves them.
 inline constexpr Setting ListColumns{ "GameList/Columns", "" };
-inline constexpr std::array All{ GamePath,           LobbyBaseUrl,        WineCommand,
-                                 ListFilter,         ListHidePassworded,  ListHideUnreachable,
-                                 ListSortColumn,     ListSortDescending,  ListColumns };
 } // namespace Settings
 
 // The user's settings: an INI file in the user's config folder

@@ -3,15 +3,14 @@
 # One Qt Test executable per subject, registered with ctest. Every test runs
 # with a private HOME and XDG folders so that settings written by the code
 # under test never touch the developer's own, and GUI tests run offscreen.
-function(skarnel_add_test)
-    cmake_parse_arguments(T "GUI" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
-    if(NOT T_TIMEOUT)
-        set(T_TIMEOUT 120)
-    endif()
-    add_executable(${T_NAME} ${T_SOURCES})
-    target_link_libraries(${T_NAME} PRIVATE Qt6::Test ${T_LIBS})
-    add_test(NAME ${T_NAME} COMMAND ${T_NAME})
-    set(home "${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}.home")
+# Every test requires the skarnel_suite fixture, whose clean-up checks that
+# no test left a process of this build running.
+
+# The environment of test <name> into <out>; GUI adds the offscreen platform.
+# For tests registered with add_test() directly, so they get the same.
+function(skarnel_test_environment out name)
+    cmake_parse_arguments(E "GUI" "" "" ${ARGN})
+    set(home "${CMAKE_CURRENT_BINARY_DIR}/${name}.home")
     file(MAKE_DIRECTORY "${home}/run")
     file(CHMOD "${home}/run" DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
     set(env
@@ -23,11 +22,28 @@ function(skarnel_add_test)
         "LC_ALL=C.UTF-8"
         "no_proxy=*"
         "SKARNEL_BINARY_DIR=${CMAKE_BINARY_DIR}")
-    if(T_GUI)
+    if(E_GUI)
         list(APPEND env "QT_QPA_PLATFORM=offscreen")
+    endif()
+    set(${out} "${env}" PARENT_SCOPE)
+endfunction()
+
+function(skarnel_add_test)
+    cmake_parse_arguments(T "GUI" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+    if(NOT T_TIMEOUT)
+        set(T_TIMEOUT 120)
+    endif()
+    add_executable(${T_NAME} ${T_SOURCES})
+    target_link_libraries(${T_NAME} PRIVATE Qt6::Test ${T_LIBS})
+    add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+    if(T_GUI)
+        skarnel_test_environment(env ${T_NAME} GUI)
+    else()
+        skarnel_test_environment(env ${T_NAME})
     endif()
     set_tests_properties(${T_NAME} PROPERTIES
         ENVIRONMENT "${env}"
         TIMEOUT ${T_TIMEOUT}
-        LABELS "${T_LABELS}")
+        LABELS "${T_LABELS}"
+        FIXTURES_REQUIRED skarnel_suite)
 endfunction()

@@ -17,7 +17,10 @@ fi
 scratch="$(mktemp -d)"
 lobby_pid=""
 cleanup() {
-    [ -z "$lobby_pid" ] || kill "$lobby_pid" 2>/dev/null || true
+    if [ -n "$lobby_pid" ]; then
+        kill "$lobby_pid" 2>/dev/null || true
+        wait "$lobby_pid" 2>/dev/null || true
+    fi
     rm -rf "$scratch"
 }
 trap cleanup EXIT
@@ -43,7 +46,8 @@ expected_listen="$LISTEN"
 PORT=0
 command_line="$(printf '%s\n' "$exec_start" \
     | sed -e "s|^/usr/bin/skarnel-lobby|\"\$lobby\"|" -e "s|/var/lib/skarnel-lobby/|$scratch/|g")"
-# exec: $! is then the lobby itself, which the clean-up can end.
+# exec: the background job becomes the lobby itself, so $! is the lobby's
+# process and the clean-up ends the lobby, not a shell around it.
 eval "exec $command_line" >"$scratch/out" 2>"$scratch/err" &
 lobby_pid=$!
 for _ in $(seq 100); do

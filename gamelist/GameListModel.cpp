@@ -16,18 +16,6 @@ void GameListModel::setRows(std::vector<GameRow> rows)
     endResetModel();
 }
 
-void GameListModel::setPing(int row, const PingResult &ping)
-{
-    if (row < 0 || row >= rowCount())
-        return;
-    GameRow &game = m_rows[std::size_t(row)];
-    if (game.ping == ping)
-        return;
-    game.ping = ping;
-    const QModelIndex cell = index(row, Ping);
-    emit dataChanged(cell, cell, { Qt::DisplayRole });
-}
-
 namespace {
 
 template <typename Integer> QStringView decimal(Integer value, GameListModel::CellBuffer &buffer)

@@ -39,9 +39,8 @@ public:
     const std::vector<GameRow> &rows() const { return m_rows; }
     const GameRow &row(int row) const { return m_rows.at(std::size_t(row)); }
 
-    // A ping result for one row; the row changes in place.
-    void setPing(int row, const PingResult &ping);
-    // Several results at once, for one update of the views: (row, result) pairs.
+    // Ping results, for one update of the views: (row, result) pairs. Rows
+    // change in place; rows that are gone are skipped.
     void setPings(const std::vector<std::pair<int, PingResult>> &results);
 
     // What a cell shows.

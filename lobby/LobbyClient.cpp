@@ -126,8 +126,6 @@ struct Target
     }
 };
 
-static_assert(LobbyClient::MaxReplyBytes == HttpReplyReader::MaxBodyBytes);
-
 // A notifier may be the sender of the signal being handled: switch it off at
 // once, delete it once control is back in the event loop.
 void retire(std::unique_ptr<QSocketNotifier> &notifier)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LobbyError.h"
+#include "HttpReplyReader.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -47,13 +47,35 @@ struct LobbyResult
 // multi-socket interface opens the connection (name look-up, connect
 // time-out) on QSocketNotifiers and a QTimer; the request and the reply are
 // this client's own bytes, read by HttpReplyReader.
+//
+// One request, phase by phase (every arrow is an event on the loop):
+//
+//   get() --queue--> startNext()            one at a time, never inside get()
+//     |  connection kept, same host and port, not closed by the lobby?
+//     |-- yes -----------------------------------------+
+//     |-- no:  connect                                 |
+//     |        libcurl CONNECT_ONLY on the multi handle: look-up, connect,
+//     |        TLS; its sockets on notifiers, its timer a QTimer; bounded
+//     |        by the connect time-out
+//     |          fails --> fail(): connection dropped, handler gets the text
+//     v          done                                  |
+//   exchange   <-----------------------------------------+
+//     send     request bytes by curl_easy_send() on our own write notifier
+//     receive  bytes by curl_easy_recv() on the read notifier into
+//              HttpReplyReader; each wait bounded by the read time-out
+//     done     cookies kept; the connection kept only if the reply allows it;
+//              the handler runs (unless its context went), then the next job
+//
+// cancel() and closeConnection() act between or inside these phases: a
+// cancelled running request drops its connection, and no handler runs.
 class LobbyClient final : public QObject
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(LobbyClient)
 
 public:
-    static constexpr qsizetype MaxReplyBytes = 8 * 1024 * 1024;
+    // The longest reply body taken; a longer one fails the request.
+    static constexpr qsizetype MaxReplyBytes = HttpReplyReader::MaxBodyBytes;
 
     using Handler = std::function<void(const LobbyResult &)>;
 

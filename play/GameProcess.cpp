@@ -8,7 +8,6 @@
 #include <vector>
 
 #include <csignal>
-#include <poll.h>
 #include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -20,9 +19,6 @@
 extern char **environ;
 
 namespace {
-
-using std::chrono::milliseconds;
-using std::chrono::steady_clock;
 
 enum class ReapResult
 {
@@ -47,7 +43,7 @@ ReapResult tryReap(pid_t pid, bool block) noexcept
 }
 
 // Games whose record went away while they ran and for which no reaper
-// thread could be made; collected at each later start or wait instead.
+// thread could be made; collected at each later start or check instead.
 std::mutex s_orphansMutex;
 std::vector<pid_t> s_orphans;
 
@@ -121,9 +117,9 @@ private:
 
 } // namespace
 
-GameProcess::GameProcess(pid_t pid, int pidfd) noexcept
+GameProcess::GameProcess(pid_t pid, UniqueFd pidfd) noexcept
     : m_pid(pid)
-    , m_pidfd(pidfd)
+    , m_pidfd(std::move(pidfd))
 { }
 
 GameProcess::~GameProcess()
@@ -133,7 +129,7 @@ GameProcess::~GameProcess()
 
 GameProcess::GameProcess(GameProcess &&other) noexcept
     : m_pid(std::exchange(other.m_pid, 0))
-    , m_pidfd(std::exchange(other.m_pidfd, -1))
+    , m_pidfd(std::move(other.m_pidfd))
     , m_ended(std::exchange(other.m_ended, false))
 { }
 
@@ -142,7 +138,7 @@ GameProcess &GameProcess::operator=(GameProcess &&other) noexcept
     if (this != &other) {
         release();
         m_pid = std::exchange(other.m_pid, 0);
-        m_pidfd = std::exchange(other.m_pidfd, -1);
+        m_pidfd = std::move(other.m_pidfd);
         m_ended = std::exchange(other.m_ended, false);
     }
     return *this;
@@ -152,19 +148,15 @@ void GameProcess::release() noexcept
 {
     if (m_pid > 0 && !m_ended && tryReap(m_pid, false) == ReapResult::Running)
         reapInBackground(m_pid);
-    if (m_pidfd >= 0)
-        close(m_pidfd);
+    m_pidfd.reset();
     m_pid = 0;
-    m_pidfd = -1;
     m_ended = false;
 }
 
 void GameProcess::markEnded() noexcept
 {
     m_ended = true;
-    if (m_pidfd >= 0)
-        close(m_pidfd);
-    m_pidfd = -1;
+    m_pidfd.reset();
 }
 
 GameProcess GameProcess::start(const QString &path, const QStringList &arguments)
@@ -231,51 +223,26 @@ GameProcess GameProcess::start(
         != 0)
         return {};
 
-    // The pidfd lets a wait time out without polling; without one (an old
+    // The pidfd lets a watcher sleep until the end; without one (an old
     // kernel) the status is polled instead.
-    return GameProcess(pid, openPidfd(pid));
+    return GameProcess(pid, UniqueFd(openPidfd(pid)));
 }
 
-GameProcess::WaitResult GameProcess::waitForExit(milliseconds timeout)
+GameProcess::WaitResult GameProcess::checkExit()
 {
     reapFinishedOrphans();
     if (!isValid())
         return WaitResult::Failed;
     if (m_ended)
         return WaitResult::Ended;
-
-    const auto deadline = steady_clock::now() + std::max(timeout, milliseconds(0));
-    for (;;) {
-        const auto left = std::chrono::ceil<milliseconds>(deadline - steady_clock::now());
-        const int leftMs = static_cast<int>(std::max<milliseconds::rep>(left.count(), 0));
-        if (m_pidfd >= 0) {
-            pollfd ready { m_pidfd, POLLIN, 0 };
-            const int n = poll(&ready, 1, leftMs);
-            if (n == 0)
-                return WaitResult::Running;
-            if (n < 0) {
-                if (errno == EINTR)
-                    continue;
-                return WaitResult::Failed;
-            }
-            // Readable: the game has ended and its status can be collected.
-            if (tryReap(m_pid, true) != ReapResult::Reaped)
-                return WaitResult::Failed;
-            markEnded();
-            return WaitResult::Ended;
-        }
-
-        switch (tryReap(m_pid, false)) {
-        case ReapResult::Reaped:
-            markEnded();
-            return WaitResult::Ended;
-        case ReapResult::Failed:
-            return WaitResult::Failed;
-        case ReapResult::Running:
-            if (leftMs == 0)
-                return WaitResult::Running;
-            std::this_thread::sleep_for(std::min(milliseconds(5), milliseconds(leftMs)));
-            break;
-        }
+    switch (tryReap(m_pid, false)) {
+    case ReapResult::Reaped:
+        markEnded();
+        return WaitResult::Ended;
+    case ReapResult::Running:
+        return WaitResult::Running;
+    case ReapResult::Failed:
+        break;
     }
+    return WaitResult::Failed;
 }

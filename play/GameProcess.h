@@ -1,9 +1,9 @@
 #pragma once
 
+#include "UniqueFd.h"
+
 #include <QString>
 #include <QStringList>
-
-#include <chrono>
 
 #include <sys/types.h>
 
@@ -47,18 +47,18 @@ public:
     pid_t pid() const noexcept { return m_pid; }
     // Readable once the game has ended; -1 when the kernel gave none or the
     // end has been collected. Owned by the record: watch it, never close it.
-    int pidfd() const noexcept { return m_pidfd; }
+    int pidfd() const noexcept { return m_pidfd.get(); }
 
-    // Waits up to `timeout` for the game to end. An invalid record gives
-    // Failed at once.
-    WaitResult waitForExit(std::chrono::milliseconds timeout);
+    // Collects the game's end if it has come, without waiting: Running while
+    // the game runs. An invalid record gives Failed.
+    WaitResult checkExit();
 
 private:
-    GameProcess(pid_t pid, int pidfd) noexcept;
+    GameProcess(pid_t pid, UniqueFd pidfd) noexcept;
     void release() noexcept;
     void markEnded() noexcept;
 
     pid_t m_pid = 0;
-    int m_pidfd = -1;
+    UniqueFd m_pidfd;
     bool m_ended = false;
 };

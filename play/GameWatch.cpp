@@ -62,7 +62,7 @@ void GameWatch::check()
         return;
     // Readable pidfd: the game has ended, and collecting it cannot block.
     m_ended.setEnabled(false);
-    if (m_game.waitForExit(std::chrono::milliseconds(0)) == GameProcess::WaitResult::Running) {
+    if (m_game.checkExit() == GameProcess::WaitResult::Running) {
         if (m_game.pidfd() >= 0)
             m_ended.setEnabled(true);
         return;

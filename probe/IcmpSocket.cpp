@@ -9,7 +9,6 @@
 #include <netinet/ip.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
-#include <unistd.h>
 
 #include <QRandomGenerator>
 
@@ -38,13 +37,6 @@ Ipv4Address addressBytes(const sockaddr_in &address)
 }
 
 } // namespace
-
-void UniqueFd::reset(int fd) noexcept
-{
-    if (m_fd >= 0)
-        ::close(m_fd);
-    m_fd = fd;
-}
 
 IcmpSocket::IcmpSocket(UniqueFd fd, Kind kind, quint16 identifier) noexcept
     : m_fd(std::move(fd))

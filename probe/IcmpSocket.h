@@ -1,46 +1,12 @@
 #pragma once
 
 #include "Ping.h"
+#include "UniqueFd.h"
 
 #include <QtGlobal>
 
 #include <chrono>
 #include <optional>
-
-// Owns one file descriptor and closes it on destruction.
-class UniqueFd final
-{
-public:
-    UniqueFd() = default;
-    explicit UniqueFd(int fd) noexcept
-        : m_fd(fd)
-    { }
-    ~UniqueFd() { reset(); }
-    UniqueFd(UniqueFd &&other) noexcept
-        : m_fd(other.release())
-    { }
-    UniqueFd &operator=(UniqueFd &&other) noexcept
-    {
-        if (this != &other)
-            reset(other.release());
-        return *this;
-    }
-    UniqueFd(const UniqueFd &) = delete;
-    UniqueFd &operator=(const UniqueFd &) = delete;
-
-    int get() const noexcept { return m_fd; }
-    bool isValid() const noexcept { return m_fd >= 0; }
-    int release() noexcept
-    {
-        const int fd = m_fd;
-        m_fd = -1;
-        return fd;
-    }
-    void reset(int fd = -1) noexcept;
-
-private:
-    int m_fd = -1;
-};
 
 // A non-blocking IPv4 socket for ICMP echoes. The datagram kind needs no
 // privilege but is allowed only to groups in net.ipv4.ping_group_range; the
@@ -93,7 +59,3 @@ private:
     // Only the raw kind uses it; the kernel picks a datagram socket's own.
     quint16 m_identifier;
 };
-
-// The batch probe over a given socket; PingAddresses opens its own.
-QStringList PingAddressesOver(IcmpSocket &socket, const QStringList &hosts,
-                              std::chrono::milliseconds budget = PingBatchBudget);

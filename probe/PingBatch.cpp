@@ -9,18 +9,6 @@
 
 namespace {
 
-// Echoes awaiting a reply at one time. Bounds the burst of replies that must
-// fit into the socket's receive buffer; a longer list is sent in waves.
-constexpr std::size_t MaxEchoesInFlight = 256;
-
-// Replies read in one go, so that a flood cannot hold the event loop.
-constexpr int MaxReadsPerWakeup = 256;
-
-bool isZero(const Ipv4Address &address)
-{
-    return address == Ipv4Address {};
-}
-
 std::optional<Ipv4Address> firstIpv4(const QHostInfo &info)
 {
     if (info.error() != QHostInfo::NoError)
@@ -187,8 +175,6 @@ bool PingBatch::sendWaiting()
     while (!m_waiting.empty() && m_inFlight.size() < MaxEchoesInFlight) {
         const int index = m_waiting.front();
         const Ipv4Address &address = m_addresses[std::size_t(index)];
-        // Linux answers an echo to 0.0.0.0 itself: a host we never found
-        // must not get a short time for it.
         if (isZero(address)) {
             m_waiting.pop_front();
             if (!report(index, { PingResult::Status::NoReply, {} }))

@@ -16,6 +16,8 @@
 // (a decimal number) have passed, whichever comes first, and exits with 0.
 // With none of them set it runs until a signal.
 
+#include "UniqueFd.h"
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -67,20 +69,20 @@ bool writeRecord(const char *path, int argc, char **argv)
         text += line + "\n";
 
     const std::string temporary = std::string(path) + ".part" + std::to_string(getpid());
-    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
+    UniqueFd fd(open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    if (!fd)
         return false;
     size_t written = 0;
     while (written < text.size()) {
-        const ssize_t n = write(fd, text.data() + written, text.size() - written);
+        const ssize_t n = write(fd.get(), text.data() + written, text.size() - written);
         if (n <= 0) {
-            close(fd);
+            fd.reset();
             unlink(temporary.c_str());
             return false;
         }
         written += static_cast<size_t>(n);
     }
-    close(fd);
+    fd.reset();
     return rename(temporary.c_str(), path) == 0;
 }
 

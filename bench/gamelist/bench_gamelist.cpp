@@ -155,7 +155,7 @@ void BM_PingsArrive(benchmark::State &state)
         p.model.setRows(rows);
         state.ResumeTiming();
         for (int row = 0; row < count; ++row)
-            p.model.setPing(row, results[std::size_t(row)]);
+            p.model.setPings({ { row, results[std::size_t(row)] } });
         benchmark::DoNotOptimize(p.proxy.rowCount());
     }
 }

@@ -10,6 +10,8 @@
 #include <chrono>
 #include <csignal>
 
+#include <poll.h>
+
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -28,6 +30,16 @@ constexpr auto TickWait = 100ms;
 GameProcess startGame()
 {
     return GameProcess::start(QStringLiteral(SKARNEL_TESTGAME_PATH), { QStringLiteral("-host") });
+}
+
+// The old watch's blocking wait: up to `timeout` on the pidfd, then collect.
+GameProcess::WaitResult waitForExit(GameProcess &game, std::chrono::milliseconds timeout)
+{
+    if (game.pidfd() >= 0) {
+        pollfd ready { game.pidfd(), POLLIN, 0 };
+        ::poll(&ready, 1, int(timeout.count()));
+    }
+    return game.checkExit();
 }
 
 // Mean and longest delay, in milliseconds, as counters of the run.
@@ -85,7 +97,7 @@ void BM_TickWatch(benchmark::State &state)
         QTimer tick;
         tick.setInterval(TickPeriod);
         QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
-            if (game.waitForExit(TickWait) != GameProcess::WaitResult::Ended)
+            if (waitForExit(game, TickWait) != GameProcess::WaitResult::Ended)
                 return;
             delays.add(Clock::now() - killedAt, state);
             loop.quit();

@@ -1,10 +1,10 @@
-// Wall time of pinging N hosts, half of which never answer: the blocking batch
-// probe, the event-driven PingBatch, a loop of single pings, and fping on the
+// Wall time of pinging N hosts, half of which never answer: the old blocking
+// batch probe (BlockingPing, kept here as the baseline), the event-driven PingBatch, a loop of single pings, and fping on the
 // same hosts, as ratios against fping. For PingBatch also the longest time its
 // event loop went without serving a timer, which the blocking forms hold for
 // their whole run. Runs in a network namespace of its own, like the tests.
 
-#include "Ping.h"
+#include "BlockingPing.h"
 #include "PingBatch.h"
 #include "PrivateNetwork.h"
 
@@ -34,20 +34,20 @@ QStringList hostsFor(int count)
     return hosts;
 }
 
-void setAnswered(benchmark::State &state, const QStringList &results)
+void setAnswered(benchmark::State &state, const std::vector<PingResult> &results)
 {
     int answered = 0;
-    for (const QString &result : results)
-        answered += result != PingFirewalledText;
+    for (const PingResult &result : results)
+        answered += result.status == PingResult::Status::Answered;
     state.counters["answered"] = answered;
 }
 
 void BM_Batch(benchmark::State &state)
 {
     const QStringList hosts = hostsFor(int(state.range(0)));
-    std::optional<QStringList> results;
+    std::optional<std::vector<PingResult>> results;
     for (auto _ : state)
-        results = PingAddresses(hosts);
+        results = pingBlocking(hosts);
     if (!results)
         state.SkipWithError("no ICMP socket");
     else
@@ -86,10 +86,7 @@ void BM_EventBatch(benchmark::State &state)
             batch.start(hosts);
         }));
     }
-    int answered = 0;
-    for (const PingResult &result : batch.results())
-        answered += result.status == PingResult::Status::Answered;
-    state.counters["answered"] = answered;
+    setAnswered(state, batch.results());
     state.counters["longest_gap_ms"] = double(longestGap) / 1e6;
 }
 
@@ -109,13 +106,12 @@ void BM_IdleLoop(benchmark::State &state)
 void BM_Loop(benchmark::State &state)
 {
     const QStringList hosts = hostsFor(int(state.range(0)));
-    QStringList results;
+    std::vector<PingResult> results;
     for (auto _ : state) {
         results.clear();
         for (const QString &host : hosts) {
-            QString result;
-            PingAddress(host, result);
-            results << result;
+            const auto one = pingBlocking(QStringList { host });
+            results.push_back(one ? one->front() : PingResult {});
         }
     }
     setAnswered(state, results);
@@ -177,7 +173,9 @@ public:
         std::printf("\nWall time against fping (same hosts, half never answer):\n");
         std::printf("%6s %12s %12s %12s %12s %14s %14s %14s\n", "hosts", "fping ms", "batch ms",
             "event ms", "loop ms", "batch/fping", "event/fping", "loop/fping");
-        for (const auto &[args, times] : m_times) {
+        for (const auto &[args, byName] : m_times) {
+            // A named reference: clang before 16 cannot capture a structured binding.
+            const auto &times = byName;
             const auto time = [&times](const char *name) {
                 const auto it = times.find(name);
                 return it == times.end() ? 0.0 : it->second;

@@ -14,17 +14,10 @@
 #include <netinet/tcp.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 using namespace HttpExchange;
 
 namespace {
-
-std::int64_t wallMs()
-{
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-}
 
 MHD_Result onRequestThunk(void *cls, MHD_Connection *connection, const char *path,
     const char *method, const char *version, const char *, std::size_t *uploadSize, void **context)
@@ -72,7 +65,7 @@ LobbyHttpServer::LobbyHttpServer(GameRegistry &registry, const LobbySettings &se
     , m_settings(settings)
     , m_proxies(TrustedProxies::parse(settings.trustedProxies).value_or(TrustedProxies()))
     , m_log(log)
-    , m_refusals(log, wallMs)
+    , m_refusals(log, systemWallClock)
     , m_connections(connectionLimits(settings))
     , m_operator(operatorRoutes)
 { }
@@ -81,8 +74,6 @@ LobbyHttpServer::~LobbyHttpServer()
 {
     if (m_daemon)
         MHD_stop_daemon(m_daemon);
-    else if (m_listenFd >= 0)
-        ::close(m_listenFd);
 }
 
 int LobbyHttpServer::bind(const std::string &address, int port)
@@ -96,11 +87,11 @@ int LobbyHttpServer::bind(const std::string &address, int port)
         return -1;
     const std::unique_ptr<addrinfo, decltype(&freeaddrinfo)> results(found, freeaddrinfo);
 
-    const int fd = ::socket(found->ai_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0)
+    UniqueFd fd(::socket(found->ai_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (!fd)
         return -1;
     const int on = 1;
-    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    setsockopt(fd.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     // A connection is handed over only once its first bytes arrive (or the
     // request time has passed): one opened and left silent costs the kernel a
     // little memory, never a place in the connection table, so callers who
@@ -108,17 +99,13 @@ int LobbyHttpServer::bind(const std::string &address, int port)
     // the server busy with them.
     const int deferSeconds
         = int(std::max<std::int64_t>(1, (m_settings.requestTimeout.count() + 999) / 1000));
-    setsockopt(fd, IPPROTO_TCP, TCP_DEFER_ACCEPT, &deferSeconds, sizeof deferSeconds);
+    setsockopt(fd.get(), IPPROTO_TCP, TCP_DEFER_ACCEPT, &deferSeconds, sizeof deferSeconds);
     sockaddr_storage bound {};
     socklen_t boundLength = sizeof bound;
-    if (::bind(fd, found->ai_addr, found->ai_addrlen) != 0 || ::listen(fd, SOMAXCONN) != 0
-        || getsockname(fd, reinterpret_cast<sockaddr *>(&bound), &boundLength) != 0) {
-        ::close(fd);
+    if (::bind(fd.get(), found->ai_addr, found->ai_addrlen) != 0 || ::listen(fd.get(), SOMAXCONN) != 0
+        || getsockname(fd.get(), reinterpret_cast<sockaddr *>(&bound), &boundLength) != 0)
         return -1;
-    }
-    if (m_listenFd >= 0)
-        ::close(m_listenFd);
-    m_listenFd = fd;
+    m_listenFd = std::move(fd);
     return bound.ss_family == AF_INET6
         ? ntohs(reinterpret_cast<const sockaddr_in6 &>(bound).sin6_port)
         : ntohs(reinterpret_cast<const sockaddr_in &>(bound).sin_port);
@@ -126,7 +113,7 @@ int LobbyHttpServer::bind(const std::string &address, int port)
 
 bool LobbyHttpServer::run()
 {
-    if (m_listenFd < 0 || m_daemon)
+    if (!m_listenFd || m_daemon)
         return false;
     // The table closes idle connections to make room for newcomers, so the
     // library must take a few more than the table holds, or it would stop
@@ -152,7 +139,7 @@ bool LobbyHttpServer::run()
                 static_cast<LobbyHttpServer *>(cls)->onLibraryMessage(text);
             }),
             this },
-        { MHD_OPTION_LISTEN_SOCKET, m_listenFd, nullptr },
+        { MHD_OPTION_LISTEN_SOCKET, m_listenFd.get(), nullptr },
         // The caps per caller and network are the table's (ConnectionTable).
         { MHD_OPTION_CONNECTION_LIMIT, libraryLimit, nullptr },
         // Counts silence only; ConnectionTable bounds the whole exchange.
@@ -196,7 +183,8 @@ bool LobbyHttpServer::run()
         MHD_OPTION_END);
     if (!m_daemon)
         return false;
-    m_listenFd = -1;
+    // The daemon closes the socket when it stops.
+    (void)m_listenFd.release();
 
     std::unique_lock lock(m_stateMutex);
     m_running = true;
@@ -479,7 +467,7 @@ int LobbyHttpServer::refuse(MHD_Connection *connection, const std::string &calle
 void LobbyHttpServer::writeLog(MHD_Connection *connection, const std::string &caller,
     const char *method, const char *path, int status, std::size_t length)
 {
-    std::string line = logTimestamp(wallMs());
+    std::string line = logTimestamp(systemWallClock());
     line += ' ';
     line += caller;
     line += ' ';

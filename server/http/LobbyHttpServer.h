@@ -4,6 +4,7 @@
 #include "LobbySettings.h"
 #include "RefusalLog.h"
 #include "TrustedProxies.h"
+#include "UniqueFd.h"
 #include "registry/LobbyReplies.h"
 
 #include <condition_variable>
@@ -79,7 +80,7 @@ private:
     ConnectionTable m_connections;
     OperatorRoutes *const m_operator;
 
-    int m_listenFd = -1; // the daemon owns it once it runs
+    UniqueFd m_listenFd; // the daemon owns it once it runs
     MHD_Daemon *m_daemon = nullptr;
     mutable std::mutex m_stateMutex;
     std::condition_variable m_stateChanged;

@@ -164,7 +164,7 @@ void tst_GameListModels::pingChangesOneCell()
     QSignalSpy reset(&games.model, &QAbstractItemModel::modelReset);
     QSignalSpy changed(&games.model, &QAbstractItemModel::dataChanged);
 
-    games.model.setPing(6, answered(42ms));
+    games.model.setPings({ { 6, answered(42ms) } });
     QCOMPARE(reset.size(), 0);
     QCOMPARE(changed.size(), 1);
     QCOMPARE(changed.first().at(0).toModelIndex(), games.model.index(6, C::Ping));
@@ -172,9 +172,9 @@ void tst_GameListModels::pingChangesOneCell()
     QCOMPARE(games.model.index(6, C::Ping).data().toString(), QStringLiteral("42"));
 
     // The same result again, or a row that is gone, changes nothing.
-    games.model.setPing(6, answered(42ms));
-    games.model.setPing(7, NoReply);
-    games.model.setPing(-1, NoReply);
+    games.model.setPings({ { 6, answered(42ms) } });
+    games.model.setPings({ { 7, NoReply } });
+    games.model.setPings({ { -1, NoReply } });
     QCOMPARE(changed.size(), 1);
 
     // A burst of results is one change over the rows it touched.
@@ -287,13 +287,13 @@ void tst_GameListModels::sortSurvivesRefreshAndPings()
     QCOMPARE(games.order(), QStringLiteral("2 1 0"));
 
     // Results move their rows as they come in.
-    games.model.setPing(0, answered(30ms));
+    games.model.setPings({ { 0, answered(30ms) } });
     QCOMPARE(games.order(), QStringLiteral("0 2 1"));
-    games.model.setPing(2, NoReply);
+    games.model.setPings({ { 2, NoReply } });
     QCOMPARE(games.order(), QStringLiteral("2 0 1"));
-    games.model.setPing(1, answered(100ms));
+    games.model.setPings({ { 1, answered(100ms) } });
     QCOMPARE(games.order(), QStringLiteral("2 0 1"));
-    games.model.setPing(1, answered(4ms));
+    games.model.setPings({ { 1, answered(4ms) } });
     QCOMPARE(games.order(), QStringLiteral("2 1 0"));
     // Together, as a burst of echoes comes in.
     games.model.setPings({ { 0, answered(5ms) }, { 2, answered(300ms) } });
@@ -354,9 +354,9 @@ void tst_GameListModels::filterSurvivesRefreshAndFollowsPings()
     QCOMPARE(games.order(), QStringLiteral("0 2 4"));
 
     // A host that stops answering leaves the list; an answer brings it back.
-    games.model.setPing(0, NoReply);
+    games.model.setPings({ { 0, NoReply } });
     QCOMPARE(games.order(), QStringLiteral("2 4"));
-    games.model.setPing(0, answered(12ms));
+    games.model.setPings({ { 0, answered(12ms) } });
     QCOMPARE(games.order(), QStringLiteral("0 2 4"));
 }
 

@@ -30,12 +30,7 @@ QByteArray expectedRequest(const QByteArray &target, quint16 port)
 
 QString failureOf(LobbyClient &client, const QString &url)
 {
-    try {
-        fetchBody(client, url);
-    } catch (const LobbyError &error) {
-        return error.message();
-    }
-    return QStringLiteral("(no failure)");
+    return fetch(client, url).failure.value_or(QStringLiteral("(no failure)"));
 }
 
 ScriptedReply endless(const QByteArray &start, const QByteArray &repeat)

@@ -1,5 +1,6 @@
 #include "GameProcess.h"
 #include "GameWatch.h"
+#include "OpenResources.h"
 
 #include <csignal>
 #include <memory>
@@ -96,11 +97,6 @@ QStringList ourChildren()
             children << QStringLiteral("%1:%2").arg(pid).arg(QChar(stat->state));
     }
     return children;
-}
-
-qsizetype entryCount(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size();
 }
 
 bool isAlive(pid_t pid)
@@ -238,12 +234,12 @@ void GameProcessTest::startsGameInItsFolder()
     QCOMPARE(record.pid, qint64(game.pid()));
     QCOMPARE(record.sid, record.pid);
     QCOMPARE(record.descriptors, QStringList());
-    QCOMPARE(game.waitForExit(1ms), GameProcess::WaitResult::Running);
+    QCOMPARE(game.checkExit(), GameProcess::WaitResult::Running);
 
     stopGames();
-    QTRY_COMPARE_WITH_TIMEOUT(game.waitForExit(100ms), GameProcess::WaitResult::Ended, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(game.checkExit(), GameProcess::WaitResult::Ended, 10000);
     // The end stays seen, as the other mode's watch may ask again.
-    QCOMPARE(game.waitForExit(0ms), GameProcess::WaitResult::Ended);
+    QCOMPARE(game.checkExit(), GameProcess::WaitResult::Ended);
     QVERIFY(!processStat(game.pid()));
 }
 
@@ -278,7 +274,7 @@ void GameProcessTest::unstartablePathGivesInvalidRecord()
     QFETCH(QString, path);
     GameProcess game = GameProcess::start(path, { "-host" });
     QVERIFY(!game.isValid());
-    QCOMPARE(game.waitForExit(0ms), GameProcess::WaitResult::Failed);
+    QCOMPARE(game.checkExit(), GameProcess::WaitResult::Failed);
 }
 
 void GameProcessTest::waitSeesEveryKindOfEnd_data()
@@ -304,20 +300,17 @@ void GameProcessTest::waitSeesEveryKindOfEnd()
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(recordPath()), 10000);
         QCOMPARE(::kill(game.pid(), signal), 0);
     }
-    QTRY_COMPARE_WITH_TIMEOUT(game.waitForExit(100ms), GameProcess::WaitResult::Ended, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(game.checkExit(), GameProcess::WaitResult::Ended, 10000);
 
     GameProcess moved = std::move(game);
-    QCOMPARE(moved.waitForExit(0ms), GameProcess::WaitResult::Ended);
-    QCOMPARE(game.waitForExit(0ms), GameProcess::WaitResult::Failed);
+    QCOMPARE(moved.checkExit(), GameProcess::WaitResult::Ended);
+    QCOMPARE(game.checkExit(), GameProcess::WaitResult::Failed);
 }
 
 void GameProcessTest::leavesNoZombieThreadOrDescriptor()
 {
     qunsetenv("SKARNEL_TESTGAME_RECORD");
-    const QString descriptors = QStringLiteral("/proc/self/fd");
-    const QString threads = QStringLiteral("/proc/self/task");
-    const qsizetype descriptorsBefore = entryCount(descriptors);
-    const qsizetype threadsBefore = entryCount(threads);
+    const OpenResources before = OpenResources::now();
 
     // Records are overwritten, moved away and dropped while their games run
     // or after they ended, as repeated Host and Join presses do.
@@ -329,13 +322,12 @@ void GameProcessTest::leavesNoZombieThreadOrDescriptor()
         if (i % 5 == 0)
             GameProcess dropped = std::move(last);
         if (i % 7 == 0)
-            last.waitForExit(0ms);
+            last.checkExit();
     }
     last = GameProcess();
 
     QTRY_COMPARE_WITH_TIMEOUT(ourChildren(), QStringList(), 20000);
-    QTRY_COMPARE_WITH_TIMEOUT(entryCount(descriptors), descriptorsBefore, 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(entryCount(threads), threadsBefore, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(OpenResources::now(), before, 10000);
 }
 
 void GameProcessTest::gameOutlivesItsRecord()
@@ -391,7 +383,7 @@ void GameProcessTest::watchReportsEveryKindOfEnd()
     QFETCH(int, signal);
     QFETCH(QByteArray, seconds);
     qputenv("SKARNEL_TESTGAME_SECONDS", seconds);
-    const qsizetype descriptorsBefore = entryCount(QStringLiteral("/proc/self/fd"));
+    const qsizetype descriptorsBefore = OpenResources::descriptorsNow();
 
     GameWatch watch;
     QSignalSpy ended(&watch, &GameWatch::gameEnded);
@@ -411,7 +403,7 @@ void GameProcessTest::watchReportsEveryKindOfEnd()
     QCOMPARE(watch.pid(), 0);
     // Collected before the signal: no zombie, and the pidfd is closed.
     QVERIFY(!processStat(pid));
-    QCOMPARE(entryCount(QStringLiteral("/proc/self/fd")), descriptorsBefore);
+    QCOMPARE(OpenResources::descriptorsNow(), descriptorsBefore);
     QVERIFY(!ended.wait(200));
 }
 
@@ -482,10 +474,7 @@ void GameProcessTest::watchRefusesInvalidRecord()
 void GameProcessTest::watchedStartsLeaveNothing()
 {
     qunsetenv("SKARNEL_TESTGAME_RECORD");
-    const QString descriptors = QStringLiteral("/proc/self/fd");
-    const QString threads = QStringLiteral("/proc/self/task");
-    const qsizetype descriptorsBefore = entryCount(descriptors);
-    const qsizetype threadsBefore = entryCount(threads);
+    const OpenResources before = OpenResources::now();
 
     // Watches take games over, drop them and see them end, as repeated Host
     // and Join presses of two sessions do.
@@ -508,8 +497,7 @@ void GameProcessTest::watchedStartsLeaveNothing()
     QTRY_VERIFY_WITH_TIMEOUT(!host.isWatching() && !join.isWatching(), 10000);
 
     QTRY_COMPARE_WITH_TIMEOUT(ourChildren(), QStringList(), 20000);
-    QTRY_COMPARE_WITH_TIMEOUT(entryCount(descriptors), descriptorsBefore, 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(entryCount(threads), threadsBefore, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(OpenResources::now(), before, 10000);
 }
 
 // Runs as the client that starts a game and exits while it still runs.

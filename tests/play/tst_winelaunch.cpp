@@ -166,10 +166,10 @@ void TestWineLaunch::startsWineInTheGameFolder()
     QCOMPARE(wine.folder(), QDir(gameFolder).canonicalPath());
 
     // The watch follows the Wine process.
-    QCOMPARE(game.waitForExit(10ms), GameProcess::WaitResult::Running);
+    QCOMPARE(game.checkExit(), GameProcess::WaitResult::Running);
     wine.stop();
     QTRY_COMPARE_WITH_TIMEOUT(
-        game.waitForExit(50ms), GameProcess::WaitResult::Ended, EventTimeoutMs);
+        game.checkExit(), GameProcess::WaitResult::Ended, EventTimeoutMs);
 }
 
 void TestWineLaunch::missingWindowsGameStartsNothing()

@@ -1,10 +1,10 @@
+#include "OpenResources.h"
 #include "PingBatch.h"
 #include "PrivateNetwork.h"
 
 #include <memory>
 #include <thread>
 
-#include <QDir>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -20,13 +20,6 @@ const QString UnknownName = QStringLiteral("no-such-host.invalid");
 // How long a test waits for something that should not come: a little more
 // than one echo's time-out.
 constexpr int QuietMs = int(PingTimeout.count()) * 3 / 2;
-
-qsizetype openDescriptors()
-{
-    return QDir(QStringLiteral("/proc/self/fd"))
-        .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System)
-        .size();
-}
 
 // The (index, result) pairs a spy on resultReady has seen, in order.
 QList<std::pair<int, PingResult>> reported(const QSignalSpy &spy)
@@ -66,6 +59,7 @@ private slots:
 
     void mixedBatch_data();
     void mixedBatch();
+    void socketKindFallsBack();
     void resultsArriveAsEchoesReturn();
     void roundTripLeavesOutReadDelay();
     void batchLargerThanInFlightBound();
@@ -119,6 +113,10 @@ void tst_PingBatch::mixedBatch()
         // Linux answers an echo to 0.0.0.0 itself; it must not pass for a reply.
         { QStringLiteral("0.0.0.0"), Status::NoReply },
         { UnknownName, Status::NoReply },
+        // Not worth a look-up; a NUL must not resolve the prefix before it.
+        { QString(), Status::NoReply },
+        { QStringLiteral("127.0.0.1").append(QChar(0)).append(u"x"), Status::NoReply },
+        { QStringLiteral("!! not a host !!"), Status::NoReply },
     };
     QStringList hosts;
     for (const auto &[host, status] : cases)
@@ -147,8 +145,30 @@ void tst_PingBatch::mixedBatch()
             qPrintable(context));
     }
     // One echo for every host that resolved, duplicates included; none for
-    // the unknown names and 0.0.0.0.
-    QCOMPARE(sentAfter - sentBefore, hosts.size() - 3);
+    // the unknown names, 0.0.0.0 and the texts that are no host.
+    QCOMPARE(sentAfter - sentBefore, hosts.size() - 6);
+}
+
+void tst_PingBatch::socketKindFallsBack()
+{
+    if (!IcmpSocket::open(IcmpSocket::Kind::Datagram))
+        QSKIP("no datagram ICMP socket may be opened here");
+    auto datagram = IcmpSocket::openAny();
+    QVERIFY(datagram);
+    QCOMPARE(datagram->kind(), IcmpSocket::Kind::Datagram);
+
+    // Without the unprivileged kind, the batch still measures over a raw socket.
+    QVERIFY(PrivateNetwork::allowDatagramPing(false));
+    QVERIFY(!IcmpSocket::open(IcmpSocket::Kind::Datagram));
+    auto raw = IcmpSocket::openAny();
+    QVERIFY(raw);
+    QCOMPARE(raw->kind(), IcmpSocket::Kind::Raw);
+
+    PingBatch batch;
+    QSignalSpy finished(&batch, &PingBatch::finished);
+    batch.start({ QStringLiteral("127.0.0.1") });
+    QVERIFY(finished.wait(QuietMs));
+    QCOMPARE(batch.results().front().status, Status::Answered);
 }
 
 void tst_PingBatch::resultsArriveAsEchoesReturn()
@@ -264,7 +284,7 @@ void tst_PingBatch::slotStopsOrRestartsMidBatch_data()
 void tst_PingBatch::slotStopsOrRestartsMidBatch()
 {
     QFETCH(bool, restart);
-    const qsizetype descriptorsBefore = openDescriptors();
+    const qsizetype descriptorsBefore = OpenResources::descriptorsNow();
 
     PingBatch batch;
     QSignalSpy results(&batch, &PingBatch::resultReady);
@@ -293,18 +313,18 @@ void tst_PingBatch::slotStopsOrRestartsMidBatch()
     // Nothing of the abandoned batch comes late.
     QVERIFY(!results.wait(QuietMs));
     QCOMPARE(finished.size(), restart ? 1 : 0);
-    QCOMPARE(openDescriptors(), descriptorsBefore);
+    QCOMPARE(OpenResources::descriptorsNow(), descriptorsBefore);
 }
 
 void tst_PingBatch::destroyedMidBatchLeavesNothing()
 {
-    const qsizetype descriptorsBefore = openDescriptors();
+    const qsizetype descriptorsBefore = OpenResources::descriptorsNow();
     auto batch = std::make_unique<PingBatch>();
     QSignalSpy results(batch.get(), &PingBatch::resultReady);
     batch->start({ silentHost(1), UnknownName, QStringLiteral("localhost"), silentHost(2) });
     QVERIFY(batch->isRunning());
     batch.reset(); // echoes out, look-ups running
-    QCOMPARE(openDescriptors(), descriptorsBefore);
+    QCOMPARE(OpenResources::descriptorsNow(), descriptorsBefore);
     // A look-up that ends afterwards has nobody left to tell.
     QVERIFY(!results.wait(QuietMs));
 }

@@ -11,12 +11,11 @@
 #include <netinet/ip.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 RawConnection::RawConnection(const char *fromAddress, quint16 port, int receiveBuffer)
 {
     const bool v6 = std::strchr(fromAddress, ':') != nullptr;
-    const int fd = ::socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    UniqueFd fd(::socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
     sockaddr_storage local {};
     sockaddr_storage server {};
     socklen_t length = 0;
@@ -31,7 +30,7 @@ RawConnection::RawConnection(const char *fromAddress, quint16 port, int receiveB
         length = sizeof(sockaddr_in6);
         // The address is routed into lo, not assigned to it.
         const int on = 1;
-        setsockopt(fd, SOL_IP, IP_FREEBIND, &on, sizeof on);
+        setsockopt(fd.get(), SOL_IP, IP_FREEBIND, &on, sizeof on);
     } else {
         auto &from = reinterpret_cast<sockaddr_in &>(local);
         from.sin_family = AF_INET;
@@ -42,50 +41,43 @@ RawConnection::RawConnection(const char *fromAddress, quint16 port, int receiveB
         inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
         length = sizeof(sockaddr_in);
     }
-    if (fd >= 0 && receiveBuffer > 0)
-        setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
-    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr *>(&local), length) != 0
-        || ::connect(fd, reinterpret_cast<sockaddr *>(&server), length) != 0) {
-        if (fd >= 0)
-            ::close(fd);
+    if (fd && receiveBuffer > 0)
+        setsockopt(fd.get(), SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+    if (!fd || ::bind(fd.get(), reinterpret_cast<sockaddr *>(&local), length) != 0
+        || ::connect(fd.get(), reinterpret_cast<sockaddr *>(&server), length) != 0)
         return;
-    }
-    m_fd = fd;
+    m_fd = std::move(fd);
 }
 
-RawConnection::~RawConnection()
-{
-    if (m_fd >= 0)
-        ::close(m_fd);
-}
+RawConnection::~RawConnection() = default;
 
 bool RawConnection::send(const QByteArray &bytes)
 {
     qsizetype sent = 0;
-    while (m_fd >= 0 && sent < bytes.size()) {
+    while (m_fd.isValid() && sent < bytes.size()) {
         const ssize_t n = ::send(
-            m_fd, bytes.constData() + sent, std::size_t(bytes.size() - sent), MSG_NOSIGNAL);
+            m_fd.get(), bytes.constData() + sent, std::size_t(bytes.size() - sent), MSG_NOSIGNAL);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
             return false;
         sent += n;
     }
-    return m_fd >= 0;
+    return m_fd.isValid();
 }
 
 void RawConnection::shutdownWrite()
 {
-    ::shutdown(m_fd, SHUT_WR);
+    ::shutdown(m_fd.get(), SHUT_WR);
 }
 
 bool RawConnection::readSome(QByteArray &into, int waitMs)
 {
-    pollfd p { m_fd, POLLIN, 0 };
-    if (m_fd < 0 || m_closed || ::poll(&p, 1, waitMs) <= 0)
+    pollfd p { m_fd.get(), POLLIN, 0 };
+    if (!m_fd || m_closed || ::poll(&p, 1, waitMs) <= 0)
         return false;
     char buffer[65536];
-    const ssize_t n = ::recv(m_fd, buffer, sizeof buffer, 0);
+    const ssize_t n = ::recv(m_fd.get(), buffer, sizeof buffer, 0);
     if (n <= 0) {
         m_closed = true; // the end, or a reset
         return false;
@@ -96,11 +88,11 @@ bool RawConnection::readSome(QByteArray &into, int waitMs)
 
 QByteArray RawConnection::readUpTo(qsizetype bytes, int waitMs)
 {
-    pollfd p { m_fd, POLLIN, 0 };
-    if (m_fd < 0 || m_closed || ::poll(&p, 1, waitMs) <= 0)
+    pollfd p { m_fd.get(), POLLIN, 0 };
+    if (!m_fd || m_closed || ::poll(&p, 1, waitMs) <= 0)
         return {};
     QByteArray data(bytes, Qt::Uninitialized);
-    const ssize_t n = ::recv(m_fd, data.data(), std::size_t(bytes), 0);
+    const ssize_t n = ::recv(m_fd.get(), data.data(), std::size_t(bytes), 0);
     if (n <= 0) {
         m_closed = true;
         return {};

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "UniqueFd.h"
+
 #include <QByteArray>
 
 // One TCP connection to a loopback server from a chosen loopback address,
@@ -17,7 +19,7 @@ public:
     RawConnection(const RawConnection &) = delete;
     RawConnection &operator=(const RawConnection &) = delete;
 
-    bool isConnected() const { return m_fd >= 0; }
+    bool isConnected() const { return m_fd.isValid(); }
     // False once the server has closed or reset the connection.
     bool send(const QByteArray &bytes);
     void shutdownWrite();
@@ -37,7 +39,7 @@ private:
     // Appends what arrives within waitMs; false on a time-out.
     bool readSome(QByteArray &into, int waitMs);
 
-    int m_fd = -1;
+    UniqueFd m_fd;
     bool m_closed = false;
 };
 

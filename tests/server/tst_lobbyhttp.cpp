@@ -3,6 +3,7 @@
 #include "LobbyServerProcess.h"
 #include "RawConnection.h"
 
+#include <QFile>
 #include <QRegularExpression>
 #include <QTest>
 #include <QThread>

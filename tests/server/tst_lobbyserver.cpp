@@ -5,7 +5,6 @@
 #include "LobbyClient.h"
 #include "LobbyFetch.h"
 #include "LobbyEndpoints.h"
-#include "LobbyError.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -352,12 +351,9 @@ private slots:
             QVERIFY(m_tokenReply.match(get(addUrl)).hasMatch());
         QCOMPARE(get(addUrl), QStringLiteral("NOT_OK Too many requests."));
         // Endpoints without a refusal of their own answer with a status.
-        try {
-            fetchBody(m_client, LobbyEndpoints::gameList(server.baseUrl()));
-            QFAIL("a limited list request was served");
-        } catch (const LobbyError &e) {
-            QVERIFY2(e.message().startsWith("HTTP/1.1 429 "), qPrintable(e.message()));
-        }
+        const QString limited
+            = fetch(m_client, LobbyEndpoints::gameList(server.baseUrl())).failure.value_or("(served)");
+        QVERIFY2(limited.startsWith("HTTP/1.1 429 "), qPrintable(limited));
     }
 
     void queryLength()
@@ -368,12 +364,9 @@ private slots:
         const QString longText(100, QLatin1Char('x'));
         QCOMPARE(get(LobbyEndpoints::addGame(server.baseUrl(), "10.0.0.7", longText, false)),
             QStringLiteral("NOT_OK Request too long."));
-        try {
-            fetchBody(m_client, server.baseUrl() + "ip.php?" + longText);
-            QFAIL("an over-long query was served");
-        } catch (const LobbyError &e) {
-            QVERIFY2(e.message().startsWith("HTTP/1.1 414 "), qPrintable(e.message()));
-        }
+        const QString tooLong
+            = fetch(m_client, server.baseUrl() + "ip.php?" + longText).failure.value_or("(served)");
+        QVERIFY2(tooLong.startsWith("HTTP/1.1 414 "), qPrintable(tooLong));
         QVERIFY(list(server).isEmpty());
     }
 

@@ -7,7 +7,6 @@
 #include "LobbyClient.h"
 #include "LobbyFetch.h"
 #include "LobbyEndpoints.h"
-#include "LobbyError.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -198,12 +197,9 @@ private slots:
         LobbyClient client; // the system's store, which never heard of the test CA
         const QString base = QStringLiteral("https://127.0.0.1:%1/skarnel/").arg(m_tlsPort);
         const QByteArray before = m_lobby.log();
-        try {
-            fetchBody(client, LobbyEndpoints::version(base));
-            QFAIL("a lobby with an unknown certificate was trusted");
-        } catch (const LobbyError &e) {
-            QVERIFY2(e.message().contains("certificate"), qPrintable(e.message()));
-        }
+        const QString refused
+            = fetch(client, LobbyEndpoints::version(base)).failure.value_or("(trusted)");
+        QVERIFY2(refused.contains("certificate"), qPrintable(refused));
         QCOMPARE(m_lobby.log(), before); // nothing reached the lobby
     }
 

@@ -95,6 +95,7 @@ private slots:
     void refreshFailures();
     void refreshAskedForWhileOneRunsFollowsIt();
 
+    void hostAndTheGameEnds_data();
     void hostAndTheGameEnds();
     void hostRefused_data();
     void hostRefused();
@@ -108,6 +109,7 @@ private slots:
 
     void closeWhileRegistering_data();
     void closeWhileRegistering();
+    void joinAndTheGameEnds_data();
     void joinAndTheGameEnds();
     void joinRefusedOrUnreadable_data();
     void joinRefusedOrUnreadable();
@@ -206,17 +208,32 @@ void tst_Sessions::refreshAskedForWhileOneRunsFollowsIt()
     QCOMPARE(l.lobby.endpoints(), QStringList({ "send_list.php", "send_list.php" }));
 }
 
+void tst_Sessions::hostAndTheGameEnds_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("keepAliveFails");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("password with a blank") << "p w" << false << QStringList({ "-host", "-password=p w" });
+    // A failing keep-alive is silent and the next one comes all the same.
+    QTest::newRow("blank password, keep-alive fails") << " " << true << QStringList({ "-host", "-password= " });
+}
+
 void tst_Sessions::hostAndTheGameEnds()
 {
+    QFETCH(QString, password);
+    QFETCH(bool, keepAliveFails);
+    QFETCH(QStringList, arguments);
     TestGame game;
     Lobby l;
     l.lobby.setRouteBody("add_game.php", "42 ab cd");
+    if (keepAliveFails)
+        l.lobby.setRoute("refresh_game.php", resetReply());
     HostSession host(l.client, l.lobby.baseUrl(), FastIntervals);
     QSignalSpy refreshWanted(&host, &HostSession::listRefreshWanted);
     QSignalSpy notices(&host, &HostSession::notice);
     QSignalSpy failures(&host, &HostSession::failed);
 
-    host.host({ "10.0.0.5", "two  words", "p w", TestGame::path() });
+    host.host({ "10.0.0.5", "two  words", password, TestGame::path() });
     QCOMPARE(host.state(), HostSession::State::Registering);
     QVERIFY(refreshWanted.wait(WaitMs));
     QCOMPARE(host.state(), HostSession::State::Hosting);
@@ -224,7 +241,7 @@ void tst_Sessions::hostAndTheGameEnds()
     QCOMPARE(host.registration()->gameId, QStringLiteral("42"));
     QCOMPARE(host.registration()->token, QStringLiteral("ab cd"));
     QTRY_VERIFY_WITH_TIMEOUT(game.started(), WaitMs);
-    QCOMPARE(game.arguments(), QStringList({ "-host", "-password=p w" }));
+    QCOMPARE(game.arguments(), arguments);
     QVERIFY(!l.client.isConnected());
 
     // Keep-alives follow each other, each after the previous one has ended.
@@ -253,6 +270,10 @@ void tst_Sessions::hostRefused_data()
     // The notice puts the lobby's text on a line of its own already.
     QTest::newRow("leading line breaks") << QByteArray("\r\n\nNOT_OK limit\r\nreached")
                                          << "Error in creating game!\n\rNOT_OK limit\r\nreached";
+    QTest::newRow("bare refusal") << QByteArray("NOT_OK") << "Error in creating game!\n\rNOT_OK";
+    QTest::newRow("refusal with line breaks")
+        << QByteArray("NOT_OK\r\nlimit reached\r\n")
+        << "Error in creating game!\n\rNOT_OK\r\nlimit reached\r\n";
 }
 
 void tst_Sessions::hostRefused()
@@ -446,13 +467,26 @@ void tst_Sessions::keepAliveIsSentWhileTheListHangs()
     host.withdrawForClose();
 }
 
+void tst_Sessions::joinAndTheGameEnds_data()
+{
+    QTest::addColumn<bool>("stopFails");
+    QTest::newRow("lobby told") << false;
+    // The list is refreshed even when the telling fails, and nothing is shown.
+    QTest::newRow("lobby gone at the end") << true;
+}
+
 void tst_Sessions::joinAndTheGameEnds()
 {
+    QFETCH(bool, stopFails);
     TestGame game;
     Lobby l;
     l.lobby.setRouteBody("check_game.php", "OK");
+    if (stopFails)
+        l.lobby.setRoute("stop_playing.php", resetReply());
     JoinSession join(l.client, l.lobby.baseUrl());
     QSignalSpy refreshWanted(&join, &JoinSession::listRefreshWanted);
+    QSignalSpy notices(&join, &JoinSession::notice);
+    QSignalSpy failures(&join, &JoinSession::failed);
     join.join({ "9", "", "Give password!", TestGame::path() });
     QCOMPARE(join.state(), JoinSession::State::Checking);
     QVERIFY(refreshWanted.wait(WaitMs));
@@ -467,6 +501,8 @@ void tst_Sessions::joinAndTheGameEnds()
     QCOMPARE(l.lobby.targets().last(), QStringLiteral("/skarnel/stop_playing.php?game_id=9"));
     QCOMPARE(join.state(), JoinSession::State::Idle);
     QVERIFY(!join.joinedGameId());
+    QCOMPARE(notices.size(), 0);
+    QCOMPARE(failures.size(), 0);
 }
 
 void tst_Sessions::joinRefusedOrUnreadable_data()
@@ -476,6 +512,9 @@ void tst_Sessions::joinRefusedOrUnreadable_data()
     QTest::addColumn<QString>("failure");
     QTest::newRow("refused") << QByteArray("Sorry NOT_OK full") << " full" << "";
     QTest::newRow("bare refusal") << QByteArray("NOT_OK") << "" << "";
+    QTest::newRow("blank kept") << QByteArray("NOT_OK Game is full") << " Game is full" << "";
+    QTest::newRow("second mark kept") << QByteArray("Sorry NOT_OK full NOT_OK again\r\n") << " full NOT_OK again\r\n"
+                                      << "";
     QTest::newRow("empty reply") << QByteArray() << "" << "The lobby's reply cannot be read: \"\"";
 }
 

@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include <optional>
+#include <stdexcept>
 
 // Sends one request and waits for its end on a local event loop, for tests
 // that look at one exchange at a time.
@@ -23,11 +24,12 @@ inline LobbyResult fetch(LobbyClient &client, const QString &url, int timeoutMs 
     return result.value_or(LobbyResult { {}, QStringLiteral("(no reply in time)") });
 }
 
-// The body of a successful request; a failure throws LobbyError.
+// The body of a successful request. A failure throws, which fails the test
+// that did not expect it; tests of failures look at fetch().failure instead.
 inline QByteArray fetchBody(LobbyClient &client, const QString &url)
 {
     LobbyResult result = fetch(client, url);
     if (result.failure)
-        throw LobbyError(*result.failure);
+        throw std::runtime_error(result.failure->toStdString());
     return result.body;
 }

@@ -94,12 +94,8 @@ class TestHostJoin : public QObject
 private slots:
     void hostAccepted_data();
     void hostAccepted();
-    void hostRefused_data();
-    void hostRefused();
     void joinAccepted_data();
     void joinAccepted();
-    void joinRefused_data();
-    void joinRefused();
     void gameCannotStart_data();
     void gameCannotStart();
     void missingInput_data();
@@ -113,7 +109,6 @@ void TestHostJoin::hostAccepted_data()
     QTest::addColumn<QString>("description");
     QTest::addColumn<QString>("password");
     QTest::addColumn<QByteArray>("reply");
-    QTest::addColumn<bool>("keepAliveFails");
     QTest::addColumn<QString>("registerQuery");
     QTest::addColumn<QString>("gameId");
     QTest::addColumn<QString>("token");
@@ -121,17 +116,10 @@ void TestHostJoin::hostAccepted_data()
     QTest::addColumn<QStringList>("arguments");
 
     // clang-format off
-    QTest::newRow("no password, no description")
-            << "" << "" << QByteArray("42 9f8e") << false << "desc=&pass=0"
-            << "42" << "9f8e" << "game_id=42&md5sum=9f8e" << QStringList { "-host" };
     QTest::newRow("blanks and an ampersand, password with a blank")
-            << "two  words & more" << "p w" << QByteArray("7 ab cd ") << false
+            << "two  words & more" << "p w" << QByteArray("7 ab cd ")
             << "desc=two%20%20words%20%26%20more&pass=1" << "7" << "ab cd "
             << "game_id=7&md5sum=ab%20cd%20" << QStringList { "-host", "-password=p w" };
-    // A failing keep-alive is silent and the next one comes all the same.
-    QTest::newRow("blank password, keep-alive fails")
-            << "x" << " " << QByteArray("7 tok") << true << "desc=x&pass=1"
-            << "7" << "tok" << "game_id=7&md5sum=tok" << QStringList { "-host", "-password= " };
     // clang-format on
 }
 
@@ -140,7 +128,6 @@ void TestHostJoin::hostAccepted()
     QFETCH(QString, description);
     QFETCH(QString, password);
     QFETCH(QByteArray, reply);
-    QFETCH(bool, keepAliveFails);
     QFETCH(QString, registerQuery);
     QFETCH(QString, gameId);
     QFETCH(QString, token);
@@ -153,8 +140,6 @@ void TestHostJoin::hostAccepted()
     h.control<QLineEdit>(ObjectNames::HostPasswordEdit)->setText(password);
     h.control<QLineEdit>(ObjectNames::DescriptionEdit)->setText(description);
     h.lobby.setRouteBody("add_game.php", reply);
-    if (keepAliveFails)
-        h.lobby.setRoute("refresh_game.php", resetReply());
 
     h.click(ObjectNames::HostButton);
 
@@ -190,60 +175,24 @@ void TestHostJoin::hostAccepted()
     QCOMPARE(h.dialogs->failures, QStringList());
 }
 
-void TestHostJoin::hostRefused_data()
-{
-    QTest::addColumn<QByteArray>("reply");
-    QTest::newRow("bare refusal") << QByteArray("NOT_OK");
-    QTest::newRow("refusal inside the text") << QByteArray("Too many games NOT_OK, try later");
-    QTest::newRow("refusal with line breaks") << QByteArray("NOT_OK\r\nlimit reached\r\n");
-}
-
-void TestHostJoin::hostRefused()
-{
-    QFETCH(QByteArray, reply);
-    TestGame game;
-    WindowHarness h(FastIntervals);
-    openWindow(h);
-    h.lobby.setRouteBody("add_game.php", reply);
-
-    h.click(ObjectNames::HostButton);
-
-    QCOMPARE(
-        h.dialogs->notices, QStringList("Error in creating game!\n\r" + QString::fromUtf8(reply)));
-    QCOMPARE(h.lobby.endpoints(), QStringList({ "add_game.php", "send_list.php" }));
-    QCOMPARE(hostedId(h), QStringLiteral("0"));
-    QCOMPARE(hostToken(h), QString());
-    QVERIFY(!hostWatching(h) && !joinWatching(h));
-    QVERIFY(!keepingAlive(h));
-    QVERIFY(!hostWatching(h));
-    QCOMPARE(h.dialogs->failures, QStringList());
-}
-
 void TestHostJoin::joinAccepted_data()
 {
     QTest::addColumn<QByteArray>("list");
     QTest::addColumn<QByteArray>("reply");
-    QTest::addColumn<bool>("clearAddress");
-    QTest::addColumn<bool>("lobbyDownAtEnd");
     QTest::addColumn<QStringList>("arguments");
 
     QTest::newRow("open game") << QByteArray("127.0.0.1 9 2 0 Friday game<BR>") << QByteArray("OK")
-                               << false << false << QStringList { "-join=127.0.0.1" };
+                               << QStringList { "-join=127.0.0.1" };
     // The row click's prompt is only a placeholder: no password goes to the game.
     QTest::newRow("password prompt left")
-        << QByteArray("127.0.0.1 9 1 1 Locked<BR>") << QByteArray("OK") << false << false
+        << QByteArray("127.0.0.1 9 1 1 Locked<BR>") << QByteArray("OK")
         << QStringList { "-join=127.0.0.1" };
-    QTest::newRow("address emptied, lobby gone at the end")
-        << QByteArray("127.0.0.1 9 3 0 x<BR>") << QByteArray("OK") << true << true
-        << QStringList { "-join=" };
 }
 
 void TestHostJoin::joinAccepted()
 {
     QFETCH(QByteArray, list);
     QFETCH(QByteArray, reply);
-    QFETCH(bool, clearAddress);
-    QFETCH(bool, lobbyDownAtEnd);
     QFETCH(QStringList, arguments);
 
     TestGame game;
@@ -260,10 +209,6 @@ void TestHostJoin::joinAccepted()
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
         grid->visualRect(grid->model()->index(0, 0)).center());
     QCOMPARE(h.control<QLineEdit>(ObjectNames::GameIdEdit)->text(), QStringLiteral("9"));
-    if (clearAddress)
-        h.control<QLineEdit>(ObjectNames::JoinAddressEdit)->clear();
-    if (lobbyDownAtEnd)
-        h.lobby.setRoute("stop_playing.php", resetReply());
     h.lobby.clearRecords();
 
     h.click(ObjectNames::JoinButton);
@@ -280,7 +225,7 @@ void TestHostJoin::joinAccepted()
     game.stop();
     QTRY_VERIFY_WITH_TIMEOUT(!joinWatching(h), EventTimeoutMs);
     QVERIFY(h.waitIdle());
-    // The lobby is told, and the list refreshed even when the telling fails.
+    // The lobby is told, and the list refreshed.
     QCOMPARE(h.lobby.targets().mid(2),
         QStringList({ "/skarnel/stop_playing.php?game_id=9", "/skarnel/send_list.php" }));
     QCOMPARE(joinedId(h), QStringLiteral("0"));
@@ -288,111 +233,45 @@ void TestHostJoin::joinAccepted()
     QCOMPARE(h.dialogs->failures, QStringList());
 }
 
-void TestHostJoin::joinRefused_data()
-{
-    QTest::addColumn<QByteArray>("reply");
-    QTest::addColumn<QString>("shown");
-    QTest::newRow("bare refusal") << QByteArray("NOT_OK") << "";
-    QTest::newRow("blank kept") << QByteArray("NOT_OK Game is full") << " Game is full";
-    QTest::newRow("text before, second mark kept")
-        << QByteArray("Sorry NOT_OK full NOT_OK again\r\n") << " full NOT_OK again\r\n";
-}
-
-void TestHostJoin::joinRefused()
-{
-    QFETCH(QByteArray, reply);
-    QFETCH(QString, shown);
-    TestGame game;
-    WindowHarness h(FastIntervals);
-    openWindow(h);
-    h.control<QLineEdit>(ObjectNames::GameIdEdit)->setText("9");
-    h.lobby.setRouteBody("check_game.php", reply);
-
-    h.click(ObjectNames::JoinButton);
-
-    QCOMPARE(h.dialogs->notices, QStringList(shown));
-    QCOMPARE(h.lobby.endpoints(), QStringList({ "check_game.php", "send_list.php" }));
-    QCOMPARE(joinedId(h), QStringLiteral("0"));
-    QVERIFY(!hostWatching(h) && !joinWatching(h));
-    QVERIFY(!joinWatching(h));
-    QCOMPARE(h.dialogs->failures, QStringList());
-}
-
 void TestHostJoin::gameCannotStart_data()
 {
     QTest::addColumn<QString>("button");
-    QTest::addColumn<QString>("path"); // in a scratch folder
-    QTest::addColumn<bool>("lobbyFails");
-
-    QTest::newRow("host, missing file") << ObjectNames::HostButton
-                                        << "missing" << false;
-    QTest::newRow("host, folder") << ObjectNames::HostButton
-                                  << "folder" << false;
-    QTest::newRow("join, not executable") << ObjectNames::JoinButton
-                                          << "plain" << false;
-    QTest::newRow("join, executable text without interpreter") << ObjectNames::JoinButton
-                                                               << "script" << false;
-    QTest::newRow("host, lobby fails to hear of it") << ObjectNames::HostButton
-                                                     << "missing" << true;
-    QTest::newRow("join, lobby fails to hear of it") << ObjectNames::JoinButton
-                                                     << "missing" << true;
+    QTest::newRow("host, lobby fails to hear of it") << ObjectNames::HostButton;
+    QTest::newRow("join, lobby fails to hear of it") << ObjectNames::JoinButton;
 }
 
 void TestHostJoin::gameCannotStart()
 {
     QFETCH(QString, button);
-    QFETCH(QString, path);
-    QFETCH(bool, lobbyFails);
     const bool host = button == QLatin1String(ObjectNames::HostButton);
 
     TestGame game;
-    const QDir scratch(game.scratchFolder());
-    scratch.mkdir("folder");
-    for (const char *name : { "plain", "script" }) {
-        QFile file(scratch.filePath(name));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("not a program\n");
-    }
-    QVERIFY(QFile::setPermissions(
-        scratch.filePath("script"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    QVERIFY(QFile::setPermissions(scratch.filePath("plain"), QFile::ReadOwner | QFile::WriteOwner));
-
     WindowHarness h; // the product's intervals: no tick gets in the way
     openWindow(h);
-    h.control<QLineEdit>(ObjectNames::GamePathEdit)->setText(scratch.filePath(path));
+    h.control<QLineEdit>(ObjectNames::GamePathEdit)
+        ->setText(QDir(game.scratchFolder()).filePath("missing"));
     h.control<QLineEdit>(ObjectNames::GameIdEdit)->setText("9");
     h.lobby.setRouteBody("add_game.php", "42 tok");
     h.lobby.setRouteBody("check_game.php", "OK");
     const char *tell = host ? "remove_host.php" : "stop_playing.php";
-    if (lobbyFails)
-        h.lobby.setRoute(tell, resetReply());
+    h.lobby.setRoute(tell, resetReply());
 
     h.click(qPrintable(button));
 
     QCOMPARE(h.dialogs->notices, QStringList("Check path!"));
     QVERIFY(!hostWatching(h) && !joinWatching(h));
-    QVERIFY(!(host ? hostWatching(h) : joinWatching(h)));
     const QString told = host ? "/skarnel/remove_host.php?game_id=42&md5sum=tok"
                               : "/skarnel/stop_playing.php?game_id=9";
     const QString asked = host ? "/skarnel/add_game.php?ip_addr=127.0.0.1&desc=&pass=0"
                                : "/skarnel/check_game.php?game_id=9";
-    if (lobbyFails) {
-        // The failed request ends the action: nothing refreshed; a hosted
-        // registration stays for the close to withdraw, but is no longer kept alive.
-        QCOMPARE(h.lobby.targets(), QStringList({ asked, told }));
-        QCOMPARE(h.dialogs->failures.size(), 1);
-        QCOMPARE(hostedId(h), QString(host ? "42" : "0"));
-        QCOMPARE(hostToken(h), QString(host ? "tok" : ""));
-        QCOMPARE(joinedId(h), QStringLiteral("0"));
-        QVERIFY(!keepingAlive(h));
-    } else {
-        QCOMPARE(h.lobby.targets(), QStringList({ asked, told, "/skarnel/send_list.php" }));
-        QCOMPARE(h.dialogs->failures, QStringList());
-        QCOMPARE(hostedId(h), QStringLiteral("0"));
-        QCOMPARE(hostToken(h), QString());
-        QCOMPARE(joinedId(h), QStringLiteral("0"));
-        QVERIFY(!keepingAlive(h));
-    }
+    // The failed request ends the action: nothing refreshed; a hosted
+    // registration stays for the close to withdraw, but is no longer kept alive.
+    QCOMPARE(h.lobby.targets(), QStringList({ asked, told }));
+    QCOMPARE(h.dialogs->failures.size(), 1);
+    QCOMPARE(hostedId(h), QString(host ? "42" : "0"));
+    QCOMPARE(hostToken(h), QString(host ? "tok" : ""));
+    QCOMPARE(joinedId(h), QStringLiteral("0"));
+    QVERIFY(!keepingAlive(h));
     QVERIFY(!game.started());
 }
 

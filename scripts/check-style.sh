@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Checks the style by machine, changing nothing:
+#   - every C++ file in git is as the project's .clang-format writes it;
+#   - the clang-tidy checks of .clang-tidy find nothing in the sources built
+#     into build/ (its compile database).
+#
+#   scripts/check-style.sh [build-dir]
+#
+# Exits non-zero on any difference or finding, listing the files and the
+# findings per check. To fix the format of a file: clang-format -i <file>.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root="$PWD"
+build="${1:-build}"
+
+scripts/install-deps.sh clang-format clang-tidy
+
+status=0
+
+mapfile -t sources < <(git ls-files '*.cpp' '*.h' '*.c')
+differing=()
+for file in "${sources[@]}"; do
+    clang-format --dry-run -Werror "$file" >/dev/null 2>&1 || differing+=("$file")
+done
+if [ ${#differing[@]} -gt 0 ]; then
+    echo "clang-format: ${#differing[@]} of ${#sources[@]} files differ:"
+    printf '  %s\n' "${differing[@]}"
+    status=1
+else
+    echo "clang-format: all ${#sources[@]} files as formatted"
+fi
+
+# The compile database comes with the build; configure it when missing.
+if [ ! -f "$build/compile_commands.json" ]; then
+    cmake -S . -B "$build" -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
+fi
+# Generated sources (moc, configured headers) must exist for the sources to parse.
+cmake --build "$build" >/dev/null
+
+log="$(mktemp)"
+trap 'rm -f "$log"' EXIT
+# Only the project's own sources, never what the build generated.
+run-clang-tidy -quiet -p "$build" -j "$(nproc)" \
+    "^$root/(app|bench|common|gamelist|lobby|play|probe|server|session|tests|tools)/.*\.(c|cpp)$" \
+    >"$log" 2>/dev/null || true
+# Without colours, each finding once (a header's is reported by every file
+# that includes it).
+findings="$(sed -E 's/\x1b\[[0-9;]*m//g' "$log" \
+    | grep -E '^/.*: (warning|error): .* \[[a-z0-9.,-]+\]$' | sort -u || true)"
+if [ -n "$findings" ]; then
+    echo "clang-tidy: $(printf '%s\n' "$findings" | wc -l) findings, per check:"
+    printf '%s\n' "$findings" | sed -E 's/.*\[([^]]+)\]$/\1/' | sort | uniq -c | sort -rn
+    echo
+    printf '%s\n' "$findings"
+    status=1
+else
+    echo "clang-tidy: no findings"
+fi
+exit $status
