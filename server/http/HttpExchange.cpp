@@ -185,17 +185,24 @@ int queueText(
         withType, closeAfter);
 }
 
-int queueShared(
-    MHD_Connection *connection, std::shared_ptr<const std::string> body, bool closeAfter)
+MHD_Response *sharedResponse(std::shared_ptr<const std::string> body)
 {
+    // The response holds a reference to the body until the library is done with it.
     auto *owner = new std::shared_ptr<const std::string>(std::move(body));
     MHD_Response *response = MHD_create_response_from_buffer_with_free_callback_cls(
         (*owner)->size(), const_cast<char *>((*owner)->data()),
         [](void *cls) { delete static_cast<std::shared_ptr<const std::string> *>(cls); }, owner);
-    if (!response) {
+    if (!response)
         delete owner;
+    return response;
+}
+
+int queueShared(
+    MHD_Connection *connection, std::shared_ptr<const std::string> body, bool closeAfter)
+{
+    MHD_Response *response = sharedResponse(std::move(body));
+    if (!response)
         return MHD_NO;
-    }
     return queue(connection, 200, response, true, closeAfter);
 }
 

@@ -7,6 +7,7 @@
 #include <string_view>
 
 struct MHD_Connection;
+struct MHD_Response;
 
 // The small steps of one HTTP exchange on libmicrohttpd: reading the request's
 // values byte for byte, and queueing the lobby's replies.
@@ -40,6 +41,9 @@ bool hasBody(MHD_Connection *connection);
 // Queue a reply; closeAfter closes the connection once it is sent.
 int queueText(MHD_Connection *connection, int status, const std::string &body, bool withType,
     bool closeAfter);
+// A response over a shared body, which lives until the response is sent;
+// nullptr when the library cannot make one.
+MHD_Response *sharedResponse(std::shared_ptr<const std::string> body);
 // The list goes out from the registry's shared copy, which lives until sent.
 int queueShared(
     MHD_Connection *connection, std::shared_ptr<const std::string> body, bool closeAfter);

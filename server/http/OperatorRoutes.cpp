@@ -238,14 +238,9 @@ void OperatorRoutes::log(const std::string &line)
 
 int queueOperatorReply(MHD_Connection *connection, const OperatorReply &reply, bool closeAfter)
 {
-    auto *owner = new std::shared_ptr<const std::string>(reply.body);
-    MHD_Response *response = MHD_create_response_from_buffer_with_free_callback_cls(
-        (*owner)->size(), const_cast<char *>((*owner)->data()),
-        [](void *cls) { delete static_cast<std::shared_ptr<const std::string> *>(cls); }, owner);
-    if (!response) {
-        delete owner;
+    MHD_Response *response = HttpExchange::sharedResponse(reply.body);
+    if (!response)
         return MHD_NO;
-    }
     MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, reply.contentType);
     for (const auto &[name, value] : reply.headers)
         MHD_add_response_header(response, name, value.c_str());
