@@ -4,8 +4,11 @@
 #include <QStringList>
 
 #include <chrono>
+#include <memory>
 
 #include <sys/types.h>
+
+class GameEndNotifier;
 
 // The record of the game started last. It owns the child process until the
 // child's end has been seen, and never ends the game itself: dropping or
@@ -45,9 +48,14 @@ public:
 
     bool isValid() const noexcept { return m_pid > 0; }
     pid_t pid() const noexcept { return m_pid; }
-    // Readable once the game has ended; -1 when the kernel gave none or the
-    // end has been collected. Owned by the record: watch it, never close it.
+    // Readable once the game has ended; -1 when the kernel gave none, the
+    // end has been collected, or on Windows. Owned by the record: watch it,
+    // never close it.
     int pidfd() const noexcept { return m_pidfd; }
+
+    // A notifier for the game's end on the calling thread's event loop; null
+    // for an invalid or ended record. It must not outlive the record.
+    std::unique_ptr<GameEndNotifier> endNotifier() const;
 
     // Waits up to `timeout` for the game to end. An invalid record gives
     // Failed at once.
@@ -60,5 +68,6 @@ private:
 
     pid_t m_pid = 0;
     int m_pidfd = -1;
+    void *m_handle = nullptr; // Windows: the process handle
     bool m_ended = false;
 };
