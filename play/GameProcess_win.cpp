@@ -16,20 +16,34 @@ namespace {
 
 using std::chrono::milliseconds;
 
-// The process handle turns signalled when the game ends.
+// The process handle turns signalled when the game ends. The notifier waits
+// on a handle of its own, closed only after the wait is gone, so the record
+// may close its handle whenever it likes.
 class HandleEndNotifier final : public GameEndNotifier
 {
 public:
     explicit HandleEndNotifier(HANDLE process)
-        : m_notifier(process)
     {
-        connect(&m_notifier, &QWinEventNotifier::activated, this, &GameEndNotifier::activated);
+        if (!::DuplicateHandle(::GetCurrentProcess(), process, ::GetCurrentProcess(), &m_process,
+                SYNCHRONIZE, FALSE, 0))
+            m_process = nullptr;
+        m_notifier = std::make_unique<QWinEventNotifier>(m_process);
+        connect(m_notifier.get(), &QWinEventNotifier::activated, this, &GameEndNotifier::activated);
     }
 
-    void setEnabled(bool enabled) override { m_notifier.setEnabled(enabled); }
+    ~HandleEndNotifier() override
+    {
+        m_notifier.reset();
+        if (m_process)
+            ::CloseHandle(m_process);
+    }
+
+    bool isValid() const { return m_process != nullptr; }
+    void setEnabled(bool enabled) override { m_notifier->setEnabled(enabled); }
 
 private:
-    QWinEventNotifier m_notifier;
+    HANDLE m_process = nullptr;
+    std::unique_ptr<QWinEventNotifier> m_notifier;
 };
 
 } // namespace
@@ -121,7 +135,10 @@ std::unique_ptr<GameEndNotifier> GameProcess::endNotifier() const
 {
     if (!isValid() || m_ended || !m_handle)
         return nullptr;
-    return std::make_unique<HandleEndNotifier>(m_handle);
+    auto notifier = std::make_unique<HandleEndNotifier>(m_handle);
+    if (!notifier->isValid())
+        return nullptr;
+    return notifier;
 }
 
 GameProcess::WaitResult GameProcess::waitForExit(milliseconds timeout)

@@ -24,89 +24,95 @@ constexpr std::array<char, 8> Payload { 'S', 'k', 'a', 'r', 'n', 'e', 'l', '!' }
 // batch, not the system, decides what counts as too late.
 constexpr DWORD EchoTimeoutMs = DWORD(PingTimeout.count()) + 500;
 
-struct EventCloser
+// One echo on its way: its event and the buffer the system writes the reply
+// into. Both must stay until the system has signalled the event, even after
+// the echo was cancelled.
+struct Echo
 {
-    void operator()(HANDLE event) const noexcept { ::CloseHandle(event); }
-};
-using UniqueEvent = std::unique_ptr<void, EventCloser>;
+    Echo()
+        : event(::CreateEventW(nullptr, TRUE, FALSE, nullptr))
+    { }
+    ~Echo()
+    {
+        if (event)
+            ::CloseHandle(event);
+    }
+    Q_DISABLE_COPY_MOVE(Echo)
 
-// One echo on its way. The system writes into `buffer` until `event` is
-// signalled, so neither may go before that.
-struct Pending
-{
+    bool isDone() const { return ::WaitForSingleObject(event, 0) == WAIT_OBJECT_0; }
+
+    HANDLE event;
     quint16 sequence = 0;
-    Ipv4Address to {};
     std::chrono::system_clock::time_point sentAt;
-    UniqueEvent event;
     std::array<unsigned char, ReplyBufferBytes> buffer {};
-    std::unique_ptr<QWinEventNotifier> notifier;
 };
 
+// Echoes cancelled while still out, freed once the system is done with them.
+std::list<Echo> &abandonedEchoes()
+{
+    static auto *echoes
+        = new std::list<Echo>(); // never destroyed: nothing may write into freed memory at exit
+    return *echoes;
+}
+
+// Every echo gets an event of its own. One QWinEventNotifier watches the
+// oldest echo still out, and every wake-up (and every read) collects all
+// echoes whose event is set, without waiting: Wine's thread pool, which
+// QWinEventNotifier is built on, breaks when many of its waits fire at once.
 class HelperEcho final : public IcmpEcho
 {
 public:
     HelperEcho(HANDLE handle, QObject *parent)
         : IcmpEcho(parent)
         , m_handle(handle)
-    { }
+    {
+        m_notifier.setEnabled(false);
+        connect(&m_notifier, &QWinEventNotifier::activated, this, [this] {
+            if (collectDone())
+                emit ready();
+        });
+    }
 
     ~HelperEcho() override
     {
-        // Closing the handle cancels the echoes still out; the system still
-        // signals their events, and only then may their buffers go.
+        m_notifier.setEnabled(false);
+        // Cancels the echoes still out; the system still signals each, and
+        // only then may its buffer go.
         ::IcmpCloseHandle(m_handle);
-        std::vector<HANDLE> events;
-        for (Pending &pending : m_pending) {
-            pending.notifier->setEnabled(false);
-            events.push_back(pending.event.get());
-        }
-        bool settled = true;
-        for (std::size_t first = 0; first < events.size(); first += MAXIMUM_WAIT_OBJECTS) {
-            const DWORD count
-                = DWORD(std::min<std::size_t>(MAXIMUM_WAIT_OBJECTS, events.size() - first));
-            if (::WaitForMultipleObjects(count, events.data() + first, TRUE, EchoTimeoutMs)
-                != WAIT_OBJECT_0)
-                settled = false;
-        }
-        if (!settled) {
-            // Better a few hundred bytes kept than a buffer written after it was freed.
-            for (Pending &pending : m_pending) {
-                pending.notifier.release();
-                pending.event.release();
-            }
-            new std::list<Pending>(std::move(m_pending));
-        }
+        auto &abandoned = abandonedEchoes();
+        abandoned.splice(abandoned.end(), m_out);
     }
 
     SendResult send(const Ipv4Address &to, quint16 sequence) override
     {
-        UniqueEvent event(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
-        if (!event)
+        auto &abandoned = abandonedEchoes();
+        abandoned.remove_if([](const Echo &echo) { return echo.isDone(); });
+
+        Echo &echo = m_out.emplace_back();
+        if (!echo.event) {
+            m_out.pop_back();
             return SendResult::Failed;
-        Pending &pending = m_pending.emplace_back();
-        pending.sequence = sequence;
-        pending.to = to;
-        pending.sentAt = std::chrono::system_clock::now();
-        pending.event = std::move(event);
+        }
+        echo.sequence = sequence;
+        echo.sentAt = std::chrono::system_clock::now();
         IPAddr address;
         std::memcpy(&address, to.data(), sizeof address); // both in network order
-        const DWORD result = ::IcmpSendEcho2(m_handle, pending.event.get(), nullptr, nullptr,
-            address, const_cast<char *>(Payload.data()), WORD(Payload.size()), nullptr,
-            pending.buffer.data(), DWORD(pending.buffer.size()), EchoTimeoutMs);
+        const DWORD result = ::IcmpSendEcho2(m_handle, echo.event, nullptr, nullptr, address,
+            const_cast<char *>(Payload.data()), WORD(Payload.size()), nullptr, echo.buffer.data(),
+            ReplyBufferBytes, EchoTimeoutMs);
         if (result == 0 && ::GetLastError() != ERROR_IO_PENDING) {
-            m_pending.pop_back();
+            m_out.pop_back();
             return SendResult::Failed;
         }
         // Answered at once or not, the event tells when the buffer is ours.
-        auto it = std::prev(m_pending.end());
-        pending.notifier = std::make_unique<QWinEventNotifier>(pending.event.get());
-        connect(pending.notifier.get(), &QWinEventNotifier::activated, this,
-            [this, it] { collect(it); });
+        if (m_out.size() == 1)
+            watchOldest();
         return SendResult::Sent;
     }
 
     Reply read() override
     {
+        collectDone();
         if (m_replies.empty())
             return {};
         const Reply reply = m_replies.front();
@@ -118,33 +124,58 @@ public:
     void watchWritable() override { }
 
 private:
-    void collect(std::list<Pending>::iterator it)
+    // True when a reply was added.
+    bool collectDone()
+    {
+        bool added = false;
+        for (auto it = m_out.begin(); it != m_out.end();) {
+            if (!it->isDone()) {
+                ++it;
+                continue;
+            }
+            m_replies.push_back(parse(*it));
+            it = m_out.erase(it);
+            added = true;
+        }
+        watchOldest();
+        return added;
+    }
+
+    void watchOldest()
+    {
+        if (m_out.empty()) {
+            m_notifier.setEnabled(false);
+            return;
+        }
+        if (m_notifier.handle() != m_out.front().event) {
+            m_notifier.setEnabled(false);
+            m_notifier.setHandle(m_out.front().event);
+        }
+        m_notifier.setEnabled(true);
+    }
+
+    static Reply parse(Echo &echo)
     {
         Reply reply;
         reply.status = Reply::Status::Ignored;
-        reply.sequence = it->sequence;
-        const DWORD count = ::IcmpParseReplies(it->buffer.data(), DWORD(it->buffer.size()));
-        if (count > 0) {
-            ICMP_ECHO_REPLY echo;
-            std::memcpy(&echo, it->buffer.data(), sizeof echo);
-            if (echo.Status == IP_SUCCESS) {
-                reply.status = Reply::Status::Echo;
-                std::memcpy(reply.from.data(), &echo.Address, reply.from.size());
-                // The system's own round trip, so a late read still shows the echo's time.
-                reply.receivedAt = it->sentAt + std::chrono::milliseconds(echo.RoundTripTime);
-            }
-        }
-        // The notifier is inside its own signal: let the event loop delete it.
-        it->notifier->setEnabled(false);
-        it->notifier.release()->deleteLater();
-        m_pending.erase(it);
-        m_replies.push_back(reply);
-        emit ready();
+        reply.sequence = echo.sequence;
+        if (::IcmpParseReplies(echo.buffer.data(), ReplyBufferBytes) == 0)
+            return reply;
+        ICMP_ECHO_REPLY answer;
+        std::memcpy(&answer, echo.buffer.data(), sizeof answer);
+        if (answer.Status != IP_SUCCESS)
+            return reply;
+        reply.status = Reply::Status::Echo;
+        std::memcpy(reply.from.data(), &answer.Address, reply.from.size());
+        // The system's own round trip, so a late read still shows the echo's time.
+        reply.receivedAt = echo.sentAt + std::chrono::milliseconds(answer.RoundTripTime);
+        return reply;
     }
 
     HANDLE m_handle;
-    std::list<Pending> m_pending;
+    std::list<Echo> m_out; // in send order
     std::deque<Reply> m_replies;
+    QWinEventNotifier m_notifier;
 };
 
 } // namespace

@@ -1,0 +1,210 @@
+// Starting and watching a game on Windows, with the cross-built test game.
+#include "GameProcess.h"
+#include "GameWatch.h"
+#include "StandInRecord.h"
+#include "WineLaunch.h"
+
+#include <windows.h>
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+constexpr int EventTimeoutMs = 20000;
+
+// The system hands out the lowest free handle value, so the next one grows
+// with every handle left open (Wine has no GetProcessHandleCount).
+quintptr nextHandleValue()
+{
+    const HANDLE event = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    ::CloseHandle(event);
+    return quintptr(event);
+}
+
+} // namespace
+
+class WinGameProcessTest final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void startsInItsFolderWithArgumentsWhole_data();
+    void startsInItsFolderWithArgumentsWhole();
+    void refusesWhatCannotStart_data();
+    void refusesWhatCannotStart();
+    void endIsSeen();
+    void windowsGameStartsWithoutWine();
+    void manyLaunchesLeaveNoHandle();
+
+private:
+    // The test game copied into a folder whose name needs quoting.
+    QString gameInAwkwardFolder();
+
+    std::unique_ptr<StandInRecord> m_record;
+    std::unique_ptr<QTemporaryDir> m_games;
+};
+
+void WinGameProcessTest::init()
+{
+    m_record = std::make_unique<StandInRecord>();
+    qputenv("SKARNEL_TESTGAME_RECORD", m_record->recordPath().toUtf8());
+    qputenv("SKARNEL_TESTGAME_STOP_FILE", m_record->stopFilePath().toUtf8());
+    m_games = std::make_unique<QTemporaryDir>();
+}
+
+void WinGameProcessTest::cleanup()
+{
+    m_record->stop();
+    // A game's folder can be removed only a moment after the game ended.
+    QTRY_VERIFY_WITH_TIMEOUT(m_games->remove(), EventTimeoutMs);
+    m_games.reset();
+    m_record.reset();
+}
+
+QString WinGameProcessTest::gameInAwkwardFolder()
+{
+    const QString folder = m_games->filePath(QStringLiteral("My Games (x86) [ü] ;&"));
+    if (!QDir().mkpath(folder))
+        return {};
+    const QString game = folder + QStringLiteral("/skarnel game.exe");
+    if (!QFile::copy(QStringLiteral(SKARNEL_TESTGAME_PATH), game))
+        return {};
+    return game;
+}
+
+void WinGameProcessTest::startsInItsFolderWithArgumentsWhole_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+
+    QTest::newRow("host") << QStringList { "-host" };
+    QTest::newRow("password with blanks and quotes")
+        << QStringList { "-host", "-password=my \"secret\" pass" };
+    QTest::newRow("backslashes before a quote and at the end")
+        << QStringList { "-join=10.0.0.7", "-password=a\\\\\"b\\ c\\" };
+    QTest::newRow("empty and blank arguments") << QStringList { "", " ", "-join=" };
+    QTest::newRow("shell and unicode characters")
+        << QStringList { "-password=%PATH% & | < > ^ ; ü € 漢" };
+}
+
+void WinGameProcessTest::startsInItsFolderWithArgumentsWhole()
+{
+    QFETCH(QStringList, arguments);
+    const QString game = gameInAwkwardFolder();
+    QVERIFY(!game.isEmpty());
+
+    GameProcess process = GameProcess::start(game, arguments);
+    QVERIFY(process.isValid());
+    QTRY_VERIFY_WITH_TIMEOUT(m_record->started(), EventTimeoutMs);
+    QCOMPARE(m_record->arguments(), arguments);
+    QCOMPARE(QDir::cleanPath(QDir::fromNativeSeparators(m_record->workingFolder())),
+        QFileInfo(game).absolutePath());
+    QCOMPARE(m_record->pid(), qint64(process.pid()));
+
+    m_record->stop();
+    QCOMPARE(process.waitForExit(std::chrono::milliseconds(EventTimeoutMs)),
+        GameProcess::WaitResult::Ended);
+    QCOMPARE(process.waitForExit(std::chrono::milliseconds(0)), GameProcess::WaitResult::Ended);
+}
+
+void WinGameProcessTest::refusesWhatCannotStart_data()
+{
+    QTest::addColumn<QString>("path");
+
+    QTest::newRow("empty") << QString();
+    QTest::newRow("missing") << QStringLiteral("C:/no/such/game.exe");
+    QTest::newRow("a folder") << QDir::tempPath();
+    QTest::newRow("not a program") << QStringLiteral("text");
+    QTest::newRow("NUL in the path") << QStringLiteral("%1\0x").arg(SKARNEL_TESTGAME_PATH);
+}
+
+void WinGameProcessTest::refusesWhatCannotStart()
+{
+    QFETCH(QString, path);
+    if (path == QLatin1String("text")) {
+        path = m_games->filePath(QStringLiteral("readme.exe"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("not a program\r\n");
+    }
+    GameProcess process = GameProcess::start(path, { QStringLiteral("-host") });
+    QVERIFY(!process.isValid());
+    QCOMPARE(process.waitForExit(std::chrono::milliseconds(0)), GameProcess::WaitResult::Failed);
+    QVERIFY(!m_record->started());
+}
+
+void WinGameProcessTest::endIsSeen()
+{
+    GameWatch watch;
+    QSignalSpy ended(&watch, &GameWatch::gameEnded);
+    QVERIFY(watch.watch(GameProcess::start(gameInAwkwardFolder(), { QStringLiteral("-host") })));
+    QTRY_VERIFY_WITH_TIMEOUT(m_record->started(), EventTimeoutMs);
+    QVERIFY(watch.isWatching());
+    QCOMPARE(qint64(watch.pid()), m_record->pid());
+    QVERIFY(ended.isEmpty());
+
+    m_record->stop();
+    QVERIFY(ended.wait(EventTimeoutMs));
+    QCOMPARE(ended.size(), 1);
+    QVERIFY(!watch.isWatching());
+    QCOMPARE(watch.pid(), 0);
+}
+
+void WinGameProcessTest::windowsGameStartsWithoutWine()
+{
+    const QString game = gameInAwkwardFolder();
+    // No Wine is asked for, even when the setting names one that is missing.
+    QVERIFY(!wineNeeded(game, QStringLiteral("C:/no/wine.exe")));
+    const GameLaunchPlan plan = planGameLaunch(game, { QStringLiteral("-host") }, QString());
+    QVERIFY(!plan.throughWine);
+    GameProcess process = startGame(plan);
+    QVERIFY(process.isValid());
+    QTRY_VERIFY_WITH_TIMEOUT(m_record->started(), EventTimeoutMs);
+    QCOMPARE(m_record->arguments(), QStringList { QStringLiteral("-host") });
+    m_record->stop();
+    QCOMPARE(process.waitForExit(std::chrono::milliseconds(EventTimeoutMs)),
+        GameProcess::WaitResult::Ended);
+}
+
+void WinGameProcessTest::manyLaunchesLeaveNoHandle()
+{
+    const QString game = gameInAwkwardFolder();
+    qputenv("SKARNEL_TESTGAME_SECONDS", "0");
+    const auto launch = [&game] {
+        GameWatch watch;
+        QSignalSpy ended(&watch, &GameWatch::gameEnded);
+        QVERIFY(watch.watch(GameProcess::start(game, { QStringLiteral("-host") })));
+        QVERIFY(ended.wait(EventTimeoutMs));
+        // The notifier is deleted from the event loop.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    launch(); // whatever is made once per process (thread pools, notifier threads)
+    const quintptr before = nextHandleValue();
+    constexpr int Launches = 50;
+    for (int i = 0; i < Launches; ++i) {
+        launch();
+        if (QTest::currentTestFailed())
+            break;
+    }
+    // Also a game dropped while it runs leaves nothing behind once it ends.
+    qputenv("SKARNEL_TESTGAME_SECONDS", "");
+    {
+        GameWatch watch;
+        QVERIFY(watch.watch(GameProcess::start(game, { QStringLiteral("-host") })));
+        QTRY_VERIFY_WITH_TIMEOUT(m_record->started(), EventTimeoutMs);
+    }
+    m_record->stop();
+    qunsetenv("SKARNEL_TESTGAME_SECONDS");
+    // One leaked process or thread handle per launch would add 50 slots of 4.
+    const quintptr after = nextHandleValue();
+    QVERIFY2(after < before + 4 * Launches / 5,
+        qPrintable(QStringLiteral("next handle %1 before, %2 after").arg(before).arg(after)));
+}
+
+QTEST_GUILESS_MAIN(WinGameProcessTest)
+#include "tst_wingameprocess.moc"
