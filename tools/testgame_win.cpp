@@ -81,8 +81,11 @@ int wmain(int argc, wchar_t **argv)
         }
     }
     std::string shown;
-    for (int i = 1; i < argc; ++i)
-        shown += (i > 1 ? " " : "") + utf8(argv[i]);
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1)
+            shown += ' ';
+        shown += utf8(argv[i]);
+    }
     std::printf("test game running with: %s\n", shown.c_str());
     std::fflush(stdout);
 
