@@ -61,7 +61,9 @@ Section "Uninstall"
     Delete "$SMPROGRAMS\${PRODUCT}.lnk"
     !insertmacro UninstallFiles
     Delete "$INSTDIR\uninstall.exe"
-    ; Only when empty: files the user put there stay.
+    ; Out of the folder, which cannot be removed while it is the working one;
+    ; and only when empty: files the user put there stay.
+    SetOutPath "$TEMP"
     RMDir "$INSTDIR"
     DeleteRegKey HKCU "${UNINSTALL_KEY}"
 SectionEnd

@@ -1,18 +1,12 @@
 #include "ScriptedLobby.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <stdexcept>
+// What the scripted lobby does on every platform; its sockets are in
+// ScriptedLobby_posix.cpp and ScriptedLobby_win.cpp.
 
 ScriptedReply ScriptedReply::ok(const QByteArray &body, bool keepAlive)
 {
     QByteArray bytes = "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nContent-Length: "
-            + QByteArray::number(body.size()) + "\r\n";
+        + QByteArray::number(body.size()) + "\r\n";
     if (keepAlive)
         bytes += "Connection: keep-alive\r\n";
     bytes += "\r\n" + body;
@@ -30,49 +24,10 @@ ScriptedReply ScriptedReply::raw(const QByteArray &bytes, bool keepOpen)
     return reply;
 }
 
-quint16 unusedLoopbackPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(fd, reinterpret_cast<sockaddr *>(&address), length);
-    ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
-
 QString endpointOf(const QString &target)
 {
     QString path = target.section(QLatin1Char('?'), 0, 0);
     return path.section(QLatin1Char('/'), -1);
-}
-
-ScriptedLobby::ScriptedLobby()
-{
-    m_listenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (m_listenFd < 0 || ::bind(m_listenFd, reinterpret_cast<sockaddr *>(&address), length) != 0
-        || ::listen(m_listenFd, 16) != 0
-        || ::getsockname(m_listenFd, reinterpret_cast<sockaddr *>(&address), &length) != 0)
-        throw std::runtime_error("scripted lobby: cannot listen on 127.0.0.1");
-    m_port = ntohs(address.sin_port);
-    m_wakeFd = ::eventfd(0, EFD_CLOEXEC);
-    m_thread = std::thread([this] { serve(); });
-}
-
-ScriptedLobby::~ScriptedLobby()
-{
-    m_stopping = true;
-    const uint64_t one = 1;
-    [[maybe_unused]] auto written = ::write(m_wakeFd, &one, sizeof one);
-    m_thread.join();
-    ::close(m_wakeFd);
-    ::close(m_listenFd);
 }
 
 QString ScriptedLobby::baseUrl() const
@@ -127,13 +82,6 @@ void ScriptedLobby::clearRecords()
     m_closed = 0;
 }
 
-bool ScriptedLobby::waitReadable(int fd, int timeoutMs) const
-{
-    pollfd fds[2] = { { fd, POLLIN, 0 }, { m_wakeFd, POLLIN, 0 } };
-    const int ready = ::poll(fds, 2, timeoutMs);
-    return ready > 0 && !m_stopping && (fds[0].revents & (POLLIN | POLLHUP | POLLERR));
-}
-
 ScriptedReply ScriptedLobby::replyFor(const QByteArray &request)
 {
     std::lock_guard lock(m_mutex);
@@ -147,69 +95,4 @@ ScriptedReply ScriptedLobby::replyFor(const QByteArray &request)
     if (m_routes.contains(endpoint))
         return m_routes.value(endpoint);
     return ScriptedReply::raw("HTTP/1.0 404 Not Found\r\nContent-Length: 0\r\n\r\n");
-}
-
-void ScriptedLobby::serve()
-{
-    while (!m_stopping) {
-        if (!waitReadable(m_listenFd, -1))
-            continue;
-        const int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0)
-            continue;
-        ++m_connections;
-        serveConnection(fd);
-        ::close(fd);
-        ++m_closed;
-    }
-}
-
-void ScriptedLobby::serveConnection(int fd)
-{
-    QByteArray pending;
-    while (!m_stopping) {
-        // Read one request: a GET has no body, so it ends at the empty line.
-        qsizetype end;
-        while ((end = pending.indexOf("\r\n\r\n")) < 0) {
-            if (!waitReadable(fd, -1))
-                return;
-            char buffer[4096];
-            const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
-            if (got <= 0)
-                return;
-            pending.append(buffer, got);
-        }
-        const QByteArray request = pending.left(end + 4);
-        pending.remove(0, end + 4);
-        const ScriptedReply reply = replyFor(request);
-
-        if (reply.stall) {
-            // Answer nothing; return once the client closes or the server stops.
-            while (waitReadable(fd, -1)) {
-                char buffer[256];
-                if (::recv(fd, buffer, sizeof buffer, 0) <= 0)
-                    return;
-            }
-            return;
-        }
-        if (reply.delay.count() > 0) {
-            pollfd wake { m_wakeFd, POLLIN, 0 };
-            ::poll(&wake, 1, int(reply.delay.count()));
-        }
-        if (reply.reset) {
-            linger abort { 1, 0 };
-            ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
-            return;
-        }
-        qsizetype sent = 0;
-        while (sent < reply.bytes.size()) {
-            const ssize_t n = ::send(fd, reply.bytes.constData() + sent,
-                                     size_t(reply.bytes.size() - sent), MSG_NOSIGNAL);
-            if (n <= 0)
-                return;
-            sent += n;
-        }
-        if (!reply.keepOpen)
-            return;
-    }
 }

@@ -15,11 +15,11 @@
 // One scripted answer of the fake lobby.
 struct ScriptedReply
 {
-    QByteArray bytes;                   // written once the request has been read
-    bool keepOpen = false;              // keep the connection for the next request
-    std::chrono::milliseconds delay{0}; // wait before answering
-    bool stall = false;                 // never answer; wait until the client gives up
-    bool reset = false;                 // abort the connection (RST) instead of answering
+    QByteArray bytes; // written once the request has been read
+    bool keepOpen = false; // keep the connection for the next request
+    std::chrono::milliseconds delay { 0 }; // wait before answering
+    bool stall = false; // never answer; wait until the client gives up
+    bool reset = false; // abort the connection (RST) instead of answering
 
     // "HTTP/1.0 200 OK" with Content-Length, optionally asking for keep-alive.
     static ScriptedReply ok(const QByteArray &body, bool keepAlive = false);
@@ -58,16 +58,18 @@ public:
 
 private:
     void serve();
-    void serveConnection(int fd);
+    void serveConnection(qintptr fd);
     ScriptedReply replyFor(const QByteArray &request);
-    bool waitReadable(int fd, int timeoutMs) const;
+    bool waitReadable(qintptr fd, int timeoutMs) const;
 
-    int m_listenFd = -1;
-    int m_wakeFd = -1;
+    // Sockets: descriptors on Linux (ScriptedLobby.cpp), Windows Sockets
+    // handles on Windows (ScriptedLobby_win.cpp).
+    qintptr m_listenFd = -1;
+    qintptr m_wakeFd = -1; // Linux: an eventfd that wakes the serving thread
     quint16 m_port = 0;
-    std::atomic<bool> m_stopping{ false };
-    std::atomic<int> m_connections{ 0 };
-    std::atomic<int> m_closed{ 0 };
+    std::atomic<bool> m_stopping { false };
+    std::atomic<int> m_connections { 0 };
+    std::atomic<int> m_closed { 0 };
     mutable std::mutex m_mutex;
     std::deque<ScriptedReply> m_queue;
     QMap<QString, ScriptedReply> m_routes;
