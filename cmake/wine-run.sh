@@ -17,6 +17,8 @@ export WINEPATH="Z:$SKARNEL_QT_BIN;Z:$gcc_dlls;Z:$thread_dll"
 for variable in $(env | sed -n 's/^\(QT_[A-Za-z0-9_]*\)=.*/\1/p'); do
     eval "export WINE$variable=\"\$$variable\""
 done
+# Each test starts without settings, as its private HOME gives it on Linux.
+"${SKARNEL_WINE:-/usr/lib/wine/wine64}" reg delete 'HKCU\Software\SkarnelNet' /f >/dev/null 2>&1 || true
 export WINEQT_FORCE_STDERR_LOGGING=1
 export WINEQT_QPA_FONTDIR='Z:\usr\share\wine\fonts'
 exec "${SKARNEL_WINE:-/usr/lib/wine/wine64}" "$@"

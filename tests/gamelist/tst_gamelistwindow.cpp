@@ -4,6 +4,7 @@
 #include "GameGrid.h"
 #include "GameListModel.h"
 #include "GameListSortFilterModel.h"
+#include "SettingsLocation.h"
 #include "TestGame.h"
 #include "WindowHarness.h"
 
@@ -160,7 +161,9 @@ private slots:
 void tst_GameListWindow::init()
 {
     // Each test starts from a store without a remembered view.
-    QFile::remove(SettingsStore::filePath());
+    QSettings store = openSettingsStore();
+    store.clear();
+    store.sync();
 }
 
 void tst_GameListWindow::refreshByClick()
