@@ -16,15 +16,6 @@ namespace {
 
 constexpr int EventTimeoutMs = 20000;
 
-// The system hands out the lowest free handle value, so the next one grows
-// with every handle left open (Wine has no GetProcessHandleCount).
-quintptr nextHandleValue()
-{
-    const HANDLE event = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    ::CloseHandle(event);
-    return quintptr(event);
-}
-
 } // namespace
 
 class WinGameProcessTest final : public QObject
@@ -175,35 +166,43 @@ void WinGameProcessTest::manyLaunchesLeaveNoHandle()
 {
     const QString game = gameInAwkwardFolder();
     qputenv("SKARNEL_TESTGAME_SECONDS", "0");
-    const auto launch = [&game] {
+    QList<DWORD> ended;
+    constexpr int Launches = 50;
+    for (int i = 0; i < Launches && !QTest::currentTestFailed(); ++i) {
         GameWatch watch;
-        QSignalSpy ended(&watch, &GameWatch::gameEnded);
+        QSignalSpy end(&watch, &GameWatch::gameEnded);
         QVERIFY(watch.watch(GameProcess::start(game, { QStringLiteral("-host") })));
-        QVERIFY(ended.wait(EventTimeoutMs));
+        ended << DWORD(watch.pid());
+        QVERIFY(end.wait(EventTimeoutMs));
         // The notifier is deleted from the event loop.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    };
-    launch(); // whatever is made once per process (thread pools, notifier threads)
-    const quintptr before = nextHandleValue();
-    constexpr int Launches = 50;
-    for (int i = 0; i < Launches; ++i) {
-        launch();
-        if (QTest::currentTestFailed())
-            break;
     }
     // Also a game dropped while it runs leaves nothing behind once it ends.
     qputenv("SKARNEL_TESTGAME_SECONDS", "");
     {
         GameWatch watch;
         QVERIFY(watch.watch(GameProcess::start(game, { QStringLiteral("-host") })));
+        ended << DWORD(watch.pid());
         QTRY_VERIFY_WITH_TIMEOUT(m_record->started(), EventTimeoutMs);
     }
     m_record->stop();
     qunsetenv("SKARNEL_TESTGAME_SECONDS");
-    // One leaked process or thread handle per launch would add 50 slots of 4.
-    const quintptr after = nextHandleValue();
-    QVERIFY2(after < before + 4 * Launches / 5,
-        qPrintable(QStringLiteral("next handle %1 before, %2 after").arg(before).arg(after)));
+    // An ended process stays reachable by its id only while someone holds a
+    // handle to it or to one of its threads. (An id in use again belongs to
+    // a process that still runs.)
+    for (const DWORD pid : std::as_const(ended)) {
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [pid] {
+                const HANDLE process = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+                if (!process)
+                    return true;
+                DWORD code = 0;
+                const bool running = ::GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
+                ::CloseHandle(process);
+                return running;
+            }(),
+            EventTimeoutMs);
+    }
 }
 
 QTEST_GUILESS_MAIN(WinGameProcessTest)
