@@ -112,7 +112,9 @@ public:
 
     Reply read() override
     {
-        collectDone();
+        // One pass over the echoes out per queue emptied, not one per read.
+        if (m_replies.empty())
+            collectDone();
         if (m_replies.empty())
             return {};
         const Reply reply = m_replies.front();
