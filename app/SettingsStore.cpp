@@ -1,6 +1,7 @@
 #include "SettingsStore.h"
 
 #include "Failure.h"
+#include "SettingsLocation.h"
 
 #include <QSettings>
 
@@ -8,8 +9,7 @@ namespace {
 
 QSettings openStore()
 {
-    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("SkarnelNet"),
-                     QStringLiteral("SkarnelNet"));
+    return openSettingsStore();
 }
 
 QString named(const char *pattern, const char *valueName)
@@ -56,7 +56,7 @@ void SettingsStore::writeGamePath(const QString &path) const
 {
     QSettings store = openStore();
     store.setValue(QLatin1String(GamePathKey), path);
-    store.sync(); // QSettings writes through a temporary file and renames it
+    store.sync(); // the INI file is written through a temporary file and renamed
     if (store.status() != QSettings::NoError)
         throw Failure(named("Failed to set data for '%1'", GamePathKey));
 }

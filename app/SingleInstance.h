@@ -11,7 +11,9 @@ class QLocalSocket;
 
 // Lets one copy of the program run per executable file name and per user.
 //
-// The lock file decides who runs: it is created atomically, so of any number
+// On Windows (SingleInstance_win.cpp) a named mutex decides who runs, and a
+// later start finds the running window by its title and brings it to the
+// front itself. On Linux (SingleInstance_posix.cpp) the lock file decides who runs: it is created atomically, so of any number
 // of simultaneous starts exactly one gets it. The winner then listens on a local
 // socket named after the same key, through which later starts ask it to come to
 // the front. A lock left behind by a crashed copy is taken over because the
@@ -65,6 +67,8 @@ private:
     // Declared after the lock so that it closes (and removes its socket file)
     // before the lock is released.
     std::unique_ptr<QLocalServer> m_server;
+    // Windows: the named mutex, held while the program runs.
+    std::shared_ptr<void> m_namedMutex;
     bool m_checked = false;
     bool m_first = false;
 };

@@ -22,6 +22,10 @@ function(skarnel_test_environment out name)
         "LC_ALL=C.UTF-8"
         "no_proxy=*"
         "SKARNEL_BINARY_DIR=${CMAKE_BINARY_DIR}")
+    if(WIN32)
+        # For cmake/wine-run.sh, which runs the test under Wine.
+        list(APPEND env "SKARNEL_QT_BIN=${SKARNEL_QT_BIN}")
+    endif()
     if(E_GUI)
         list(APPEND env "QT_QPA_PLATFORM=offscreen")
     endif()

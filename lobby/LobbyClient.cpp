@@ -2,6 +2,7 @@
 
 #include "HttpReplyReader.h"
 #include "LobbyCookieJar.h"
+#include "SocketState.h"
 
 #include <QFile>
 #include <QNetworkCookie>
@@ -12,8 +13,6 @@
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QTimer>
-
-#include <sys/socket.h>
 
 #include <cerrno>
 #include <cstring>
@@ -421,9 +420,7 @@ bool LobbyClient::Impl::reusable() const
     const curl_socket_t fd = socket();
     if (fd == CURL_SOCKET_BAD)
         return false;
-    char byte;
-    const ssize_t got = ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
-    return got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+    return connectionIsIdle(fd);
 }
 
 // libcurl resolves the name, connects over IPv4, bounds the attempt and, for
@@ -469,7 +466,7 @@ void LobbyClient::Impl::connectDone(CURLcode code)
     else if (code == CURLE_OPERATION_TIMEDOUT)
         message = socketErrorFromErrno(ETIMEDOUT);
     else if (osError != 0)
-        message = socketErrorFromErrno(int(osError));
+        message = socketErrorFromErrno(errnoOfSocketError(osError));
     else
         message = QString::fromUtf8(curl_easy_strerror(code));
     fail(message);

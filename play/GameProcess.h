@@ -5,7 +5,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 #include <sys/types.h>
+
+class GameEndNotifier;
 
 // The record of the game started last. It owns the child process until the
 // child's end has been seen, and never ends the game itself: dropping or
@@ -45,9 +49,14 @@ public:
 
     bool isValid() const noexcept { return m_pid > 0; }
     pid_t pid() const noexcept { return m_pid; }
-    // Readable once the game has ended; -1 when the kernel gave none or the
-    // end has been collected. Owned by the record: watch it, never close it.
+    // Readable once the game has ended; -1 when the kernel gave none, the
+    // end has been collected, or on Windows. Owned by the record: watch it,
+    // never close it.
     int pidfd() const noexcept { return m_pidfd.get(); }
+
+    // A notifier for the game's end on the calling thread's event loop; null
+    // for an invalid or ended record. It must not outlive the record.
+    std::unique_ptr<GameEndNotifier> endNotifier() const;
 
     // Collects the game's end if it has come, without waiting: Running while
     // the game runs. An invalid record gives Failed.
@@ -60,5 +69,6 @@ private:
 
     pid_t m_pid = 0;
     UniqueFd m_pidfd;
+    void *m_handle = nullptr; // Windows: the process handle
     bool m_ended = false;
 };

@@ -1,15 +1,16 @@
 #pragma once
 
+#include "GameEndNotifier.h"
 #include "GameProcess.h"
 
 #include <QObject>
-#include <QSocketNotifier>
-#include <QTimer>
+
+#include <memory>
 
 // Watches one started game on the event loop of the thread it lives in and
 // reports its end by a signal, within a few milliseconds of it: the game's
-// pidfd sits on a QSocketNotifier, so nothing ever waits. (Where the kernel
-// gives no pidfd, the status is checked on a short timer instead.)
+// end notifier (GameProcess::endNotifier) sits on the event loop, so nothing
+// ever waits.
 //
 // The watch owns the game's record. Dropping the watch, watching another game
 // or destroying the watch leaves the game running: it is never killed, and
@@ -50,9 +51,9 @@ signals:
 private:
     void check();
     void release();
+    void dropNotifier(bool fromItsSignal);
 
     GameProcess m_game;
     bool m_watching = false;
-    QSocketNotifier m_ended { QSocketNotifier::Read };
-    QTimer m_poll;
+    std::unique_ptr<GameEndNotifier> m_ended;
 };

@@ -35,7 +35,7 @@ GameLaunchPlan planGameLaunch(
     GameLaunchPlan plan;
     plan.gamePath = gamePath.isEmpty() ? QString() : game.absoluteFilePath();
     plan.workingFolder = game.absolutePath();
-    if (gamePath.isEmpty() || !isWindowsProgram(gamePath)) {
+    if (gamePath.isEmpty() || startsWindowsProgramsNatively() || !isWindowsProgram(gamePath)) {
         plan.program = gamePath;
         plan.arguments = arguments;
         return plan;

@@ -7,7 +7,12 @@
 
 // Windows games on Linux start through Wine: Wine is started with the game's
 // path before the game's own arguments, in the game's folder, and the watch
-// follows the Wine process, which lasts as long as the game.
+// follows the Wine process, which lasts as long as the game. On Windows they
+// start directly and Wine is never asked for.
+
+// Whether this platform starts Windows programs itself (WineLaunch_win.cpp)
+// or needs Wine for them (WineLaunch_posix.cpp).
+bool startsWindowsProgramsNatively() noexcept;
 
 // Shown instead of hosting or joining when the game needs Wine and none is found.
 inline constexpr char WineNeededNotice[]

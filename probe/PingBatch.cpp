@@ -1,11 +1,11 @@
 #include "PingBatch.h"
 
 #include <algorithm>
-#include <cerrno>
 
 #include <QHostAddress>
 #include <QHostInfo>
 #include <QRandomGenerator>
+#include <QScopedValueRollback>
 
 namespace {
 
@@ -34,17 +34,10 @@ PingBatch::PingBatch(QObject *parent)
     m_deadline.setTimerType(Qt::PreciseTimer);
     m_budgetTimer.setSingleShot(true);
     m_budgetTimer.setTimerType(Qt::PreciseTimer);
-    m_readable.setEnabled(false);
-    m_writable.setEnabled(false);
 
     connect(&m_kick, &QTimer::timeout, this, &PingBatch::advance);
     connect(&m_deadline, &QTimer::timeout, this, &PingBatch::advance);
     connect(&m_budgetTimer, &QTimer::timeout, this, &PingBatch::spendBudget);
-    connect(&m_readable, &QSocketNotifier::activated, this, &PingBatch::advance);
-    connect(&m_writable, &QSocketNotifier::activated, this, [this] {
-        m_writable.setEnabled(false);
-        advance();
-    });
 }
 
 PingBatch::~PingBatch()
@@ -54,12 +47,18 @@ PingBatch::~PingBatch()
 
 void PingBatch::start(const QStringList &hosts)
 {
-    begin(hosts, IcmpSocket::openAny());
+    begin(hosts, IcmpEcho::open());
 }
 
-void PingBatch::start(const QStringList &hosts, IcmpSocket socket)
+void PingBatch::start(const QStringList &hosts, std::unique_ptr<IcmpEcho> echo)
 {
-    begin(hosts, std::move(socket));
+    begin(hosts, std::move(echo));
+}
+
+void PingBatch::onEchoReady()
+{
+    const QScopedValueRollback inSignal(m_inEchoSignal, true);
+    advance();
 }
 
 void PingBatch::cancel()
@@ -77,19 +76,21 @@ void PingBatch::stop()
     for (auto it = m_lookups.cbegin(); it != m_lookups.cend(); ++it)
         QHostInfo::abortHostLookup(it.key());
     m_lookups.clear();
-    // The notifiers must let go of the descriptor before it is closed.
-    m_readable.setEnabled(false);
-    m_writable.setEnabled(false);
-    m_readable.setSocket(-1);
-    m_writable.setSocket(-1);
-    m_socket.reset();
+    if (m_echo) {
+        m_echo->disconnect(this);
+        // A slot of ours may stop the batch from inside the service's signal.
+        if (m_inEchoSignal)
+            m_echo.release()->deleteLater();
+        else
+            m_echo.reset();
+    }
     m_inFlight.clear();
     m_sent.clear();
     m_waiting.clear();
     m_stalledSince.reset();
 }
 
-void PingBatch::begin(const QStringList &hosts, std::optional<IcmpSocket> socket)
+void PingBatch::begin(const QStringList &hosts, std::unique_ptr<IcmpEcho> echo)
 {
     stop();
     const auto count = std::size_t(hosts.size());
@@ -103,13 +104,11 @@ void PingBatch::begin(const QStringList &hosts, std::optional<IcmpSocket> socket
     // then known; the first step runs from the event loop either way.
     m_kick.start();
 
-    if (!socket)
+    if (!echo)
         return;
-    m_socket = std::move(socket);
+    m_echo = std::move(echo);
+    connect(m_echo.get(), &IcmpEcho::ready, this, &PingBatch::onEchoReady);
     m_sequence = quint16(QRandomGenerator::global()->bounded(1U << 16));
-    m_readable.setSocket(m_socket->fd());
-    m_writable.setSocket(m_socket->fd());
-    m_readable.setEnabled(true);
     m_budgetTimer.start(m_budget);
 
     // A name looked up once serves every row that holds it.
@@ -158,7 +157,7 @@ void PingBatch::advance()
     // must not count as missing.
     if (!readReplies() || !expireEchoes() || !sendWaiting() || run != m_run)
         return;
-    if (!m_socket) {
+    if (!m_echo) {
         // No ICMP at all: nothing can be measured, and every host says so.
         for (std::size_t i = 0; i < m_results.size(); ++i)
             if (!m_reported[i] && !report(int(i), { PingResult::Status::Unavailable, {} }))
@@ -170,7 +169,7 @@ void PingBatch::advance()
 
 bool PingBatch::sendWaiting()
 {
-    if (!m_socket || m_budgetSpent)
+    if (!m_echo || m_budgetSpent)
         return true;
     while (!m_waiting.empty() && m_inFlight.size() < MaxEchoesInFlight) {
         const int index = m_waiting.front();
@@ -184,22 +183,22 @@ bool PingBatch::sendWaiting()
         while (m_inFlight.count(m_sequence))
             ++m_sequence;
         const Clock::time_point now = Clock::now();
-        const int error = m_socket->sendEcho(address, m_sequence);
-        if (error == EAGAIN || error == EWOULDBLOCK) {
+        const IcmpEcho::SendResult sent = m_echo->send(address, m_sequence);
+        if (sent == IcmpEcho::SendResult::Busy) {
             // The send buffer is full: wait until it drains, but not forever.
             if (!m_stalledSince)
                 m_stalledSince = now;
             if (now - *m_stalledSince < PingTimeout) {
-                m_writable.setEnabled(true);
+                m_echo->watchWritable();
                 return true;
             }
         }
         m_stalledSince.reset();
         m_waiting.pop_front();
-        if (error == 0) {
-            const Sent sent { m_sequence, index, now, std::chrono::system_clock::now() };
-            m_inFlight.emplace(m_sequence, sent);
-            m_sent.push_back(sent);
+        if (sent == IcmpEcho::SendResult::Sent) {
+            const Sent record { m_sequence, index, now, std::chrono::system_clock::now() };
+            m_inFlight.emplace(m_sequence, record);
+            m_sent.push_back(record);
             ++m_sequence;
         } else if (!report(index, { PingResult::Status::NoReply, {} })) {
             return false; // a host we cannot send to never answers
@@ -210,15 +209,15 @@ bool PingBatch::sendWaiting()
 
 bool PingBatch::readReplies()
 {
-    if (!m_socket)
+    if (!m_echo)
         return true;
     // Replies to echoes already judged are read and dropped as well, so the
     // notifier calms down; whatever is left over wakes us again.
     for (int reads = 0; reads < MaxReadsPerWakeup; ++reads) {
-        const IcmpSocket::Reply reply = m_socket->readReply();
-        if (reply.status == IcmpSocket::Reply::Status::Empty)
+        const IcmpEcho::Reply reply = m_echo->read();
+        if (reply.status == IcmpEcho::Reply::Status::Empty)
             break;
-        if (reply.status != IcmpSocket::Reply::Status::Echo)
+        if (reply.status != IcmpEcho::Reply::Status::Echo)
             continue;
         const auto it = m_inFlight.find(reply.sequence);
         if (it == m_inFlight.end() || m_addresses[std::size_t(it->second.index)] != reply.from)
@@ -268,7 +267,6 @@ void PingBatch::spendBudget()
     // No look-up starts and no echo goes out any more; echoes already sent
     // still get their time-out.
     m_budgetSpent = true;
-    m_writable.setEnabled(false);
     m_stalledSince.reset();
     for (auto it = m_lookups.cbegin(); it != m_lookups.cend(); ++it) {
         QHostInfo::abortHostLookup(it.key());

@@ -1,11 +1,12 @@
 #pragma once
 
-#include "IcmpSocket.h"
+#include "IcmpEcho.h"
 #include "Ping.h"
 #include "PingResult.h"
 
 #include <chrono>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -13,7 +14,6 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
-#include <QSocketNotifier>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -29,7 +29,7 @@ class QHostInfo;
 // an answering host at once, a silent one when its PingTimeout has passed, an
 // unresolvable one (nothing is sent to it) when its look-up fails. Then
 // finished() is emitted once (for an empty list, alone). Duplicates in the
-// list get an echo each. A round trip is taken from the kernel's receive time
+// list get an echo each. A round trip is taken from the system's receive time
 // where it gives one, so a reply read late by a busy thread still shows the
 // echo's own time.
 //
@@ -51,10 +51,11 @@ public:
     Q_DISABLE_COPY_MOVE(PingBatch)
 
     // Starts pinging `hosts`, cancelling a batch that is still running. When no
-    // ICMP socket can be opened, every host gets Unavailable.
+    // ICMP echo can be sent on this machine, every host gets Unavailable.
     void start(const QStringList &hosts);
-    // The same over a socket of the caller's (tests choose its kind).
-    void start(const QStringList &hosts, IcmpSocket socket);
+    // The same over an echo service of the caller's (tests choose its kind);
+    // null stands for a machine without ICMP.
+    void start(const QStringList &hosts, std::unique_ptr<IcmpEcho> echo);
 
     // Stops the running batch, if any, without further signals.
     void cancel();
@@ -84,7 +85,8 @@ private:
         std::chrono::system_clock::time_point sentAtWall; // to compare with the kernel's stamp
     };
 
-    void begin(const QStringList &hosts, std::optional<IcmpSocket> socket);
+    void begin(const QStringList &hosts, std::unique_ptr<IcmpEcho> echo);
+    void onEchoReady();
     void stop();
     void lookedUp(const QHostInfo &info);
     void advance();
@@ -112,9 +114,8 @@ private:
     // Look-up id to the indices that asked for that name.
     QHash<int, QList<int>> m_lookups;
 
-    std::optional<IcmpSocket> m_socket;
-    QSocketNotifier m_readable { QSocketNotifier::Read };
-    QSocketNotifier m_writable { QSocketNotifier::Write };
+    std::unique_ptr<IcmpEcho> m_echo;
+    bool m_inEchoSignal = false; // the echo service must outlive its own signal
     std::unordered_map<quint16, Sent> m_inFlight;
     // In send order, which is also deadline order since every echo waits as long.
     std::deque<Sent> m_sent;

@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test.
 #
-#   scripts/test.sh [--sanitize] [ctest arguments...]
+#   scripts/test.sh [--sanitize | --windows] [ctest arguments...]
 #
 # --sanitize builds into build-asan with AddressSanitizer and
 # UndefinedBehaviorSanitizer and runs the tests there. Any sanitizer report,
 # also one from a program a test starts (the lobby, the stand-in game), fails
 # the run.
+#
+# --windows cross-builds the Windows client, its tests and its installer
+# (scripts/build-windows.sh) and runs them under Wine: in a private Wine
+# prefix made for the run, with one wineserver kept up for all of them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,6 +21,36 @@ if [ "${1:-}" = "--sanitize" ]; then
 fi
 
 scripts/install-deps.sh
+
+if [ "${1:-}" = "--windows" ]; then
+    shift
+    scripts/build-windows.sh
+    prefix="$(mktemp -d "${TMPDIR:-/tmp}/skarnel-wine.XXXXXX")"
+    export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+    wine=/usr/lib/wine/wine64
+    wineserver=/usr/lib/wine/wineserver
+    finish() {
+        "$wineserver" -k 2>/dev/null || true
+        "$wineserver" -w 2>/dev/null || true
+        rm -rf "$prefix"
+    }
+    trap finish EXIT
+    "$wineserver" -p
+    "$wine" wineboot -i >/dev/null 2>&1
+    # Windows without a display: Wine's null driver (the tests run offscreen),
+    # taken up by the desktop process only when Wine starts anew.
+    "$wine" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
+    "$wineserver" -k
+    "$wineserver" -w
+    # A cold Wine start costs seconds, a warm one a fraction: one server for
+    # all, warmed up before the first test.
+    "$wineserver" -p
+    timeout 120 "$wine" cmd /c exit >/dev/null 2>&1 || timeout 120 "$wine" cmd /c exit >/dev/null 2>&1
+    status=0
+    ctest --test-dir build-win64 --output-on-failure "$@" || status=$?
+    tests/windows/check-installer.sh dist/SkarnelNet-*-setup.exe || status=1
+    exit "$status"
+fi
 
 if [ "$sanitize" -eq 0 ]; then
     scripts/build.sh

@@ -3,7 +3,7 @@
 get_filename_component(SKARNEL_APP_DIR "${CMAKE_CURRENT_LIST_DIR}/../../app" ABSOLUTE)
 set(SKARNEL_SINGLEINSTANCE_SOURCES
     ${SKARNEL_APP_DIR}/SingleInstance.h
-    ${SKARNEL_APP_DIR}/SingleInstance.cpp)
+    ${SKARNEL_APP_DIR}/SingleInstance_posix.cpp)
 
 add_executable(instance_probe instance_probe.cpp ${SKARNEL_SINGLEINSTANCE_SOURCES})
 target_include_directories(instance_probe PRIVATE ${SKARNEL_APP_DIR})

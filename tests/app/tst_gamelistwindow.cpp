@@ -5,6 +5,7 @@
 #include "GameListModel.h"
 #include "GameListReply.h"
 #include "GameListSortFilterModel.h"
+#include "SettingsLocation.h"
 #include "TestGame.h"
 #include "WindowHarness.h"
 
@@ -168,7 +169,9 @@ private slots:
 void tst_GameListWindow::init()
 {
     // Each test starts from a store without a remembered view.
-    QFile::remove(SettingsStore::filePath());
+    QSettings store = openSettingsStore();
+    store.clear();
+    store.sync();
 }
 
 void tst_GameListWindow::refreshByClick()

@@ -1,4 +1,5 @@
 #include "GameArguments.h"
+#include "WindowsCommandLine.h"
 
 #include <QTest>
 
@@ -11,6 +12,8 @@ private slots:
     void host();
     void join_data();
     void join();
+    void windowsQuoting_data();
+    void windowsQuoting();
 };
 
 void GameArgumentsTest::host_data()
@@ -61,4 +64,36 @@ void GameArgumentsTest::join()
 }
 
 QTEST_GUILESS_MAIN(GameArgumentsTest)
+// A Windows game splits its one command line itself; each argument must come
+// back whole (the launch under Wine checks the round trip).
+void GameArgumentsTest::windowsQuoting_data()
+{
+    QTest::addColumn<QString>("argument");
+    QTest::addColumn<QString>("quoted");
+
+    QTest::newRow("plain") << "-host"
+                           << "-host";
+    QTest::newRow("empty") << ""
+                           << "\"\"";
+    QTest::newRow("blank") << "-password=a b"
+                           << "\"-password=a b\"";
+    QTest::newRow("quote") << "a\"b"
+                           << "\"a\\\"b\"";
+    QTest::newRow("backslashes before a quote are doubled") << "a\\\\\"b"
+                                                            << "\"a\\\\\\\\\\\"b\"";
+    QTest::newRow("backslashes elsewhere stay") << "C:\\game\\x.exe"
+                                                << "C:\\game\\x.exe";
+    QTest::newRow("trailing backslash inside quotes is doubled") << "a b\\"
+                                                                 << "\"a b\\\\\"";
+    QTest::newRow("tab") << "a\tb"
+                         << "\"a\tb\"";
+}
+
+void GameArgumentsTest::windowsQuoting()
+{
+    QFETCH(QString, argument);
+    QFETCH(QString, quoted);
+    QCOMPARE(quoteWindowsArgument(argument), quoted);
+}
+
 #include "tst_gamearguments.moc"

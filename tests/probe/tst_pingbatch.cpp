@@ -1,3 +1,4 @@
+#include "IcmpEcho_posix.h"
 #include "OpenResources.h"
 #include "PingBatch.h"
 #include "PrivateNetwork.h"
@@ -126,7 +127,7 @@ void tst_PingBatch::mixedBatch()
     QSignalSpy results(&batch, &PingBatch::resultReady);
     QSignalSpy finished(&batch, &PingBatch::finished);
     const qint64 sentBefore = PrivateNetwork::echoRequestsSent();
-    batch.start(hosts, std::move(*socket));
+    batch.start(hosts, icmpEchoOver(std::move(*socket)));
     QVERIFY(finished.wait(5 * QuietMs));
     const qint64 sentAfter = PrivateNetwork::echoRequestsSent();
 

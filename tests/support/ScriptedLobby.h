@@ -17,11 +17,11 @@
 // One scripted answer of the fake lobby.
 struct ScriptedReply
 {
-    QByteArray bytes;                   // written once the request has been read
-    bool keepOpen = false;              // keep the connection for the next request
-    std::chrono::milliseconds delay{0}; // wait before answering
-    bool stall = false;                 // never answer; wait until the client gives up
-    bool reset = false;                 // abort the connection (RST) instead of answering
+    QByteArray bytes; // written once the request has been read
+    bool keepOpen = false; // keep the connection for the next request
+    std::chrono::milliseconds delay { 0 }; // wait before answering
+    bool stall = false; // never answer; wait until the client gives up
+    bool reset = false; // abort the connection (RST) instead of answering
     // Sent after `bytes` over and over until the client closes: endless
     // headers, trailers or bodies.
     QByteArray repeat;
@@ -66,19 +66,28 @@ public:
 
 private:
     void serve();
-    void serveConnection(int fd);
+    void serveConnection(qintptr fd);
     ScriptedReply replyFor(const QByteArray &request);
-    bool waitReadable(int fd, int timeoutMs) const;
-    bool waitWritable(int fd) const;
-    bool pause(std::chrono::milliseconds duration) const;
-    bool sendBytes(int fd, QByteArrayView bytes, std::chrono::milliseconds dripInterval) const;
+    bool sendBytes(qintptr fd, QByteArrayView bytes, std::chrono::milliseconds dripInterval) const;
 
-    int m_listenFd = -1;
-    int m_wakeFd = -1;
+    // The platform's sockets (ScriptedLobby_posix.cpp, ScriptedLobby_win.cpp).
+    bool waitReadable(qintptr fd, int timeoutMs) const;
+    bool waitWritable(qintptr fd) const;
+    bool pause(std::chrono::milliseconds duration) const; // false when stopping
+    qintptr acceptConnection() const; // -1 when none came
+    qint64 receive(qintptr fd, char *buffer, qint64 size) const; // <= 0: gone
+    // Bytes sent, 0 when the socket's buffer is full, -1 when the client is gone.
+    qint64 sendSome(qintptr fd, const char *data, qint64 size) const;
+    void abortConnection(qintptr fd) const; // RST on close
+    void closeConnection(qintptr fd) const;
+
+    // Sockets: descriptors on Linux, Windows Sockets handles on Windows.
+    qintptr m_listenFd = -1;
+    qintptr m_wakeFd = -1; // Linux: an eventfd that wakes the serving thread
     quint16 m_port = 0;
-    std::atomic<bool> m_stopping{ false };
-    std::atomic<int> m_connections{ 0 };
-    std::atomic<int> m_closed{ 0 };
+    std::atomic<bool> m_stopping { false };
+    std::atomic<int> m_connections { 0 };
+    std::atomic<int> m_closed { 0 };
     mutable std::mutex m_mutex;
     std::deque<ScriptedReply> m_queue;
     QMap<QString, ScriptedReply> m_routes;

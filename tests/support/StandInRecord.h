@@ -41,7 +41,7 @@ private:
         if (!file.open(QIODevice::ReadOnly))
             return values;
         for (const QByteArray &line : file.readAll().split('\n')) {
-            const QString text = QString::fromLocal8Bit(line);
+            const QString text = QString::fromUtf8(line);
             if (text.startsWith(key))
                 values << text.mid(key.size());
         }

@@ -1,7 +1,10 @@
 #include "GameProcess.h"
 
+#include "GameEndNotifier.h"
+
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -15,6 +18,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSocketNotifier>
+#include <QTimer>
 
 extern char **environ;
 
@@ -76,6 +81,41 @@ int openPidfd(pid_t pid) noexcept
 {
     return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
 }
+
+// Only where the kernel gives no pidfd (before Linux 5.3).
+constexpr std::chrono::milliseconds PollInterval { 20 };
+
+// The pidfd turns readable when the game ends; without one, a short timer
+// asks instead.
+class PidfdEndNotifier final : public GameEndNotifier
+{
+public:
+    explicit PidfdEndNotifier(int pidfd)
+    {
+        if (pidfd >= 0) {
+            m_readable = std::make_unique<QSocketNotifier>(pidfd, QSocketNotifier::Read);
+            connect(m_readable.get(), &QSocketNotifier::activated, this, &GameEndNotifier::activated);
+        } else {
+            m_poll.setInterval(PollInterval);
+            connect(&m_poll, &QTimer::timeout, this, &GameEndNotifier::activated);
+            m_poll.start();
+        }
+    }
+
+    void setEnabled(bool enabled) override
+    {
+        if (m_readable)
+            m_readable->setEnabled(enabled);
+        else if (enabled)
+            m_poll.start();
+        else
+            m_poll.stop();
+    }
+
+private:
+    std::unique_ptr<QSocketNotifier> m_readable;
+    QTimer m_poll;
+};
 
 class SpawnActions final
 {
@@ -226,6 +266,13 @@ GameProcess GameProcess::start(
     // The pidfd lets a watcher sleep until the end; without one (an old
     // kernel) the status is polled instead.
     return GameProcess(pid, UniqueFd(openPidfd(pid)));
+}
+
+std::unique_ptr<GameEndNotifier> GameProcess::endNotifier() const
+{
+    if (!isValid() || m_ended)
+        return nullptr;
+    return std::make_unique<PidfdEndNotifier>(m_pidfd.get());
 }
 
 GameProcess::WaitResult GameProcess::checkExit()

@@ -1,0 +1,7 @@
+#include "SettingsLocation.h"
+
+QSettings openSettingsStore()
+{
+    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("SkarnelNet"),
+        QStringLiteral("SkarnelNet"));
+}

@@ -1,0 +1,157 @@
+#include "GameProcess.h"
+
+#include "GameEndNotifier.h"
+#include "WindowsCommandLine.h"
+
+#include <algorithm>
+#include <utility>
+
+#include <windows.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QWinEventNotifier>
+
+namespace {
+
+// The process handle turns signalled when the game ends. The notifier waits
+// on a handle of its own, closed only after the wait is gone, so the record
+// may close its handle whenever it likes.
+class HandleEndNotifier final : public GameEndNotifier
+{
+public:
+    explicit HandleEndNotifier(HANDLE process)
+    {
+        if (!::DuplicateHandle(::GetCurrentProcess(), process, ::GetCurrentProcess(), &m_process,
+                SYNCHRONIZE, FALSE, 0))
+            m_process = nullptr;
+        m_notifier = std::make_unique<QWinEventNotifier>(m_process);
+        connect(m_notifier.get(), &QWinEventNotifier::activated, this, &GameEndNotifier::activated);
+    }
+
+    ~HandleEndNotifier() override
+    {
+        m_notifier.reset();
+        if (m_process)
+            ::CloseHandle(m_process);
+    }
+
+    bool isValid() const { return m_process != nullptr; }
+    void setEnabled(bool enabled) override { m_notifier->setEnabled(enabled); }
+
+private:
+    HANDLE m_process = nullptr;
+    std::unique_ptr<QWinEventNotifier> m_notifier;
+};
+
+} // namespace
+
+GameProcess::GameProcess(pid_t pid, UniqueFd pidfd) noexcept
+    : m_pid(pid)
+    , m_pidfd(std::move(pidfd))
+{ }
+
+GameProcess::~GameProcess()
+{
+    release();
+}
+
+GameProcess::GameProcess(GameProcess &&other) noexcept
+    : m_pid(std::exchange(other.m_pid, 0))
+    , m_pidfd(std::move(other.m_pidfd))
+    , m_handle(std::exchange(other.m_handle, nullptr))
+    , m_ended(std::exchange(other.m_ended, false))
+{ }
+
+GameProcess &GameProcess::operator=(GameProcess &&other) noexcept
+{
+    if (this != &other) {
+        release();
+        m_pid = std::exchange(other.m_pid, 0);
+        m_pidfd = std::move(other.m_pidfd);
+        m_handle = std::exchange(other.m_handle, nullptr);
+        m_ended = std::exchange(other.m_ended, false);
+    }
+    return *this;
+}
+
+// Windows keeps no zombie: closing our handle is all there is to let go.
+void GameProcess::release() noexcept
+{
+    if (m_handle)
+        ::CloseHandle(m_handle);
+    m_handle = nullptr;
+    m_pid = 0;
+    m_ended = false;
+}
+
+void GameProcess::markEnded() noexcept
+{
+    m_ended = true;
+}
+
+GameProcess GameProcess::start(const QString &path, const QStringList &arguments)
+{
+    return start(path, arguments, QFileInfo(path).absolutePath());
+}
+
+GameProcess GameProcess::start(
+    const QString &path, const QStringList &arguments, const QString &workingFolder)
+{
+    // A NUL would cut the path short and start some other file.
+    if (path.isEmpty() || path.contains(QChar(0)) || workingFolder.contains(QChar(0)))
+        return {};
+    for (const QString &argument : arguments)
+        if (argument.contains(QChar(0)))
+            return {};
+    const QFileInfo file(path);
+    if (!file.isFile())
+        return {};
+
+    // The game's path is the application name, so nothing is searched for;
+    // the command line repeats it first, as Windows programs expect.
+    const QString program = QDir::toNativeSeparators(file.absoluteFilePath());
+    const QString folder = QDir::toNativeSeparators(QFileInfo(workingFolder).absoluteFilePath());
+    std::wstring commandLine = windowsCommandLine(program, arguments).toStdWString();
+    const std::wstring application = program.toStdWString();
+    const std::wstring directory = folder.toStdWString();
+
+    STARTUPINFOW startup {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION created {};
+    // No handle of ours is inherited: our sockets and files stay ours.
+    if (!::CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
+            CREATE_UNICODE_ENVIRONMENT, nullptr, directory.c_str(), &startup, &created))
+        return {};
+    ::CloseHandle(created.hThread);
+    GameProcess game(pid_t(created.dwProcessId), UniqueFd());
+    game.m_handle = created.hProcess;
+    return game;
+}
+
+std::unique_ptr<GameEndNotifier> GameProcess::endNotifier() const
+{
+    if (!isValid() || m_ended || !m_handle)
+        return nullptr;
+    auto notifier = std::make_unique<HandleEndNotifier>(m_handle);
+    if (!notifier->isValid())
+        return nullptr;
+    return notifier;
+}
+
+GameProcess::WaitResult GameProcess::checkExit()
+{
+    if (!isValid() || !m_handle)
+        return WaitResult::Failed;
+    if (m_ended)
+        return WaitResult::Ended;
+    switch (::WaitForSingleObject(m_handle, 0)) {
+    case WAIT_OBJECT_0:
+        markEnded();
+        return WaitResult::Ended;
+    case WAIT_TIMEOUT:
+        return WaitResult::Running;
+    default:
+        return WaitResult::Failed;
+    }
+}

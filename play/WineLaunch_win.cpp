@@ -1,0 +1,6 @@
+#include "WineLaunch.h"
+
+bool startsWindowsProgramsNatively() noexcept
+{
+    return true;
+}

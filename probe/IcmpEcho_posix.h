@@ -1,0 +1,10 @@
+#pragma once
+
+#include "IcmpEcho.h"
+#include "IcmpSocket.h"
+
+#include <memory>
+
+// The echo service over an ICMP socket of a kind the caller chose (tests
+// choose the datagram or the raw kind).
+std::unique_ptr<IcmpEcho> icmpEchoOver(IcmpSocket socket, QObject *parent = nullptr);

@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Installs the Windows installer silently under Wine, checks what it put
+# where, then uninstalls it silently and checks that it took away what it
+# installed and left the user's settings.
+#
+#   tests/windows/check-installer.sh dist/SkarnelNet-<version>-setup.exe
+#
+# Runs in the caller's WINEPREFIX (scripts/test.sh --windows makes a private one).
+set -euo pipefail
+setup="$(realpath "$1")"
+: "${WINEPREFIX:?a private Wine prefix}"
+wine="${SKARNEL_WINE:-/usr/lib/wine/wine64}"
+export WINEDEBUG=-all
+
+fail() {
+    echo "check-installer: $*" >&2
+    exit 1
+}
+unix_path() { "$wine" winepath -u "$1" 2>/dev/null | tr -d '\r'; }
+windows_env() { "$wine" cmd /c echo "%$1%" 2>/dev/null | tr -d '\r'; }
+registry_has() { "$wine" reg query "$1" /v "$2" >/dev/null 2>&1; }
+
+local_app_data="$(windows_env LOCALAPPDATA)"
+app_data="$(windows_env APPDATA)"
+folder="$(unix_path "$local_app_data\\Programs\\SkarnelNet")"
+shortcut="$(unix_path "$app_data\\Microsoft\\Windows\\Start Menu\\Programs\\SkarnelNet.lnk")"
+uninstall_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\SkarnelNet'
+settings_key='HKCU\Software\SkarnelNet'
+
+"$wine" "$setup" /S || fail "the silent install failed"
+for file in skarnelnet.exe uninstall.exe Qt6Core.dll libstdc++-6.dll platforms/qwindows.dll \
+    styles/qwindowsvistastyle.dll tls/qschannelbackend.dll; do
+    [ -f "$folder/$file" ] || fail "$file was not installed into $folder"
+done
+[ -f "$shortcut" ] || fail "no Start-menu entry"
+registry_has "$uninstall_key" UninstallString || fail "no uninstall entry for the user"
+
+# The program's settings, as a run leaves them.
+"$wine" reg add "$settings_key" /v GamePath /d 'C:\Games\game.exe' /f >/dev/null
+# The uninstaller copies itself away and returns at once: wait for its work.
+"$wine" "$folder/uninstall.exe" /S || fail "the silent uninstall failed"
+for _ in $(seq 300); do
+    [ -e "$folder" ] || break
+    sleep 0.2
+done
+[ ! -e "$folder" ] || fail "the uninstaller left $(find "$folder" | head -5)"
+[ ! -e "$shortcut" ] || fail "the uninstaller left the Start-menu entry"
+! registry_has "$uninstall_key" UninstallString || fail "the uninstaller left its entry"
+registry_has "$settings_key" GamePath || fail "the uninstaller removed the settings"
+"$wine" reg delete "$settings_key" /f >/dev/null 2>&1 || true
+echo "check-installer: installed and uninstalled silently"

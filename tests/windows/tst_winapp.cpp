@@ -1,0 +1,183 @@
+// The window's Windows parts: settings in the registry, one running copy.
+#include "Failure.h"
+#include "SettingsStore.h"
+#include "SingleInstance.h"
+#include "Version.h"
+
+#include <windows.h>
+
+#include <QTest>
+
+namespace {
+
+const wchar_t SettingsKey[] = L"Software\\SkarnelNet";
+
+std::optional<std::wstring> registryText(const wchar_t *name)
+{
+    wchar_t value[1024];
+    DWORD bytes = sizeof value;
+    if (::RegGetValueW(HKEY_CURRENT_USER, SettingsKey, name, RRF_RT_REG_SZ, nullptr, value, &bytes)
+        != ERROR_SUCCESS)
+        return std::nullopt;
+    return std::wstring(value);
+}
+
+bool setRegistryValue(const wchar_t *name, DWORD type, const void *data, DWORD bytes)
+{
+    return ::RegSetKeyValueW(HKEY_CURRENT_USER, SettingsKey, name, type, data, bytes)
+        == ERROR_SUCCESS;
+}
+
+// A top-level window with the program's title, as a running copy has.
+class TitledWindow final
+{
+public:
+    TitledWindow()
+    {
+        const std::wstring title = QString::fromLatin1(ApplicationTitle).toStdWString();
+        m_window = ::CreateWindowExW(0, L"STATIC", title.c_str(), WS_OVERLAPPEDWINDOW, 0, 0, 200,
+            100, nullptr, nullptr, ::GetModuleHandleW(nullptr), nullptr);
+    }
+    ~TitledWindow() { ::DestroyWindow(m_window); }
+    Q_DISABLE_COPY_MOVE(TitledWindow)
+
+    HWND get() const { return m_window; }
+
+private:
+    HWND m_window = nullptr;
+};
+
+} // namespace
+
+class WinAppTest final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanupTestCase();
+    void gamePathIsTextInTheUsersKey_data();
+    void gamePathIsTextInTheUsersKey();
+    void gamePathOfAnotherTypeIsRefused();
+    void otherSettingsSitBeside();
+    void namedMutexHandsOver();
+    void secondStartRestoresTheRunningWindow();
+
+private:
+    void removeSettings() { ::RegDeleteTreeW(HKEY_CURRENT_USER, SettingsKey); }
+};
+
+void WinAppTest::init()
+{
+    removeSettings();
+}
+
+void WinAppTest::cleanupTestCase()
+{
+    removeSettings();
+}
+
+void WinAppTest::gamePathIsTextInTheUsersKey_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::newRow("plain") << QStringLiteral("C:\\Games\\Skarnel\\game.exe");
+    QTest::newRow("blanks and unicode")
+        << QStringLiteral("C:\\Program Files (x86)\\Spiel ü 漢\\game.exe");
+    QTest::newRow("empty") << QString();
+}
+
+void WinAppTest::gamePathIsTextInTheUsersKey()
+{
+    QFETCH(QString, path);
+    const SettingsStore store;
+    QCOMPARE(store.readGamePath(), QString());
+
+    store.writeGamePath(path);
+    const auto stored = registryText(L"GamePath");
+    QVERIFY(stored);
+    QCOMPARE(QString::fromStdWString(*stored), path);
+    QCOMPARE(store.readGamePath(), path);
+
+    // What another program (or an older copy) put there is read back as well.
+    const std::wstring other = (path + QStringLiteral("x")).toStdWString();
+    QVERIFY(setRegistryValue(
+        L"GamePath", REG_SZ, other.c_str(), DWORD((other.size() + 1) * sizeof(wchar_t))));
+    QCOMPARE(store.readGamePath(), path + QStringLiteral("x"));
+}
+
+void WinAppTest::gamePathOfAnotherTypeIsRefused()
+{
+    const DWORD number = 7;
+    QVERIFY(setRegistryValue(L"GamePath", REG_DWORD, &number, sizeof number));
+    try {
+        SettingsStore().readGamePath();
+        QFAIL("a number was taken for a path");
+    } catch (const Failure &failure) {
+        QCOMPARE(failure.message(), QStringLiteral("Invalid data type for 'GamePath'"));
+    }
+}
+
+void WinAppTest::otherSettingsSitBeside()
+{
+    SettingsStore::GameListView view;
+    view.filter = QStringLiteral("lan party");
+    view.hidePassworded = true;
+    view.sortColumn = QStringLiteral("PING");
+    view.sortDescending = false;
+    view.columns = QByteArray("\x00\x01\xff", 3);
+    QVERIFY(SettingsStore().writeGameListView(view));
+
+    const SettingsStore::GameListView read = SettingsStore().readGameListView();
+    QCOMPARE(read.filter, view.filter);
+    QCOMPARE(read.hidePassworded, true);
+    QCOMPARE(read.hideUnreachable, false);
+    QCOMPARE(read.sortColumn, view.sortColumn);
+    QCOMPARE(read.sortDescending, false);
+    QCOMPARE(read.columns, view.columns);
+    // Under the same key as GamePath, as text.
+    HKEY key = nullptr;
+    QCOMPARE(
+        ::RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\SkarnelNet\\GameList", 0, KEY_READ, &key),
+        LONG(ERROR_SUCCESS));
+    ::RegCloseKey(key);
+    const auto lobby = std::wstring(L"http://192.0.2.1:8661/skarnel/");
+    QVERIFY(setRegistryValue(
+        L"LobbyBaseUrl", REG_SZ, lobby.c_str(), DWORD((lobby.size() + 1) * sizeof(wchar_t))));
+    QCOMPARE(SettingsStore().readLobbyBaseUrl(), QString::fromStdWString(lobby));
+}
+
+void WinAppTest::namedMutexHandsOver()
+{
+    const QString key = QStringLiteral("tst_winapp-%1.exe").arg(::GetCurrentProcessId());
+    auto first = std::make_unique<SingleInstance>(key);
+    QVERIFY(first->isFirstInstance());
+    {
+        SingleInstance second(key);
+        QVERIFY(!second.isFirstInstance());
+        QVERIFY(!second.isFirstInstance()); // the answer stays
+    }
+    // The second copy's end does not free the name; the first's does.
+    QVERIFY(!SingleInstance(key).isFirstInstance());
+    first.reset();
+    SingleInstance next(key);
+    QVERIFY(next.isFirstInstance());
+    QVERIFY(SingleInstance(key + QStringLiteral("-other")).isFirstInstance());
+}
+
+void WinAppTest::secondStartRestoresTheRunningWindow()
+{
+    QVERIFY(!::FindWindowW(nullptr, QString::fromLatin1(ApplicationTitle).toStdWString().c_str()));
+    QVERIFY(!SingleInstance(QStringLiteral("x")).sendActivate()); // nobody to bring forward
+
+    TitledWindow running;
+    QVERIFY(running.get());
+    ::ShowWindow(running.get(), SW_SHOWMINIMIZED);
+    QVERIFY(::IsIconic(running.get()));
+
+    QVERIFY(SingleInstance(QStringLiteral("x")).sendActivate());
+    QVERIFY(!::IsIconic(running.get()));
+    QVERIFY(::IsWindowVisible(running.get()));
+}
+
+QTEST_GUILESS_MAIN(WinAppTest)
+#include "tst_winapp.moc"
