@@ -6,6 +6,7 @@
 #include "RawHttp.h"
 #include "RedisServerProcess.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -348,6 +349,14 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(lobby.process.log().contains("line 2"), 10000);
         QCOMPARE(addGame(port, "127.0.0.2", "Again"), QByteArray("NOT_OK Cheating."));
         QVERIFY(RawHttp::lobby(port, "send_list.php").body.contains("127.0.0.3 "));
+        // Nor does one that cannot be read, such as a folder in its place.
+        QVERIFY(QFile::remove(banFile) && QDir().mkdir(banFile));
+        lobby.process.signal(SIGHUP);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            lobby.process.log().contains("Is a directory; the bans in force stay"), 10000);
+        QCOMPARE(addGame(port, "127.0.0.2", "Again"), QByteArray("NOT_OK Cheating."));
+        QCOMPARE(metric(scrape(port), "skarnel_bans"), 2.0);
+        QVERIFY(QDir().rmdir(banFile));
 
         // Lifting one ban and adding another.
         QVERIFY(writeFile(banFile, "127.0.0.3\n"));
