@@ -407,6 +407,43 @@ private slots:
         QVERIFY(RawHttp::lobby(port, "send_list.php").body.contains("127.0.0.3 "));
         QCOMPARE(metric(scrape(port), "skarnel_unlisted_total"), 1.0);
     }
+
+    // The command line alone, refused or answered before any lobby is asked
+    // (port 1, where none listens, should a row reach the network).
+    void unlistCommandLine_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QByteArray>("stdOut");
+        QTest::newRow("--help") << QStringList { "--help" } << 0
+                                << QByteArray("usage: skarnel-lobby unlist <game id>");
+        QTest::newRow("-h after an id")
+            << QStringList { "41", "-h" } << 0 << QByteArray("only from its --metrics-from");
+        QTest::newRow("port with a suffix")
+            << QStringList { "41", "--port", "1x" } << 2 << QByteArray();
+        QTest::newRow("port out of range")
+            << QStringList { "41", "--port", "65537" } << 2 << QByteArray();
+        QTest::newRow("no id") << QStringList { "--port", "1" } << 2 << QByteArray();
+    }
+    void unlistCommandLine()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QFETCH(QByteArray, stdOut);
+        QProcess command;
+        command.start(
+            QStringLiteral(SKARNEL_LOBBY_EXECUTABLE), QStringList { "unlist" } + arguments);
+        QVERIFY(command.waitForFinished(30000));
+        const QByteArray output = command.readAllStandardOutput();
+        const QByteArray errors = command.readAllStandardError();
+        QCOMPARE(command.exitCode(), exitCode);
+        if (exitCode == 0) {
+            QVERIFY2(output.contains(stdOut), output.constData());
+        } else {
+            QVERIFY(output.isEmpty());
+            QVERIFY2(errors.startsWith("usage: skarnel-lobby unlist"), errors.constData());
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(TestLobbyOperator)
