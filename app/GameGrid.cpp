@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionHeader>
+#include <QStyleOptionViewItem>
 
 #include <utility>
 
@@ -179,11 +180,32 @@ int GameGrid::digitsColumnWidth(int column) const
     return std::max(digits, titleWidth);
 }
 
+int GameGrid::pingColumnWidth()
+{
+    // The design's width held "Firewalled" in the design's font; in a wider
+    // font the column grows just enough, as the view would measure the cell.
+    int width = DesignWidths[GameListModel::Ping];
+    for (const auto status : { PingResult::Status::NoReply, PingResult::Status::Unavailable }) {
+        GameRow row;
+        row.ping.status = status;
+        QStyleOptionViewItem option;
+        initViewItemOption(&option);
+        option.features |= QStyleOptionViewItem::HasDisplay;
+        option.text = GameListModel::cellText(row, GameListModel::Ping);
+        const QSize cell = style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, {}, this);
+        width = std::max(width, cell.width() + (showGrid() ? 1 : 0));
+    }
+    return width;
+}
+
 void GameGrid::applyDesignWidths()
 {
     for (int column = 0; column < GameListModel::ColumnCount; ++column) {
         const int width = DesignWidths[column];
-        setColumnWidth(column, width > 0 ? width : digitsColumnWidth(column));
+        if (column == GameListModel::Ping)
+            setColumnWidth(column, pingColumnWidth());
+        else
+            setColumnWidth(column, width > 0 ? width : digitsColumnWidth(column));
     }
 }
 

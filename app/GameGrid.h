@@ -62,6 +62,8 @@ protected:
 
 private:
     void applyDesignWidths();
+    // The design's PING width, or wider where the font needs it for "Firewalled".
+    int pingColumnWidth();
     // False when the picked game is not shown.
     bool restoreCurrentGame();
     void makeLastReadGameCurrent();

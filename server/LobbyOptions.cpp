@@ -171,24 +171,34 @@ std::optional<LobbySettings> parseLobbyOptions(int argc, char **argv, int &exitC
     double sendKiB = 0;
     int redisTimeoutMs = 0;
     LobbyLimits &limits = settings.limits;
-    bool ok = readInt(parser.value(port), 0, settings.port) && settings.port <= 65535
-        && readInt(parser.value(expiry), 1, expirySeconds)
-        && readInt(parser.value(redisTimeout), 1, redisTimeoutMs)
-        && readInt(parser.value(perAddress), 0, limits.maxGamesPerAddress)
-        && readInt(parser.value(perNetwork), 0, limits.maxGamesPerNetwork)
-        && readInt(parser.value(maxGames), 0, limits.maxGames)
-        && readDouble(parser.value(rate), limits.requestsPerSecond)
-        && readDouble(parser.value(burst), limits.requestBurst)
-        && readDouble(parser.value(networkRate), limits.networkRequestsPerSecond)
-        && readDouble(parser.value(networkBurst), limits.networkRequestBurst)
-        && readInt(parser.value(queryLength), 0, queryBytes)
-        && readInt(parser.value(threads), 1, settings.threads)
-        && readInt(parser.value(connections), 1, settings.maxConnections)
-        && readInt(parser.value(connectionsPerAddress), 0, settings.maxConnectionsPerAddress)
-        && readInt(parser.value(connectionsPerNetwork), 0, settings.maxConnectionsPerNetwork)
-        && readDouble(parser.value(sendRate), sendKiB)
-        && readDouble(parser.value(requestTimeout), timeoutSeconds) && timeoutSeconds >= 0.1
-        && readInt(parser.value(requestSize), 4096, requestBytes);
+    // The first option with a bad value, named in the error so that the
+    // operator need not guess which of many it was.
+    const QCommandLineOption *badOption = nullptr;
+    const auto check = [&](const QCommandLineOption &option, bool valid) {
+        if (!valid && !badOption)
+            badOption = &option;
+    };
+    check(port, readInt(parser.value(port), 0, settings.port) && settings.port <= 65535);
+    check(expiry, readInt(parser.value(expiry), 1, expirySeconds));
+    check(redisTimeout, readInt(parser.value(redisTimeout), 1, redisTimeoutMs));
+    check(perAddress, readInt(parser.value(perAddress), 0, limits.maxGamesPerAddress));
+    check(perNetwork, readInt(parser.value(perNetwork), 0, limits.maxGamesPerNetwork));
+    check(maxGames, readInt(parser.value(maxGames), 0, limits.maxGames));
+    check(rate, readDouble(parser.value(rate), limits.requestsPerSecond));
+    check(burst, readDouble(parser.value(burst), limits.requestBurst));
+    check(networkRate, readDouble(parser.value(networkRate), limits.networkRequestsPerSecond));
+    check(networkBurst, readDouble(parser.value(networkBurst), limits.networkRequestBurst));
+    check(queryLength, readInt(parser.value(queryLength), 0, queryBytes));
+    check(threads, readInt(parser.value(threads), 1, settings.threads));
+    check(connections, readInt(parser.value(connections), 1, settings.maxConnections));
+    check(connectionsPerAddress,
+        readInt(parser.value(connectionsPerAddress), 0, settings.maxConnectionsPerAddress));
+    check(connectionsPerNetwork,
+        readInt(parser.value(connectionsPerNetwork), 0, settings.maxConnectionsPerNetwork));
+    check(sendRate, readDouble(parser.value(sendRate), sendKiB));
+    check(requestTimeout,
+        readDouble(parser.value(requestTimeout), timeoutSeconds) && timeoutSeconds >= 0.1);
+    check(requestSize, readInt(parser.value(requestSize), 4096, requestBytes));
     for (const QString &value : parser.values(proxies)) {
         for (const QString &entry : value.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
             if (entry != QLatin1String("none"))
@@ -196,26 +206,27 @@ std::optional<LobbySettings> parseLobbyOptions(int argc, char **argv, int &exitC
         }
     }
     int holdSeconds = 0;
-    ok = ok && readInt(parser.value(unlistHold), 0, holdSeconds);
+    check(unlistHold, readInt(parser.value(unlistHold), 0, holdSeconds));
     settings.unlistHold = std::chrono::seconds(holdSeconds);
     settings.metricsFrom.clear();
     for (const QString &value : parser.values(metricsFrom)) {
         for (const QString &entry : value.split(QLatin1Char(','), Qt::SkipEmptyParts))
             settings.metricsFrom.push_back(entry.trimmed().toStdString());
     }
-    if (ok && !TrustedProxies::parse(settings.metricsFrom)) {
+    if (!badOption && !TrustedProxies::parse(settings.metricsFrom)) {
         std::fprintf(stderr, "invalid --metrics-from value; see --help\n");
         exitCode = 2;
         return std::nullopt;
     }
     settings.banFile = parser.value(banFile).toStdString();
-    if (ok && !TrustedProxies::parse(settings.trustedProxies)) {
+    if (!badOption && !TrustedProxies::parse(settings.trustedProxies)) {
         std::fprintf(stderr, "invalid --trusted-proxy value; see --help\n");
         exitCode = 2;
         return std::nullopt;
     }
-    if (!ok) {
-        std::fprintf(stderr, "invalid option value; see --help\n");
+    if (badOption) {
+        std::fprintf(stderr, "invalid value for --%s: \"%s\"; see --help\n",
+            qPrintable(badOption->names().constFirst()), qPrintable(parser.value(*badOption)));
         exitCode = 2;
         return std::nullopt;
     }

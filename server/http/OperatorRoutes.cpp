@@ -7,8 +7,10 @@
 #include "operator/GamesJson.h"
 #include "registry/LobbyReplies.h"
 
-#include <fstream>
-#include <sstream>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
 
 #include <microhttpd.h>
 
@@ -19,6 +21,29 @@ constexpr std::string_view UnlistPath = "/admin/unlist";
 std::shared_ptr<const std::string> shared(std::string text)
 {
     return std::make_shared<const std::string>(std::move(text));
+}
+
+// The whole file; nothing, and the system's reason, when it cannot be opened
+// or read. A directory opens but fails to read, which a stream would take for
+// an empty file.
+std::optional<std::string> readWholeFile(const std::string &path, std::string &reason)
+{
+    const std::unique_ptr<std::FILE, int (*)(std::FILE *)> file(
+        std::fopen(path.c_str(), "rbe"), &std::fclose);
+    if (!file) {
+        reason = std::strerror(errno);
+        return std::nullopt;
+    }
+    std::string text;
+    char buffer[4096];
+    std::size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0)
+        text.append(buffer, got);
+    if (std::ferror(file.get())) {
+        reason = std::strerror(errno);
+        return std::nullopt;
+    }
+    return text;
 }
 
 OperatorReply plain(int status, std::string text)
@@ -181,19 +206,20 @@ bool OperatorRoutes::reloadBans()
 {
     if (m_banFile.empty())
         return true;
-    std::ifstream file(m_banFile, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    if (!file) {
-        log("bans: cannot read " + m_banFile + "; the bans in force stay");
-        return false;
-    }
+    // Before the first read there are no bans to keep: the lobby does not start.
+    const std::string keeping = m_bansRead ? "; the bans in force stay" : "; not started";
     std::string error;
-    auto entries = BanList::parse(text.str(), error);
-    if (!entries) {
-        log("bans: " + m_banFile + ": " + error + "; the bans in force stay");
+    const std::optional<std::string> text = readWholeFile(m_banFile, error);
+    if (!text) {
+        log("bans: cannot read " + m_banFile + ": " + error + keeping);
         return false;
     }
+    auto entries = BanList::parse(*text, error);
+    if (!entries) {
+        log("bans: " + m_banFile + ": " + error + keeping);
+        return false;
+    }
+    m_bansRead = true;
     const std::size_t count = entries->size();
     for (const std::string &change : m_bans.replace(std::move(*entries)))
         log(change);

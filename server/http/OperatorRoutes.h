@@ -51,7 +51,8 @@ public:
 
     // Reads the ban file (the settings' banFile) and puts it in force: each
     // change logged once, the banned callers' games taken off the list.
-    // False, with the old bans kept, when the file cannot be read or parsed.
+    // False, with the old bans kept, when the file cannot be read or parsed
+    // (at start the lobby then does not start).
     bool reloadBans();
 
 private:
@@ -71,6 +72,8 @@ private:
     std::FILE *m_log;
     const WallClock m_clock;
     BanList m_bans;
+    // Set by the first good read; reloads run one at a time (start, then SIGHUP).
+    bool m_bansRead = false;
 
     // Each view is rendered once per change of the list it shows, the JSON
     // at most once a second as well, since it carries ages.

@@ -37,6 +37,9 @@ std::string describe(const BanList::Entry &entry)
 std::optional<std::vector<BanList::Entry>> BanList::parse(std::string_view text, std::string &error)
 {
     std::vector<Entry> entries;
+    // Some Windows editors start a UTF-8 file with a byte-order mark.
+    if (text.starts_with("\xef\xbb\xbf"))
+        text.remove_prefix(3);
     int lineNumber = 0;
     while (!text.empty()) {
         ++lineNumber;

@@ -3,8 +3,8 @@
 #include "LobbySettings.h"
 #include "LobbyText.h"
 
+#include <charconv>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -13,11 +13,24 @@
 
 namespace {
 
+constexpr const char *Usage
+    = "usage: skarnel-lobby unlist <game id> [--listen address] [--port port]\n";
+
 int usage()
 {
-    std::fprintf(
-        stderr, "usage: skarnel-lobby unlist <game id> [--listen address] [--port port]\n");
+    std::fputs(Usage, stderr);
     return 2;
+}
+
+// A whole decimal port number, 1 to 65535; atoi would take "8661x" for 8661.
+bool readPort(std::string_view text, int &port)
+{
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || value < 1 || value > 65535)
+        return false;
+    port = value;
+    return true;
 }
 
 // The address to reach a lobby listening on `listen`: a wildcard is reached on loopback.
@@ -38,11 +51,18 @@ int runUnlistCommand(int argc, char **argv)
     std::string id;
     for (int i = 2; i < argc; ++i) {
         const std::string_view argument = argv[i];
+        if (argument == "--help" || argument == "-h") {
+            std::fputs(Usage, stdout);
+            std::fputs("Takes the game off the list of the lobby listening there, which allows it "
+                       "only from its --metrics-from addresses.\n",
+                stdout);
+            return 0;
+        }
         if ((argument == "--listen" || argument == "--port") && i + 1 < argc) {
             if (argument == "--listen")
                 settings.listenAddress = argv[++i];
-            else
-                settings.port = std::atoi(argv[++i]);
+            else if (!readPort(argv[++i], settings.port))
+                return usage();
         } else if (id.empty() && !argument.starts_with('-')) {
             id = argument;
         } else {

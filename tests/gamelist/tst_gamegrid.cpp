@@ -39,6 +39,7 @@ private slots:
     void init();
     void cleanup();
     void columnWidths();
+    void pingTextsFit();
     void titleClicks();
     void titleDragIsNoClick_data();
     void titleDragIsNoClick();
@@ -96,8 +97,13 @@ void tst_GameGrid::columnWidths()
     const QFontMetrics metrics = m_grid->fontMetrics();
     const int digits = metrics.horizontalAdvance(QLatin1Char('0')) * 20 + 4;
     const QList<int> widths { 106, 54, 63, digits, digits, 394 };
-    for (int column = 0; column < GameListModel::ColumnCount; ++column)
-        QCOMPARE(m_grid->columnWidth(column), std::max(widths.at(column), 1));
+    for (int column = 0; column < GameListModel::ColumnCount; ++column) {
+        // PING may grow past its design width to fit its texts (see pingTextsFit).
+        if (column == C::Ping)
+            QVERIFY(m_grid->columnWidth(column) >= widths.at(column));
+        else
+            QCOMPARE(m_grid->columnWidth(column), std::max(widths.at(column), 1));
+    }
     QCOMPARE(m_grid->horizontalHeader()->height(), 17);
 
     // A width the user dragged survives the next refresh.
@@ -105,6 +111,22 @@ void tst_GameGrid::columnWidths()
     m_model->setRows(rows(2));
     QCOMPARE(m_grid->rowHeight(0), 17);
     QCOMPARE(m_grid->columnWidth(C::Players), 150);
+}
+
+// "Firewalled" and "No ping" are read, not guessed from "Firewa…", whatever
+// the font: the column is as wide as the view itself says they need.
+void tst_GameGrid::pingTextsFit()
+{
+    std::vector<GameRow> games = rows(3);
+    games[0].ping = { PingResult::Status::NoReply, {} };
+    games[1].ping = { PingResult::Status::Unavailable, {} };
+    games[2].ping = { PingResult::Status::Answered, std::chrono::milliseconds(1234) };
+    m_model->setRows(games);
+    QCOMPARE(m_games->index(0, C::Ping).data().toString(), QStringLiteral("Firewalled"));
+    const int needed = static_cast<QAbstractItemView *>(m_grid)->sizeHintForColumn(C::Ping);
+    QVERIFY2(m_grid->columnWidth(C::Ping) >= needed,
+        qPrintable(QStringLiteral("%1 < %2").arg(m_grid->columnWidth(C::Ping)).arg(needed)));
+    QVERIFY(m_grid->columnWidth(C::Ping) >= 54);
 }
 
 void tst_GameGrid::titleClicks()

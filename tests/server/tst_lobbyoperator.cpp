@@ -6,6 +6,7 @@
 #include "RawHttp.h"
 #include "RedisServerProcess.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -348,6 +349,14 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(lobby.process.log().contains("line 2"), 10000);
         QCOMPARE(addGame(port, "127.0.0.2", "Again"), QByteArray("NOT_OK Cheating."));
         QVERIFY(RawHttp::lobby(port, "send_list.php").body.contains("127.0.0.3 "));
+        // Nor does one that cannot be read, such as a folder in its place.
+        QVERIFY(QFile::remove(banFile) && QDir().mkdir(banFile));
+        lobby.process.signal(SIGHUP);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            lobby.process.log().contains("Is a directory; the bans in force stay"), 10000);
+        QCOMPARE(addGame(port, "127.0.0.2", "Again"), QByteArray("NOT_OK Cheating."));
+        QCOMPARE(metric(scrape(port), "skarnel_bans"), 2.0);
+        QVERIFY(QDir().rmdir(banFile));
 
         // Lifting one ban and adding another.
         QVERIFY(writeFile(banFile, "127.0.0.3\n"));
@@ -397,6 +406,43 @@ private slots:
         QCOMPARE(RawHttp::get(port, "/admin/unlist?id=" + other).status, 405);
         QVERIFY(RawHttp::lobby(port, "send_list.php").body.contains("127.0.0.3 "));
         QCOMPARE(metric(scrape(port), "skarnel_unlisted_total"), 1.0);
+    }
+
+    // The command line alone, refused or answered before any lobby is asked
+    // (port 1, where none listens, should a row reach the network).
+    void unlistCommandLine_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QByteArray>("stdOut");
+        QTest::newRow("--help") << QStringList { "--help" } << 0
+                                << QByteArray("usage: skarnel-lobby unlist <game id>");
+        QTest::newRow("-h after an id")
+            << QStringList { "41", "-h" } << 0 << QByteArray("only from its --metrics-from");
+        QTest::newRow("port with a suffix")
+            << QStringList { "41", "--port", "1x" } << 2 << QByteArray();
+        QTest::newRow("port out of range")
+            << QStringList { "41", "--port", "65537" } << 2 << QByteArray();
+        QTest::newRow("no id") << QStringList { "--port", "1" } << 2 << QByteArray();
+    }
+    void unlistCommandLine()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QFETCH(QByteArray, stdOut);
+        QProcess command;
+        command.start(
+            QStringLiteral(SKARNEL_LOBBY_EXECUTABLE), QStringList { "unlist" } + arguments);
+        QVERIFY(command.waitForFinished(30000));
+        const QByteArray output = command.readAllStandardOutput();
+        const QByteArray errors = command.readAllStandardError();
+        QCOMPARE(command.exitCode(), exitCode);
+        if (exitCode == 0) {
+            QVERIFY2(output.contains(stdOut), output.constData());
+        } else {
+            QVERIFY(output.isEmpty());
+            QVERIFY2(errors.startsWith("usage: skarnel-lobby unlist"), errors.constData());
+        }
     }
 };
 

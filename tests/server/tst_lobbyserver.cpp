@@ -3,9 +3,10 @@
 #include "LobbyServerProcess.h"
 
 #include "LobbyClient.h"
-#include "LobbyFetch.h"
 #include "LobbyEndpoints.h"
+#include "LobbyFetch.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -443,6 +444,60 @@ private slots:
         QVERIFY2(errors.contains(path.toUtf8()), errors.constData());
         if (fileExists)
             QVERIFY2(errors.contains("read-only"), errors.constData());
+        QVERIFY(lobby.readAllStandardOutput().isEmpty()); // never listened
+    }
+
+    // What an operator got wrong is named, and the lobby never listens.
+    // "@dir" stands for a folder of the test's own.
+    void badStartIsRefusedByName_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QByteArray>("banFileText");
+        QTest::addColumn<QByteArray>("error");
+        QTest::newRow("port not a number") << QStringList { "--port", "80x" } << QByteArray()
+                                           << QByteArray("invalid value for --port: \"80x\"");
+        QTest::newRow("port out of range")
+            << QStringList { "--port", "70000" } << QByteArray() << QByteArray("--port: \"70000\"");
+        QTest::newRow("expiry zero") << QStringList { "--expiry", "0" } << QByteArray()
+                                     << QByteArray("invalid value for --expiry: \"0\"");
+        QTest::newRow("later option") << QStringList { "--unlist-hold", "-1" } << QByteArray()
+                                      << QByteArray("--unlist-hold: \"-1\"");
+        QTest::newRow("ban file missing")
+            << QStringList { "--ban-file", "@dir/none" } << QByteArray()
+            << QByteArray("bans: cannot read @dir/none: No such file or directory; not started");
+        QTest::newRow("ban file is a folder")
+            << QStringList { "--ban-file", "@dir" } << QByteArray()
+            << QByteArray("bans: cannot read @dir: Is a directory; not started");
+        QTest::newRow("ban file with a bad line")
+            << QStringList { "--ban-file", "@dir/bans" } << QByteArray("192.0.2.1\nlobby.example\n")
+            << QByteArray("line 2: not an address or address/prefix: lobby.example; not started");
+    }
+    void badStartIsRefusedByName()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(QByteArray, banFileText);
+        QFETCH(QByteArray, error);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        if (!banFileText.isEmpty()) {
+            QFile bans(dir.filePath("bans"));
+            QVERIFY(
+                bans.open(QIODevice::WriteOnly) && bans.write(banFileText) == banFileText.size());
+        }
+        options.replaceInStrings(QStringLiteral("@dir"), dir.path());
+        error.replace("@dir", dir.path().toUtf8());
+
+        QProcess lobby;
+        lobby.start(QStringLiteral(SKARNEL_LOBBY_EXECUTABLE),
+            QStringList { "--port", "0", "--db", ":memory:" } + options);
+        const bool ended = lobby.waitForFinished(20000);
+        const QByteArray errors = lobby.readAllStandardError();
+        if (!ended)
+            lobby.kill();
+        QVERIFY2(ended, "still running; stderr: " + errors);
+        QCOMPARE(lobby.exitCode(), 2);
+        QVERIFY2(errors.contains(error), errors.constData());
+        QVERIFY2(!errors.contains("in force"), errors.constData());
         QVERIFY(lobby.readAllStandardOutput().isEmpty()); // never listened
     }
 };

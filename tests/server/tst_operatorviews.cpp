@@ -89,6 +89,11 @@ private slots:
         QTest::newRow("control bytes in reason")
             << QByteArray("198.51.100.7 bad\x01one\r\n") << "198.51.100.7"
             << "NOT_OK bad?one";
+        QTest::newRow("saved with a byte-order mark")
+            << QByteArray("\xef\xbb\xbf"
+                          "198.51.100.7 Cheating.\r\n198.51.100.9\r\n")
+            << "198.51.100.7"
+            << "NOT_OK Cheating.";
         QTest::newRow("a name") << QByteArray("198.51.100.7\nlobby.example.org\n") << ""
                                 << "!";
         QTest::newRow("bad prefix") << QByteArray("198.51.100.0/33\n") << ""
