@@ -99,7 +99,8 @@ QString flowError(const FlowError &error)
     case Kind::UnreadableReply:
         return QStringLiteral("The lobby's reply cannot be read: \"%1\"").arg(error.detail);
     case Kind::BadGameId:
-        return QStringLiteral("'%1' is not a valid integer value for field 'Game_ID'").arg(error.detail);
+        return QStringLiteral("'%1' is not a valid integer value for field 'Game_ID'")
+            .arg(error.detail);
     case Kind::HostRefused:
         return QStringLiteral("Error in creating game!\n\r") + error.detail;
     case Kind::JoinRefused:

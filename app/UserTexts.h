@@ -1,9 +1,9 @@
 #pragma once
 
+#include <QString>
+
 #include "FlowError.h"
 #include "LobbyFailure.h"
-
-#include <QString>
 
 // Every text about a failure that the user reads, made in one place from the
 // typed errors of the lobby client and the flows.
@@ -11,7 +11,7 @@ namespace UserTexts {
 
 enum class Box
 {
-    Notice,  // the lobby or the game said no: an information box
+    Notice, // the lobby or the game said no: an information box
     Failure, // something broke: the error box
 };
 

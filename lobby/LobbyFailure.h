@@ -10,17 +10,17 @@ struct LobbyFailure
     enum class Kind
     {
         HostNotFound, // the lobby's name did not resolve
-        Socket,       // code: the Windows Sockets number; detail: the system's text
-        Transport,    // detail: libcurl's text (bad address, TLS, ...)
-        ReadTimeout,  // no data within the read time-out
-        TooSlow,      // the whole request took longer than its bound
+        Socket, // code: the Windows Sockets number; detail: the system's text
+        Transport, // detail: libcurl's text (bad address, TLS, ...)
+        ReadTimeout, // no data within the read time-out
+        TooSlow, // the whole request took longer than its bound
         TooManyCookies,
-        Refused,      // not a 2xx reply, or a redirect; detail: the status line
+        Refused, // not a 2xx reply, or a redirect; detail: the status line
         LineTooLong,
         TooManyHeaderLines,
         HeadersTooLarge,
-        ClosedEarly,  // the lobby closed before the reply was complete
-        Undefined,    // headers cut off with no way to find the body's end
+        ClosedEarly, // the lobby closed before the reply was complete
+        Undefined, // headers cut off with no way to find the body's end
         ReplyTooLarge,
     };
 

@@ -1,9 +1,9 @@
-#include "UserTexts.h"
+#include <cerrno>
+#include <cstring>
 
 #include <QTest>
 
-#include <cerrno>
-#include <cstring>
+#include "UserTexts.h"
 
 // The words of the socket failures that no test can provoke on loopback.
 class tst_UserTexts final : public QObject
@@ -20,7 +20,8 @@ void tst_UserTexts::socketFailures_data()
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("detail"); // the system's text, as the client passes it
     QTest::addColumn<QString>("words");
-    QTest::newRow("network down") << 10050 << QString() << "Socket Error # 10050\r\nNetwork is down.";
+    QTest::newRow("network down") << 10050 << QString()
+                                  << "Socket Error # 10050\r\nNetwork is down.";
     QTest::newRow("network unreachable")
         << 10051 << QString() << "Socket Error # 10051\r\nNetwork is unreachable.";
     QTest::newRow("aborted") << 10053 << QString()
