@@ -421,7 +421,8 @@ void TestHostJoin::windowGoesWithRequestsOnTheWire()
     QTest::mouseClick(h.control<QAbstractButton>(ObjectNames::RefreshButton), Qt::LeftButton);
     QTest::mouseClick(h.control<QAbstractButton>(ObjectNames::HostButton), Qt::LeftButton);
     QTRY_VERIFY(h.window->gameListRefresh().isRunning() && h.window->hostSession().isBusy());
-    QTRY_COMPARE(h.lobby.endpoints(), QStringList({ "send_list.php", "add_game.php" }));
+    // The registration waits behind the list request, which the lobby holds.
+    QTRY_COMPARE(h.lobby.endpoints(), QStringList({ "send_list.php" }));
 
     h.window.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
