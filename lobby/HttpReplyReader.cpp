@@ -41,7 +41,7 @@ bool HttpReplyReader::refused() const
 void HttpReplyReader::fail(LobbyFailure::Kind kind, QString detail)
 {
     m_state = State::Failed;
-    m_failure = LobbyFailure{ kind, 0, std::move(detail) };
+    m_failure = LobbyFailure { kind, 0, std::move(detail) };
     m_body.clear();
 }
 

@@ -123,10 +123,8 @@ void tst_GameListReply::invalidGameId_data()
     QTest::newRow("decimal point") << "h 1.5 p 0 d<BR>" << msg("1.5") << QStringList { "h|||No|" };
     QTest::newRow("line break before the id")
         << "h \n5 p 0 d<BR>" << msg("\n5") << QStringList { "h|||No|" };
-    QTest::newRow("non-ASCII digit")
-        << QStringLiteral("h \u0661 p 0 d<BR>")
-        << QStringLiteral("\u0661")
-        << QStringList { "h|||No|" };
+    QTest::newRow("non-ASCII digit") << QStringLiteral("h \u0661 p 0 d<BR>")
+                                     << QStringLiteral("\u0661") << QStringList { "h|||No|" };
     QTest::newRow("whole long part in the message")
         << "h 123456789012345678901234x p 0 d<BR>" << msg("123456789012345678901234x")
         << QStringList { "h|||No|" };
