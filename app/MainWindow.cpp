@@ -17,11 +17,14 @@
 #include <vector>
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QShortcut>
 #include <QToolButton>
@@ -69,6 +72,8 @@ void MainWindow::wireFlows()
             [this](int row, bool clicked) { guarded([&] { fillJoinFieldsFromRow(row, clicked); }); });
     connect(m_grid, &GameGrid::joinRequested, this, [this](int row) { guarded([&] { joinFromRow(row); }); });
     connect(m_grid, &GameGrid::titleClicked, this, [this](int column) { sortByTitle(column); });
+    connect(m_grid, &GameGrid::copyRequested, this, &MainWindow::copyInviteLink);
+    connect(m_grid, &GameGrid::contextMenuRequested, this, &MainWindow::showRowMenu);
     // A click on a game with a password puts the focus into its edit: Enter
     // there joins the game, with the password typed so far or none.
     connect(m_joinPasswordEdit, &QLineEdit::returnPressed, this,
@@ -89,6 +94,9 @@ void MainWindow::wireFlows()
                   Qt::WidgetShortcut);
 
     connect(m_refresh, &GameListRefresh::listRead, this, &MainWindow::listRead);
+    // A link's game waits for the next list; a list that cannot be had drops
+    // it, with the join fields filled for a Join by hand.
+    connect(m_refresh, &GameListRefresh::failed, this, [this] { m_linkWaitingForList.reset(); });
     connect(m_refresh, &GameListRefresh::failed, this, &MainWindow::showFailure);
     connect(m_host, &HostSession::notice, this, &MainWindow::showNotice);
     connect(m_host, &HostSession::failed, this, &MainWindow::showFailure);
@@ -233,6 +241,93 @@ void MainWindow::endShowSequence()
     m_shown = true;
     if (std::exchange(m_activationPending, false))
         bringToFront();
+    if (const std::optional<QString> link = std::exchange(m_linkBeforeShow, std::nullopt))
+        openInviteLink(*link);
+}
+
+void MainWindow::openInviteLink(const QString &text)
+{
+    if (m_closing)
+        return;
+    if (!m_shown) {
+        m_linkBeforeShow = text;
+        return;
+    }
+    const std::optional<InviteLink> link = InviteLink::parse(text);
+    if (!link) {
+        constexpr qsizetype Shown = 100;
+        const QString quoted = text.size() > Shown ? text.left(Shown) + QStringLiteral("…") : text;
+        showNotice(QStringLiteral("This invite link cannot be used:\n%1\n\nAn invite link reads "
+                                  "skarnelnet://join/<address>/<game id>.")
+                       .arg(quoted));
+        return;
+    }
+    m_joinAddressEdit->setText(link->address);
+    m_gameIdEdit->setText(link->gameId);
+    m_joinPasswordEdit->clear();
+    m_joinPasswordEdit->setPlaceholderText(QString());
+    m_linkWaitingForList = link;
+    m_refresh->startOrFollow();
+}
+
+void MainWindow::joinLinkedGame(const InviteLink &link)
+{
+    const std::vector<GameRow> &rows = m_gameList->rows();
+    const auto listed = std::find_if(rows.begin(), rows.end(), [&link](const GameRow &game) {
+        return game.address == link.address && game.gameId
+            && QString::number(*game.gameId) == link.gameId;
+    });
+    if (listed != rows.end()) {
+        const int shownRow
+            = m_games->mapFromSource(m_gameList->index(int(listed - rows.begin()), 0)).row();
+        if (shownRow >= 0)
+            m_grid->pickRow(shownRow);
+        if (listed->hasPassword) {
+            const std::optional<QString> password = m_dialogs->askPassword();
+            if (!password)
+                return;
+            m_joinPasswordEdit->setText(*password);
+        }
+    }
+    // The fields may have been filled from the list in the meantime.
+    m_joinAddressEdit->setText(link.address);
+    m_gameIdEdit->setText(link.gameId);
+    joinGame();
+}
+
+namespace {
+
+// None for a game that no link can name (no id, or not an IPv4 address).
+std::optional<QString> inviteLinkOf(const GameRow &game)
+{
+    return InviteLink::format(
+        game.address, game.gameId ? QString::number(*game.gameId) : QString());
+}
+
+} // namespace
+
+void MainWindow::copyInviteLink(int row)
+{
+    if (const std::optional<QString> link = inviteLinkOf(m_games->game(row)))
+        QGuiApplication::clipboard()->setText(*link);
+}
+
+void MainWindow::showRowMenu(int row, QPoint at)
+{
+    // The menu acts on the game as it was when opened, whatever the list does meanwhile.
+    const std::optional<QString> link = inviteLinkOf(m_games->game(row));
+    if (!m_rowMenu) {
+        m_rowMenu = new QMenu(this);
+        m_rowMenu->setObjectName(QStringLiteral("rowMenu"));
+        m_rowMenu->setAccessibleName(QStringLiteral("Game"));
+    }
+    m_rowMenu->clear();
+    QAction *copy = m_rowMenu->addAction(QStringLiteral("Copy invite link"), this,
+        [link] { QGuiApplication::clipboard()->setText(link.value_or(QString())); });
+    copy->setObjectName(QStringLiteral("copyLinkAction"));
+    copy->setShortcut(QKeySequence::Copy);
+    copy->setEnabled(link.has_value());
+    m_rowMenu->popup(at);
 }
 
 void MainWindow::bringToFront()
@@ -360,6 +455,10 @@ void MainWindow::sortByTitle(int column)
 // failed record last, as read; the sort comes back with the next full list.
 void MainWindow::listRead(bool complete)
 {
+    if (const std::optional<InviteLink> link = std::exchange(m_linkWaitingForList, std::nullopt))
+        QMetaObject::invokeMethod(
+            this, [this, link = *link] { guarded([&] { joinLinkedGame(link); }); },
+            Qt::QueuedConnection);
     const Qt::SortOrder order
         = m_games->sortDescending() ? Qt::DescendingOrder : Qt::AscendingOrder;
     if (!complete) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "HostPinger.h"
+#include "InviteLink.h"
 #include "LobbyClient.h"
 #include "PlayIntervals.h"
 #include "SettingsStore.h"
@@ -23,6 +24,7 @@ class QComboBox;
 class QFrame;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QToolButton;
 
@@ -56,6 +58,11 @@ public:
     // Brings the window to the front, for a second start of the program.
     // Before the show sequence has shown the window, the request waits for it.
     void bringToFront();
+    // Opens an invite link: fills the join fields, refreshes the list to learn
+    // whether the game needs a password, asks for it and joins. A malformed
+    // link only gets a notice. Before the show sequence has shown the window,
+    // the link waits for it.
+    void openInviteLink(const QString &text);
 
     const QString &lobbyBaseUrl() const { return m_lobbyBaseUrl; }
     GameListModel &gameList() { return *m_gameList; }
@@ -93,6 +100,9 @@ private:
     void listRead(bool complete);
     void fillJoinFieldsFromRow(int row, bool clicked);
     void joinFromRow(int row);
+    void joinLinkedGame(const InviteLink &link);
+    void copyInviteLink(int row);
+    void showRowMenu(int row, QPoint at);
     void restoreListView();
     void storeListView();
     void updateBusyState();
@@ -116,6 +126,9 @@ private:
     bool m_showSequenceRunning = false;
     bool m_shown = false;
     bool m_activationPending = false;
+    std::optional<QString> m_linkBeforeShow;
+    // A link's game, joined once the list has told whether it needs a password.
+    std::optional<InviteLink> m_linkWaitingForList;
     bool m_closeRefusedOnce = false;
     bool m_closeApproved = false;
     bool m_closing = false;
@@ -148,4 +161,5 @@ private:
     GameListSortFilterModel *m_games = nullptr;
     GameGrid *m_grid = nullptr;
     QLabel *m_statusLine = nullptr;
+    QMenu *m_rowMenu = nullptr;
 };

@@ -29,6 +29,8 @@ public:
     int fileDialogsOpened = 0;
     std::deque<std::optional<QString>> fileAnswers; // empty: the user cancels
     std::function<void(const QString &)> onNotice;  // runs while the "box" is open
+    int passwordsAsked = 0;
+    std::optional<QString> passwordAnswer; // nullopt: the user cancels
 
     void notice(const QString &text) override
     {
@@ -46,6 +48,11 @@ public:
             fileAnswers.pop_front();
         }
         return answer;
+    }
+    std::optional<QString> askPassword() override
+    {
+        ++passwordsAsked;
+        return passwordAnswer;
     }
 };
 
