@@ -327,6 +327,13 @@ void MainWindow::showRowMenu(int row, QPoint at)
     copy->setObjectName(QStringLiteral("copyLinkAction"));
     copy->setShortcut(QKeySequence::Copy);
     copy->setEnabled(link.has_value());
+    const QString address = m_games->game(row).address;
+    QAction *favourite = m_rowMenu->addAction(QStringLiteral("Keep this host at the top"));
+    favourite->setObjectName(QStringLiteral("keepAtTopAction"));
+    favourite->setCheckable(true);
+    favourite->setChecked(m_games->favouriteHosts().contains(address));
+    connect(favourite, &QAction::toggled, this,
+        [this, address](bool keep) { keepHostAtTop(address, keep); });
     m_rowMenu->popup(at);
 }
 
@@ -495,8 +502,25 @@ void MainWindow::joinFromRow(int row)
     joinGame();
 }
 
+void MainWindow::keepHostAtTop(const QString &address, bool keep)
+{
+    QSet<QString> hosts = m_games->favouriteHosts();
+    if (keep)
+        hosts.insert(address);
+    else
+        hosts.remove(address);
+    m_games->setFavouriteHosts(hosts);
+    m_grid->showCurrentRow();
+    QStringList stored = hosts.values();
+    stored.sort();
+    // Kept at once: a favourite is no reason to keep the window open either.
+    m_settings.writeFavouriteHosts(stored);
+}
+
 void MainWindow::restoreListView()
 {
+    const QStringList favourites = m_settings.readFavouriteHosts();
+    m_games->setFavouriteHosts(QSet<QString>(favourites.begin(), favourites.end()));
     const SettingsStore::GameListView view = m_settings.readGameListView();
     m_filterEdit->setText(view.filter);
     m_hidePasswordedBox->setChecked(view.hidePassworded);

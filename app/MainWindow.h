@@ -103,6 +103,7 @@ private:
     void joinLinkedGame(const InviteLink &link);
     void copyInviteLink(int row);
     void showRowMenu(int row, QPoint at);
+    void keepHostAtTop(const QString &address, bool keep);
     void restoreListView();
     void storeListView();
     void updateBusyState();

@@ -98,3 +98,16 @@ bool SettingsStore::writeGameListView(const GameListView &view) const
     store.sync();
     return store.status() == QSettings::NoError;
 }
+
+QStringList SettingsStore::readFavouriteHosts() const
+{
+    return textOf(openStore(), Settings::FavouriteHosts).split(u' ', Qt::SkipEmptyParts);
+}
+
+bool SettingsStore::writeFavouriteHosts(const QStringList &hosts) const
+{
+    QSettings store = openStore();
+    store.setValue(QLatin1String(Settings::FavouriteHosts.key), hosts.join(u' '));
+    store.sync();
+    return store.status() == QSettings::NoError;
+}

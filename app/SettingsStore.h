@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 
@@ -30,9 +31,11 @@ inline constexpr Setting ListSortColumn{ "GameList/SortColumn", "" };
 inline constexpr Setting ListSortDescending{ "GameList/SortDescending", "true" };
 // Widths and order of the columns, as the grid's title row saves them.
 inline constexpr Setting ListColumns{ "GameList/Columns", "" };
-inline constexpr std::array All{ GamePath,           LobbyBaseUrl,        WineCommand,
-                                 ListFilter,         ListHidePassworded,  ListHideUnreachable,
-                                 ListSortColumn,     ListSortDescending,  ListColumns };
+// Hosts whose games are kept at the top: their addresses, separated by blanks.
+inline constexpr Setting FavouriteHosts { "GameList/FavouriteHosts", "" };
+inline constexpr std::array All { GamePath, LobbyBaseUrl, WineCommand, ListFilter,
+    ListHidePassworded, ListHideUnreachable, ListSortColumn, ListSortDescending, ListColumns,
+    FavouriteHosts };
 } // namespace Settings
 
 // The user's settings: an INI file in the user's config folder
@@ -67,6 +70,10 @@ public:
     GameListView readGameListView() const;
     // False when the store cannot be written; never throws.
     bool writeGameListView(const GameListView &view) const;
+
+    // Never throws; writing returns false when the store cannot be written.
+    QStringList readFavouriteHosts() const;
+    bool writeFavouriteHosts(const QStringList &hosts) const;
 
     // Where the settings live.
     static QString filePath();
