@@ -30,16 +30,20 @@
 #include <QToolButton>
 
 MainWindow::MainWindow(Options options)
-    : m_lobbyBaseUrl(options.lobbyBaseUrl.isEmpty() ? LobbyConfig::baseUrl(m_settings.readLobbyBaseUrl())
-                                                    : options.lobbyBaseUrl)
+    : m_lobbyBaseUrl(options.lobbyBaseUrl.isEmpty()
+            ? LobbyConfig::baseUrl(m_settings.readLobbyBaseUrl())
+            : options.lobbyBaseUrl)
     , m_lobby(new LobbyClient(options.lobbyTimeouts, this))
     , m_intervals(options.playIntervals)
     , m_dialogs(std::move(options.dialogs))
     , m_pinger(std::move(options.pinger))
+    , m_notifier(std::move(options.notifier))
 {
     if (!m_dialogs)
         m_dialogs = std::make_unique<WidgetDialogs>(this);
     buildLayout();
+    m_watch = new NewGameWatch(
+        *m_games, options.newGameInterval.value_or(NewGameWatch::DefaultInterval), this);
     wireFlows();
     restoreListView();
 }
@@ -86,6 +90,10 @@ void MainWindow::wireFlows()
     });
     connect(m_hidePasswordedBox, &QCheckBox::toggled, m_games, &GameListSortFilterModel::setHidePassworded);
     connect(m_hideUnreachableBox, &QCheckBox::toggled, m_games, &GameListSortFilterModel::setHideUnreachable);
+    connect(m_newGamesBox, &QCheckBox::toggled, this, &MainWindow::watchNewGames);
+    connect(m_watch, &NewGameWatch::refreshWanted, this,
+        [this] { m_refresh->start(GameListRefresh::PingScope::NewHosts); });
+    connect(m_watch, &NewGameWatch::newGame, this, &MainWindow::announceNewGame);
     new QShortcut(QKeySequence::Find, this, [this] {
         m_filterEdit->setFocus(Qt::ShortcutFocusReason);
         m_filterEdit->selectAll();
@@ -243,6 +251,47 @@ void MainWindow::endShowSequence()
         bringToFront();
     if (const std::optional<QString> link = std::exchange(m_linkBeforeShow, std::nullopt))
         openInviteLink(*link);
+    if (m_watch->isOn())
+        m_refresh->start(GameListRefresh::PingScope::NewHosts);
+}
+
+// The list read first after switching on is what counts as seen.
+void MainWindow::watchNewGames(bool on)
+{
+    m_watch->setOn(on);
+    if (on && m_shown && !m_closing)
+        m_refresh->start(GameListRefresh::PingScope::NewHosts);
+}
+
+void MainWindow::announceNewGame(const GameRow &game)
+{
+    // The player looking at the window sees the game in the list.
+    if (isVisible() && !isMinimized() && isActiveWindow())
+        return;
+    if (!m_notifier) {
+        m_notifier = makeDesktopNotifier(this);
+    }
+    if (!m_notifierWired) {
+        m_notifierWired = true;
+        connect(
+            m_notifier.get(), &DesktopNotifier::activated, this, &MainWindow::showAnnouncedGame);
+    }
+    m_notifier->notify(
+        QStringLiteral("New game: ") + game.description, game.address, NewGameWatch::keyOf(game));
+}
+
+void MainWindow::showAnnouncedGame(const QString &key)
+{
+    bringToFront();
+    const std::vector<GameRow> &rows = m_gameList->rows();
+    for (size_t row = 0; row < rows.size(); ++row) {
+        if (NewGameWatch::keyOf(rows[row]) != key)
+            continue;
+        const int shownRow = m_games->mapFromSource(m_gameList->index(int(row), 0)).row();
+        if (shownRow >= 0)
+            m_grid->pickRow(shownRow);
+        return;
+    }
 }
 
 void MainWindow::openInviteLink(const QString &text)
@@ -393,6 +442,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
     if (m_closing)
         return;
     m_closing = true;
+    m_watch->setOn(false);
     m_refresh->cancel();
     m_lobby->cancel(m_join);
     hide();
@@ -477,6 +527,7 @@ void MainWindow::listRead(bool complete)
         m_games->sort(*std::exchange(m_suspendedSort, std::nullopt), order);
     }
     m_grid->showCurrentRow();
+    m_watch->listRead();
 }
 
 void MainWindow::fillJoinFieldsFromRow(int row, bool clicked)
@@ -525,6 +576,7 @@ void MainWindow::restoreListView()
     m_filterEdit->setText(view.filter);
     m_hidePasswordedBox->setChecked(view.hidePassworded);
     m_hideUnreachableBox->setChecked(view.hideUnreachable);
+    m_newGamesBox->setChecked(view.notifyNewGames);
     if (!view.columns.isEmpty())
         m_grid->horizontalHeader()->restoreState(view.columns);
     for (int column = 0; column < GameListModel::ColumnCount; ++column) {
@@ -539,6 +591,7 @@ void MainWindow::storeListView()
     view.filter = m_filterEdit->text();
     view.hidePassworded = m_hidePasswordedBox->isChecked();
     view.hideUnreachable = m_hideUnreachableBox->isChecked();
+    view.notifyNewGames = m_newGamesBox->isChecked();
     const int sortColumn = m_suspendedSort.value_or(m_games->sortColumn());
     if (sortColumn >= 0)
         view.sortColumn = GameListModel::columnTitle(GameListModel::Column(sortColumn));

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "DesktopNotifier.h"
 #include "HostPinger.h"
 #include "InviteLink.h"
 #include "LobbyClient.h"
+#include "NewGameWatch.h"
 #include "PlayIntervals.h"
 #include "SettingsStore.h"
 #include "UserDialogs.h"
@@ -47,6 +49,10 @@ public:
         PlayIntervals playIntervals;
         std::unique_ptr<UserDialogs> dialogs; // null: real boxes and file dialog
         std::unique_ptr<HostPinger> pinger;   // null: ICMP echoes
+        // How often the list refreshes itself while new games are watched
+        // for; none: NewGameWatch::DefaultInterval.
+        std::optional<std::chrono::milliseconds> newGameInterval;
+        std::unique_ptr<DesktopNotifier> notifier; // null: the platform's, made when first needed
     };
 
     explicit MainWindow(Options options = {});
@@ -70,6 +76,7 @@ public:
     GameListRefresh &gameListRefresh() { return *m_refresh; }
     HostSession &hostSession() { return *m_host; }
     JoinSession &joinSession() { return *m_join; }
+    NewGameWatch &newGameWatch() { return *m_watch; }
     QString localAddress() const;
 
 signals:
@@ -104,6 +111,9 @@ private:
     void copyInviteLink(int row);
     void showRowMenu(int row, QPoint at);
     void keepHostAtTop(const QString &address, bool keep);
+    void watchNewGames(bool on);
+    void announceNewGame(const GameRow &game);
+    void showAnnouncedGame(const QString &key);
     void restoreListView();
     void storeListView();
     void updateBusyState();
@@ -121,6 +131,9 @@ private:
     PlayIntervals m_intervals;
     std::unique_ptr<UserDialogs> m_dialogs;
     std::unique_ptr<HostPinger> m_pinger;
+    std::unique_ptr<DesktopNotifier> m_notifier;
+    NewGameWatch *m_watch = nullptr;
+    bool m_notifierWired = false;
     GameListRefresh *m_refresh = nullptr;
     HostSession *m_host = nullptr;
     JoinSession *m_join = nullptr;
@@ -158,6 +171,7 @@ private:
     QLineEdit *m_filterEdit = nullptr;
     QCheckBox *m_hidePasswordedBox = nullptr;
     QCheckBox *m_hideUnreachableBox = nullptr;
+    QCheckBox *m_newGamesBox = nullptr;
     GameListModel *m_gameList = nullptr;
     GameListSortFilterModel *m_games = nullptr;
     GameGrid *m_grid = nullptr;

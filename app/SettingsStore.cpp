@@ -78,6 +78,7 @@ SettingsStore::GameListView SettingsStore::readGameListView() const
     view.filter = textOf(store, Settings::ListFilter);
     view.hidePassworded = flagOf(store, Settings::ListHidePassworded);
     view.hideUnreachable = flagOf(store, Settings::ListHideUnreachable);
+    view.notifyNewGames = flagOf(store, Settings::ListNotifyNewGames);
     view.sortColumn = textOf(store, Settings::ListSortColumn);
     view.sortDescending = flagOf(store, Settings::ListSortDescending);
     view.columns = QByteArray::fromBase64(textOf(store, Settings::ListColumns).toLatin1());
@@ -91,6 +92,7 @@ bool SettingsStore::writeGameListView(const GameListView &view) const
     store.setValue(QLatin1String(Settings::ListFilter.key), view.filter);
     store.setValue(QLatin1String(Settings::ListHidePassworded.key), flag(view.hidePassworded));
     store.setValue(QLatin1String(Settings::ListHideUnreachable.key), flag(view.hideUnreachable));
+    store.setValue(QLatin1String(Settings::ListNotifyNewGames.key), flag(view.notifyNewGames));
     store.setValue(QLatin1String(Settings::ListSortColumn.key), view.sortColumn);
     store.setValue(QLatin1String(Settings::ListSortDescending.key), flag(view.sortDescending));
     // As text, so that the file stays plain lines.

@@ -31,6 +31,8 @@ inline constexpr Setting ListSortColumn{ "GameList/SortColumn", "" };
 inline constexpr Setting ListSortDescending{ "GameList/SortDescending", "true" };
 // Widths and order of the columns, as the grid's title row saves them.
 inline constexpr Setting ListColumns{ "GameList/Columns", "" };
+// Whether new games are announced on the desktop.
+inline constexpr Setting ListNotifyNewGames { "GameList/NotifyNewGames", "false" };
 // Hosts whose games are kept at the top: their addresses, separated by blanks.
 inline constexpr Setting FavouriteHosts { "GameList/FavouriteHosts", "" };
 inline constexpr std::array All { GamePath, LobbyBaseUrl, WineCommand, ListFilter,
@@ -62,6 +64,7 @@ public:
         QString filter;
         bool hidePassworded = false;
         bool hideUnreachable = false;
+        bool notifyNewGames = false;
         QString sortColumn;
         bool sortDescending = true;
         QByteArray columns;

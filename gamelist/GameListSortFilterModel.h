@@ -65,6 +65,9 @@ public:
     void setFavouriteHosts(const QSet<QString> &hosts);
     bool isFavourite(const GameRow &game) const { return m_favourites.contains(game.address); }
 
+    // Whether the filter lets a game of the source model through.
+    bool showsGame(int sourceRow) const { return filterAcceptsRow(sourceRow, {}); }
+
     // The star before a favourite's address.
     static constexpr QStringView FavouriteMark = u"\u2605 ";
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;

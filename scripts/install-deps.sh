@@ -18,6 +18,9 @@ packages=(
 # redis-server and nginx (never the system's services), the TLS test with a
 # certificate authority of its own.
 packages+=(redis-server)
+# The new-game notice's test runs its own D-Bus session bus (Qt's D-Bus module
+# comes with qt6-base-dev).
+packages+=(dbus-daemon)
 # Benchmarks and the fuzzer name the extra tools they need as arguments.
 packages+=("$@")
 

@@ -91,8 +91,9 @@ struct WindowHarness
     std::unique_ptr<MainWindow> window;
 
     // pinger: null pings for real.
-    explicit WindowHarness(PlayIntervals intervals = {}, std::optional<QString> baseUrl = std::nullopt,
-                           std::unique_ptr<HostPinger> pinger = {})
+    explicit WindowHarness(PlayIntervals intervals = {},
+        std::optional<QString> baseUrl = std::nullopt, std::unique_ptr<HostPinger> pinger = {},
+        std::optional<std::chrono::milliseconds> newGameInterval = std::nullopt)
     {
         lobby.setRouteBody(QStringLiteral("ip.php"), "127.0.0.1");
         lobby.setRouteBody(QStringLiteral("version.php"), "SkarnelNet v.1.3");
@@ -101,6 +102,7 @@ struct WindowHarness
         options.lobbyBaseUrl = baseUrl.value_or(lobby.baseUrl());
         options.playIntervals = intervals;
         options.pinger = std::move(pinger);
+        options.newGameInterval = newGameInterval;
         options.lobbyTimeouts = LobbyTimeouts { std::chrono::milliseconds(5000),
                                                 std::chrono::milliseconds(5000) };
         auto recording = std::make_unique<RecordingDialogs>();
