@@ -42,6 +42,7 @@ MainWindow::MainWindow(Options options)
     if (!m_dialogs)
         m_dialogs = std::make_unique<WidgetDialogs>(this);
     buildLayout();
+    describeControls();
     m_watch = new NewGameWatch(
         *m_games, options.newGameInterval.value_or(NewGameWatch::DefaultInterval), this);
     wireFlows();
@@ -182,7 +183,7 @@ void MainWindow::updateBusyState()
     QString text = parts.join(QStringLiteral("; "));
     if (m_ignoredPressWhile && !text.isEmpty())
         text += QStringLiteral(" (already running)");
-    m_statusLine->setText(text);
+    setStatusText(text);
 }
 
 bool MainWindow::ignorePressWhile(std::function<bool()> busy)

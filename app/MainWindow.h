@@ -90,6 +90,8 @@ protected:
 
 private:
     void buildLayout();
+    void describeControls();
+    void setStatusText(const QString &text);
     void placeAnchored(QSize client);
     void wireFlows();
     template<typename Handler>
