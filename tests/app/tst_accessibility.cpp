@@ -100,10 +100,21 @@ void TestAccessibility::controlsAreNamedAndDescribed()
     QFETCH(QString, control);
     QFETCH(QString, name);
     WindowHarness harness;
+    QVERIFY(harness.show());
     QWidget *widget = harness.window->findChild<QWidget *>(control);
     QVERIFY(widget);
-    QCOMPARE(accessibleText(widget, QAccessible::Name), name);
-    QVERIFY(!accessibleText(widget, QAccessible::Description).isEmpty());
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(widget);
+    QVERIFY(accessible);
+    // Linux readers name a combo box by its label, its own name being its text.
+    QStringList names { accessible->text(QAccessible::Name) };
+    for (const auto &[label, relation] : accessible->relations(QAccessible::Label))
+        names << label->text(QAccessible::Name);
+    QVERIFY2(names.contains(name), qPrintable(names.join(" | ")));
+    QVERIFY(!accessible->text(QAccessible::Description).isEmpty());
+    // Fields beside a label are labelled by it (the filter has only its placeholder).
+    if ((qobject_cast<QLineEdit *>(widget) || qobject_cast<QComboBox *>(widget))
+        && control != QLatin1String(ObjectNames::FilterEdit))
+        QVERIFY2(names.size() > 1, "no label relation");
 }
 
 // Nothing the keyboard can reach is left without a name, also what is added later.
