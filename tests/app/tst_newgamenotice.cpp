@@ -134,6 +134,14 @@ void TestNewGameNotice::newGamesAreAnnounced()
 
     auto *box = harness.control<QCheckBox>(ObjectNames::NewGamesBox);
     QCOMPARE(box->text(), QStringLiteral("Tell me about new games"));
+    // In the list's title row, at its right end, also after a resize.
+    const auto *grid = harness.control<GameGrid>(ObjectNames::GameGrid);
+    for (const QSize size : { QSize(883, 597), QSize(1100, 700) }) {
+        harness.window->resize(size);
+        const QRect placed(box->mapTo(harness.window.get(), QPoint(0, 0)), box->size());
+        QVERIFY(placed.bottom() < grid->geometry().top());
+        QCOMPARE(placed.right(), grid->geometry().right() - 1);
+    }
     QTest::mouseClick(box, Qt::LeftButton);
     QVERIFY(box->isChecked());
     QTRY_VERIFY(listReads() >= 3);
@@ -165,7 +173,6 @@ void TestNewGameNotice::newGamesAreAnnounced()
     QTRY_COMPARE(harness.control<QLineEdit>(ObjectNames::GameIdEdit)->text(), QStringLiteral("3"));
     QCOMPARE(harness.control<QLineEdit>(ObjectNames::JoinAddressEdit)->text(),
         QStringLiteral("127.0.0.3"));
-    const auto *grid = harness.control<GameGrid>(ObjectNames::GameGrid);
     QCOMPARE(harness.window->shownGames().game(grid->currentGameRow()).description,
         QStringLiteral("Match me"));
 
