@@ -30,9 +30,8 @@
 #include <QToolButton>
 
 MainWindow::MainWindow(Options options)
-    : m_lobbyBaseUrl(options.lobbyBaseUrl.isEmpty()
-            ? LobbyConfig::baseUrl(m_settings.readLobbyBaseUrl())
-            : options.lobbyBaseUrl)
+    : m_lobbyBaseUrl(options.lobbyBaseUrl.isEmpty() ? LobbyConfig::baseUrl(m_settings.readLobbyBaseUrl())
+                                                    : options.lobbyBaseUrl)
     , m_lobby(new LobbyClient(options.lobbyTimeouts, this))
     , m_intervals(options.playIntervals)
     , m_dialogs(std::move(options.dialogs))
@@ -46,6 +45,8 @@ MainWindow::MainWindow(Options options)
     m_watch = new NewGameWatch(
         *m_games, options.newGameInterval.value_or(NewGameWatch::DefaultInterval), this);
     wireFlows();
+    if (m_notifier)
+        connect(m_notifier.get(), &DesktopNotifier::activated, this, &MainWindow::showAnnouncedGame);
     restoreListView();
 }
 
@@ -269,13 +270,10 @@ void MainWindow::announceNewGame(const GameRow &game)
     // The player looking at the window sees the game in the list.
     if (isVisible() && !isMinimized() && isActiveWindow())
         return;
+    // Made at the first notice: a program that never announces never opens the bus.
     if (!m_notifier) {
         m_notifier = makeDesktopNotifier(this);
-    }
-    if (!m_notifierWired) {
-        m_notifierWired = true;
-        connect(
-            m_notifier.get(), &DesktopNotifier::activated, this, &MainWindow::showAnnouncedGame);
+        connect(m_notifier.get(), &DesktopNotifier::activated, this, &MainWindow::showAnnouncedGame);
     }
     m_notifier->notify(
         QStringLiteral("New game: ") + game.description, game.address, NewGameWatch::keyOf(game));

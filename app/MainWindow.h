@@ -135,7 +135,6 @@ private:
     std::unique_ptr<HostPinger> m_pinger;
     std::unique_ptr<DesktopNotifier> m_notifier;
     NewGameWatch *m_watch = nullptr;
-    bool m_notifierWired = false;
     GameListRefresh *m_refresh = nullptr;
     HostSession *m_host = nullptr;
     JoinSession *m_join = nullptr;
