@@ -55,7 +55,7 @@ const QByteArray FirstList = "127.0.0.1 1 2 0 Evening<BR>127.0.0.2 2 1 0 Other<B
 // but has a password, which the filter hides.
 const QByteArray SecondList = "127.0.0.1 1 3 0 Evening<BR>127.0.0.2 2 1 0 Other<BR>"
                               "127.0.0.3 3 1 0 Match me<BR>127.0.0.4 4 1 1 Locked<BR>"
-                              "x&y 5 1 0 <b>Plain</b><BR>";
+                              "x&y 5 1 0 <b>Plain</b>\r\nline<BR>";
 const QByteArray ThirdList = SecondList + "127.0.0.6 6 1 0 Seen in the window<BR>";
 
 } // namespace
@@ -157,8 +157,9 @@ void TestNewGameNotice::newGamesAreAnnounced()
     QCOMPARE(match.summary, QStringLiteral("New game: Match me"));
     QCOMPARE(match.body, QStringLiteral("127.0.0.3"));
     QVERIFY(match.actions.contains("default"));
-    // The service reads the body as markup: the address stays text.
-    QCOMPARE(m_service.notices.at(1).summary, QStringLiteral("New game: <b>Plain</b>"));
+    // The summary is one line of plain text; the service reads the body as
+    // markup, so the address is escaped to stay text.
+    QCOMPARE(m_service.notices.at(1).summary, QStringLiteral("New game: <b>Plain</b>  line"));
     QCOMPARE(m_service.notices.at(1).body, QStringLiteral("x&amp;y"));
     // Only new hosts were pinged after the first list.
     QCOMPARE(pinged.count("127.0.0.1"), 1);
