@@ -43,7 +43,9 @@ expected_listen="$LISTEN"
 PORT=0
 command_line="$(printf '%s\n' "$exec_start" \
     | sed -e "s|^/usr/bin/skarnel-lobby|\"\$lobby\"|" -e "s|/var/lib/skarnel-lobby/|$scratch/|g")"
-eval "$command_line" >"$scratch/out" 2>"$scratch/err" &
+# exec: the job is the lobby itself, so that the clean-up ends it and no
+# shell is left in between to be killed in its place.
+eval "exec $command_line" >"$scratch/out" 2>"$scratch/err" &
 lobby_pid=$!
 for _ in $(seq 100); do
     grep -q "^listening on " "$scratch/out" && break
