@@ -16,3 +16,9 @@ target_include_directories(tst_singleinstance PRIVATE ${SKARNEL_APP_DIR})
 target_compile_definitions(tst_singleinstance PRIVATE
     INSTANCE_PROBE_PATH="$<TARGET_FILE:instance_probe>")
 add_dependencies(tst_singleinstance instance_probe)
+
+# The link a later start hands over, both ends in one process.
+skarnel_add_test(NAME tst_singleinstancelink
+    SOURCES tst_singleinstancelink.cpp ${SKARNEL_SINGLEINSTANCE_SOURCES}
+    LIBS Qt6::Network)
+target_include_directories(tst_singleinstancelink PRIVATE ${SKARNEL_APP_DIR})

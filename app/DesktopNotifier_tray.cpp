@@ -1,0 +1,9 @@
+#include "DesktopNotifier.h"
+#include "TrayNotifier.h"
+
+#include <QWidget>
+
+std::unique_ptr<DesktopNotifier> makeDesktopNotifier(QWidget *window)
+{
+    return std::make_unique<TrayNotifier>(window->windowIcon());
+}
