@@ -12,6 +12,7 @@
 #include "LobbyConfig.h"
 #include "LobbyEndpoints.h"
 #include "LocalAddress.h"
+#include "UserTexts.h"
 #include "Version.h"
 
 #include <algorithm>
@@ -33,7 +34,7 @@
 MainWindow::MainWindow(Options options)
     : m_lobbyBaseUrl(options.lobbyBaseUrl.isEmpty() ? LobbyConfig::baseUrl(m_settings.readLobbyBaseUrl())
                                                     : options.lobbyBaseUrl)
-    , m_lobby(new LobbyClient(options.lobbyTimeouts, this))
+    , m_lobby(options.lobbyTimeouts)
     , m_intervals(options.playIntervals)
     , m_dialogs(std::move(options.dialogs))
     , m_pinger(std::move(options.pinger))
@@ -51,13 +52,7 @@ MainWindow::MainWindow(Options options)
     restoreListView();
 }
 
-MainWindow::~MainWindow()
-{
-    // The flows use the lobby client, so they go first.
-    delete m_refresh;
-    delete m_host;
-    delete m_join;
-}
+MainWindow::~MainWindow() = default;
 
 template<typename Handler>
 void MainWindow::guarded(Handler &&handler)
@@ -67,9 +62,9 @@ void MainWindow::guarded(Handler &&handler)
 
 void MainWindow::wireFlows()
 {
-    m_refresh = new GameListRefresh(*m_lobby, m_lobbyBaseUrl, *m_gameList, std::move(m_pinger), this);
-    m_host = new HostSession(*m_lobby, m_lobbyBaseUrl, m_intervals, this);
-    m_join = new JoinSession(*m_lobby, m_lobbyBaseUrl, this);
+    m_refresh = std::make_unique<GameListRefresh>(m_lobby, m_lobbyBaseUrl, *m_gameList, std::move(m_pinger));
+    m_host = std::make_unique<HostSession>(m_lobby, m_lobbyBaseUrl, m_intervals);
+    m_join = std::make_unique<JoinSession>(m_lobby, m_lobbyBaseUrl);
 
     connect(m_refreshButton, &QPushButton::clicked, this, [this] { guarded([this] { refreshGameList(); }); });
     connect(m_hostButton, &QPushButton::clicked, this, [this] { guarded([this] { hostGame(); }); });
@@ -104,35 +99,33 @@ void MainWindow::wireFlows()
     new QShortcut(QKeySequence(Qt::Key_Escape), m_filterEdit, m_filterEdit, &QLineEdit::clear,
                   Qt::WidgetShortcut);
 
-    connect(m_refresh, &GameListRefresh::listRead, this, &MainWindow::listRead);
+    connect(m_refresh.get(), &GameListRefresh::listRead, this, &MainWindow::listRead);
     // A link's game waits for the next list; a list that cannot be had drops
     // it, with the join fields filled for a Join by hand.
-    connect(m_refresh, &GameListRefresh::failed, this, [this] { m_linkWaitingForList.reset(); });
-    connect(m_refresh, &GameListRefresh::failed, this, &MainWindow::showFailure);
-    connect(m_host, &HostSession::notice, this, &MainWindow::showNotice);
-    connect(m_host, &HostSession::failed, this, &MainWindow::showFailure);
-    connect(m_join, &JoinSession::notice, this, &MainWindow::showNotice);
-    connect(m_join, &JoinSession::failed, this, &MainWindow::showFailure);
-    connect(m_host, &HostSession::listRefreshWanted, m_refresh, &GameListRefresh::startOrFollow);
-    connect(m_join, &JoinSession::listRefreshWanted, m_refresh, &GameListRefresh::startOrFollow);
-    connect(m_host, &HostSession::closeReady, this, [this] {
+    connect(m_refresh.get(), &GameListRefresh::error, this, [this] { m_linkWaitingForList.reset(); });
+    connect(m_refresh.get(), &GameListRefresh::error, this, &MainWindow::showFlowError);
+    connect(m_host.get(), &HostSession::error, this, &MainWindow::showFlowError);
+    connect(m_join.get(), &JoinSession::error, this, &MainWindow::showFlowError);
+    connect(m_host.get(), &HostSession::listRefreshWanted, m_refresh.get(), &GameListRefresh::startOrFollow);
+    connect(m_join.get(), &JoinSession::listRefreshWanted, m_refresh.get(), &GameListRefresh::startOrFollow);
+    connect(m_host.get(), &HostSession::closeReady, this, [this] {
         m_closeApproved = true;
         close();
     });
 
     // Each flow's request is stamped when it is asked for.
-    connect(m_refresh, &GameListRefresh::stateChanged, this, [this](GameListRefresh::State state) {
+    connect(m_refresh.get(), &GameListRefresh::stateChanged, this, [this](GameListRefresh::State state) {
         if (state == GameListRefresh::State::Requesting)
             m_refreshAskedAt = ++m_lobbyAsks;
         updateBusyState();
     });
-    connect(m_refresh, &GameListRefresh::pingProgress, this, &MainWindow::updateBusyState);
-    connect(m_host, &HostSession::stateChanged, this, [this](HostSession::State state) {
+    connect(m_refresh.get(), &GameListRefresh::pingProgress, this, &MainWindow::updateBusyState);
+    connect(m_host.get(), &HostSession::stateChanged, this, [this](HostSession::State state) {
         if (state == HostSession::State::Registering || state == HostSession::State::Withdrawing)
             m_hostAskedAt = ++m_lobbyAsks;
         updateBusyState();
     });
-    connect(m_join, &JoinSession::stateChanged, this, [this](JoinSession::State state) {
+    connect(m_join.get(), &JoinSession::stateChanged, this, [this](JoinSession::State state) {
         if (state == JoinSession::State::Checking || state == JoinSession::State::Reporting)
             m_joinAskedAt = ++m_lobbyAsks;
         updateBusyState();
@@ -217,14 +210,14 @@ void MainWindow::showWindow()
         endShowSequence();
         return;
     }
-    m_lobby->get(LobbyEndpoints::publicAddress(m_lobbyBaseUrl), this,
+    m_lobby.get(LobbyEndpoints::publicAddress(m_lobbyBaseUrl), this,
                  [this](const LobbyResult &result) { publicAddressReceived(result); });
 }
 
 void MainWindow::publicAddressReceived(const LobbyResult &result)
 {
     if (!result.succeeded()) {
-        showFailure(*result.failure);
+        showFailure(UserTexts::lobbyFailure(*result.failure));
         endShowSequence();
         return;
     }
@@ -232,20 +225,20 @@ void MainWindow::publicAddressReceived(const LobbyResult &result)
     m_hostAddressCombo->addItem(publicAddress);
     m_hostAddressCombo->setEditText(publicAddress);
     m_hostAddressCombo->addItem(localAddress());
-    m_lobby->get(LobbyEndpoints::version(m_lobbyBaseUrl), this,
+    m_lobby.get(LobbyEndpoints::version(m_lobbyBaseUrl), this,
                  [this](const LobbyResult &reply) { versionReceived(reply); });
 }
 
 void MainWindow::versionReceived(const LobbyResult &result)
 {
     if (!result.succeeded()) {
-        showFailure(*result.failure);
+        showFailure(UserTexts::lobbyFailure(*result.failure));
         endShowSequence();
         return;
     }
     if (LobbyReply::text(result.body) != windowTitle())
-        showNotice(QStringLiteral("New version available at ") + LobbyConfig::projectPageAddress(m_lobbyBaseUrl));
-    m_lobby->closeConnection();
+        showNotice(UserTexts::newVersionAvailable(LobbyConfig::projectPageAddress(m_lobbyBaseUrl)));
+    m_lobby.closeConnection();
     endShowSequence();
 }
 
@@ -449,7 +442,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
     m_closing = true;
     m_watch->setOn(false);
     m_refresh->cancel();
-    m_lobby->cancel(m_join);
+    m_lobby.cancel(m_join.get());
     hide();
     m_host->withdrawForClose();
 }
@@ -623,8 +616,19 @@ void MainWindow::showFailure(const QString &message)
 
 void MainWindow::focusControl(QWidget *control)
 {
-    if (!control->isVisible() || !control->isEnabled())
-        throw Failure(QStringLiteral("Cannot focus a disabled or invisible window"));
+    if (!control->isVisible() || !control->isEnabled()) {
+        showFailure(UserTexts::cannotFocus());
+        return;
+    }
     activateWindow();
     control->setFocus(Qt::OtherFocusReason);
+}
+
+void MainWindow::showFlowError(const FlowError &error)
+{
+    const QString text = UserTexts::flowError(error);
+    if (UserTexts::boxFor(error) == UserTexts::Box::Notice)
+        showNotice(text);
+    else
+        showFailure(text);
 }

@@ -18,6 +18,7 @@
 class GameGrid;
 class GameListModel;
 class GameListSortFilterModel;
+struct FlowError;
 class GameListRefresh;
 class HostSession;
 class JoinSession;
@@ -124,20 +125,22 @@ private:
 
     void showNotice(const QString &text);
     void showFailure(const QString &message);
-    // Moves the keyboard focus; fails while the window or control cannot take it.
+    void showFlowError(const FlowError &error);
+    // Moves the keyboard focus; shows a failure while the window or control cannot take it.
     void focusControl(QWidget *control);
 
     SettingsStore m_settings;
     QString m_lobbyBaseUrl;
-    LobbyClient *m_lobby;
+    LobbyClient m_lobby;
     PlayIntervals m_intervals;
     std::unique_ptr<UserDialogs> m_dialogs;
     std::unique_ptr<HostPinger> m_pinger;
     std::unique_ptr<DesktopNotifier> m_notifier;
     NewGameWatch *m_watch = nullptr;
-    GameListRefresh *m_refresh = nullptr;
-    HostSession *m_host = nullptr;
-    JoinSession *m_join = nullptr;
+    // Declared after the lobby client they use, so they are destroyed before it.
+    std::unique_ptr<GameListRefresh> m_refresh;
+    std::unique_ptr<HostSession> m_host;
+    std::unique_ptr<JoinSession> m_join;
     bool m_showSequenceRunning = false;
     bool m_shown = false;
     bool m_activationPending = false;

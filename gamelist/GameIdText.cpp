@@ -83,9 +83,4 @@ std::optional<qint32> parse(QStringView text, bool *ok)
     return value;
 }
 
-QString invalidMessage(QStringView text)
-{
-    return QStringLiteral("'%1' is not a valid integer value for field 'Game_ID'").arg(text);
-}
-
 } // namespace GameIdText

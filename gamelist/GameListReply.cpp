@@ -68,7 +68,7 @@ ParsedGameList parse(QStringView reply)
         row.gameId = GameIdText::parse(idText, &ok);
         if (!ok) {
             parsed.rows.push_back(std::move(row));
-            parsed.error = GameIdText::invalidMessage(idText);
+            parsed.badGameId = idText.toString();
             return parsed;
         }
         cutAfterSpace();

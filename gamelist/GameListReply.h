@@ -15,10 +15,10 @@
 struct ParsedGameList
 {
     std::vector<GameRow> rows;
-    // Set when a record's game id is no integer. Reading stops there: rows
-    // holds the records before it and, last, the failed record with only its
-    // address, as the list has always shown it.
-    std::optional<QString> error;
+    // The game id as sent, when a record's id is no integer. Reading stops
+    // there: rows holds the records before it and, last, the failed record
+    // with only its address, as the list has always shown it.
+    std::optional<QString> badGameId;
     // The reply held more records than MaxRows; the ones after it were dropped.
     bool rowsDropped = false;
 };

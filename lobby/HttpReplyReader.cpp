@@ -20,7 +20,7 @@ int statusCodeOf(const QByteArray &statusLine)
 
 } // namespace
 
-std::optional<QString> HttpReplyReader::failure() const
+std::optional<LobbyFailure> HttpReplyReader::failure() const
 {
     if (m_state != State::Failed)
         return std::nullopt;
@@ -38,17 +38,17 @@ bool HttpReplyReader::refused() const
     return !isSuccess(m_status) || m_hasLocation;
 }
 
-void HttpReplyReader::fail(const QString &message)
+void HttpReplyReader::fail(LobbyFailure::Kind kind, QString detail)
 {
     m_state = State::Failed;
-    m_failure = message;
+    m_failure = LobbyFailure { kind, 0, std::move(detail) };
     m_body.clear();
 }
 
 void HttpReplyReader::finish()
 {
     if (refused())
-        fail(QString::fromLatin1(m_statusLine));
+        fail(LobbyFailure::Kind::Refused, QString::fromLatin1(m_statusLine));
     else
         m_state = State::Done;
 }
@@ -59,7 +59,7 @@ std::optional<QByteArray> HttpReplyReader::takeLine()
     if (end < 0) {
         // A carriage return may still come before the line feed.
         if (m_pending.size() > MaxLineLength + 1)
-            fail(QStringLiteral("Max line length exceeded."));
+            fail(LobbyFailure::Kind::LineTooLong);
         return std::nullopt;
     }
     QByteArray line = m_pending.left(end);
@@ -67,7 +67,7 @@ std::optional<QByteArray> HttpReplyReader::takeLine()
     if (line.endsWith('\r'))
         line.chop(1);
     if (line.size() > MaxLineLength) {
-        fail(QStringLiteral("Max line length exceeded."));
+        fail(LobbyFailure::Kind::LineTooLong);
         return std::nullopt;
     }
     return line;
@@ -83,14 +83,12 @@ std::optional<QByteArray> HttpReplyReader::takeHeaderLine()
     m_headerBytes += line->size();
     if (++m_headerLines > MaxHeaderLines) {
         m_cookies.clear();
-        fail(QStringLiteral("The lobby's reply has too many header lines (over %1).")
-                 .arg(MaxHeaderLines));
+        fail(LobbyFailure::Kind::TooManyHeaderLines);
         return std::nullopt;
     }
     if (m_headerBytes > MaxHeaderBytes) {
         m_cookies.clear();
-        fail(QStringLiteral("The lobby's reply headers are too large (over %1 KiB).")
-                 .arg(MaxHeaderBytes / 1024));
+        fail(LobbyFailure::Kind::HeadersTooLarge);
         return std::nullopt;
     }
     return line;
@@ -123,7 +121,7 @@ void HttpReplyReader::closed()
         return;
     if (m_state == State::StatusLine) {
         if (m_pending.isEmpty()) {
-            fail(QStringLiteral("Connection Closed Gracefully."));
+            fail(LobbyFailure::Kind::ClosedEarly);
             return;
         }
         // A last line without its line feed still counts as a line.
@@ -186,7 +184,7 @@ void HttpReplyReader::headersEnded(bool cutOff)
         // An interim reply: the real one follows.
         m_state = State::StatusLine;
         if (cutOff)
-            fail(QStringLiteral("Connection Closed Gracefully."));
+            fail(LobbyFailure::Kind::ClosedEarly);
         return;
     }
     if (m_status == 204 || m_status == 304 || m_contentLength == 0)
@@ -200,7 +198,7 @@ void HttpReplyReader::headersEnded(bool cutOff)
     m_remaining = m_contentLength;
 
     if (cutOff && !refused() && m_framing == Framing::UntilClose) {
-        fail(QStringLiteral("Undefined situation"));
+        fail(LobbyFailure::Kind::Undefined);
         return;
     }
     m_state = State::Body;
@@ -220,8 +218,7 @@ bool HttpReplyReader::appendBody(QByteArrayView bytes)
         return true;
     }
     if (m_body.size() + bytes.size() > MaxBodyBytes) {
-        fail(QStringLiteral("The lobby's reply is too large (over %1 MiB).")
-                 .arg(MaxBodyBytes / (1024 * 1024)));
+        fail(LobbyFailure::Kind::ReplyTooLarge);
         return false;
     }
     m_body.append(bytes);

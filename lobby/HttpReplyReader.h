@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+#include "LobbyFailure.h"
+
 #include <optional>
 
 // Reads one HTTP reply as the lobby's players' client always has: the status
@@ -30,8 +32,8 @@ public:
     void closed();
 
     bool isFinished() const { return m_state == State::Done || m_state == State::Failed; }
-    // The message of a failed reply; nullopt while reading or on success.
-    std::optional<QString> failure() const;
+    // Why the reply failed; nullopt while reading or on success.
+    std::optional<LobbyFailure> failure() const;
     const QByteArray &body() const { return m_body; }
     // A finished, successful reply after which the connection may serve the
     // next request: the lobby asked for keep-alive and has not closed it.
@@ -75,7 +77,7 @@ private:
     void readChunks();
     bool appendBody(QByteArrayView bytes);
     void finish();
-    void fail(const QString &message);
+    void fail(LobbyFailure::Kind kind, QString detail = {});
     bool refused() const;
 
     State m_state = State::StatusLine;
@@ -96,5 +98,5 @@ private:
     qsizetype m_dropped = 0; // body bytes of a refused reply, read and dropped
     QByteArray m_body;
     QList<QByteArray> m_cookies;
-    QString m_failure;
+    LobbyFailure m_failure;
 };

@@ -38,34 +38,35 @@ struct EasyDeleter
 };
 using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
 
-// The lobby's failures keep the wording its players know from the Windows
-// client, so Linux errno values are shown under their Windows Sockets numbers.
-QString socketError(int number, const char *text)
+// The lobby's failures keep the numbers its players know from the Windows
+// client, so Linux errno values are reported under their Windows Sockets numbers.
+LobbyFailure socketFailure(int error)
 {
-    return QStringLiteral("Socket Error # %1\r\n%2").arg(number).arg(QString::fromUtf8(text));
-}
-
-QString socketErrorFromErrno(int error)
-{
+    const auto windows = [](int number) { return LobbyFailure{ LobbyFailure::Kind::Socket, number, {} }; };
     switch (error) {
     case ECONNREFUSED:
-        return socketError(10061, "Connection refused.");
+        return windows(10061);
     case ETIMEDOUT:
-        return socketError(10060, "Connection timed out.");
+        return windows(10060);
     case ECONNRESET:
     case EPIPE:
-        return socketError(10054, "Connection reset by peer.");
+        return windows(10054);
     case ENETUNREACH:
-        return socketError(10051, "Network is unreachable.");
+        return windows(10051);
     case EHOSTUNREACH:
-        return socketError(10065, "No route to host.");
+        return windows(10065);
     case ECONNABORTED:
-        return socketError(10053, "Software caused connection abort.");
+        return windows(10053);
     case ENETDOWN:
-        return socketError(10050, "Network is down.");
+        return windows(10050);
     default:
-        return socketError(error, std::strerror(error));
+        return LobbyFailure{ LobbyFailure::Kind::Socket, error, QString::fromUtf8(std::strerror(error)) };
     }
+}
+
+LobbyFailure failureOf(LobbyFailure::Kind kind)
+{
+    return LobbyFailure{ kind, 0, {} };
 }
 
 // Where one request goes, split as the lobby's client always split it.
@@ -203,7 +204,7 @@ struct LobbyClient::Impl
     void tryReceive();
     void armReadTimer();
     void completeReply();
-    void fail(const QString &message);
+    void fail(const LobbyFailure &failure);
     void finish(const LobbyResult &result);
     void stopExchange();
     void dropConnection();
@@ -269,10 +270,10 @@ void LobbyClient::Impl::init(
         &curlTimer, &QTimer::timeout, q, [this] { curlAction(CURL_SOCKET_TIMEOUT, 0); });
     readTimer.setSingleShot(true);
     QObject::connect(
-        &readTimer, &QTimer::timeout, q, [this] { fail(QStringLiteral("Read Timeout")); });
+        &readTimer, &QTimer::timeout, q, [this] { fail(failureOf(LobbyFailure::Kind::ReadTimeout)); });
     deadlineTimer.setSingleShot(true);
     QObject::connect(&deadlineTimer, &QTimer::timeout, q,
-        [this] { fail(QStringLiteral("The lobby took too long to answer.")); });
+        [this] { fail(failureOf(LobbyFailure::Kind::TooSlow)); });
 }
 
 LobbyClient &LobbyClient::Impl::lane()
@@ -391,7 +392,7 @@ void LobbyClient::Impl::start()
     reader = std::make_unique<HttpReplyReader>();
     deadlineTimer.start(timeouts.total);
     if (!target.valid) {
-        fail(QString::fromUtf8(curl_easy_strerror(CURLE_UNSUPPORTED_PROTOCOL)));
+        fail({ LobbyFailure::Kind::Transport, 0, QString::fromUtf8(curl_easy_strerror(CURLE_UNSUPPORTED_PROTOCOL)) });
         return;
     }
     if (reusable()) {
@@ -460,16 +461,14 @@ void LobbyClient::Impl::connectDone(CURLcode code)
     }
     long osError = 0;
     curl_easy_getinfo(easy.get(), CURLINFO_OS_ERRNO, &osError);
-    QString message;
     if (code == CURLE_COULDNT_RESOLVE_HOST)
-        message = socketError(11001, "Host not found.");
+        fail(LobbyFailure{ LobbyFailure::Kind::HostNotFound, 11001, {} });
     else if (code == CURLE_OPERATION_TIMEDOUT)
-        message = socketErrorFromErrno(ETIMEDOUT);
+        fail(socketFailure(ETIMEDOUT));
     else if (osError != 0)
-        message = socketErrorFromErrno(errnoOfSocketError(osError));
+        fail(socketFailure(errnoOfSocketError(osError)));
     else
-        message = QString::fromUtf8(curl_easy_strerror(code));
-    fail(message);
+        fail({ LobbyFailure::Kind::Transport, 0, QString::fromUtf8(curl_easy_strerror(code)) });
 }
 
 void LobbyClient::Impl::beginSending()
@@ -503,7 +502,7 @@ void LobbyClient::Impl::trySend()
             return;
         }
         if (code != CURLE_OK) {
-            fail(socketErrorFromErrno(ECONNRESET));
+            fail(socketFailure(ECONNRESET));
             return;
         }
         sent += qsizetype(n);
@@ -523,7 +522,7 @@ void LobbyClient::Impl::tryReceive()
         if (code == CURLE_AGAIN)
             return;
         if (code != CURLE_OK) {
-            fail(socketErrorFromErrno(ECONNRESET));
+            fail(socketFailure(ECONNRESET));
             return;
         }
         if (n == 0)
@@ -547,12 +546,10 @@ void LobbyClient::Impl::armReadTimer()
 void LobbyClient::Impl::completeReply()
 {
     if (!cookies->storeFromReply(reader->cookieHeaders(), target.url())) {
-        fail(QStringLiteral("The lobby set too many cookies (over %1, or over %2 KiB).")
-                 .arg(LobbyCookieJar::MaxCookiesPerLobby)
-                 .arg(LobbyCookieJar::MaxCookieBytesPerLobby / 1024));
+        fail(failureOf(LobbyFailure::Kind::TooManyCookies));
         return;
     }
-    if (const std::optional<QString> failure = reader->failure()) {
+    if (const std::optional<LobbyFailure> failure = reader->failure()) {
         fail(*failure);
         return;
     }
@@ -564,11 +561,11 @@ void LobbyClient::Impl::completeReply()
     finish(result);
 }
 
-void LobbyClient::Impl::fail(const QString &message)
+void LobbyClient::Impl::fail(const LobbyFailure &failure)
 {
     stopExchange();
     dropConnection();
-    finish(LobbyResult{ QByteArray(), message });
+    finish(LobbyResult{ QByteArray(), failure });
 }
 
 void LobbyClient::Impl::finish(const LobbyResult &result)

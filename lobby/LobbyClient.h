@@ -1,6 +1,7 @@
 #pragma once
 
 #include "HttpReplyReader.h"
+#include "LobbyFailure.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -23,11 +24,11 @@ struct LobbyTimeouts
     std::chrono::milliseconds total { 30000 };
 };
 
-// What one request brought: the reply body, or the failure text the user sees.
+// What one request brought: the reply body, or why it failed.
 struct LobbyResult
 {
     QByteArray body;
-    std::optional<QString> failure;
+    std::optional<LobbyFailure> failure;
 
     bool succeeded() const { return !failure.has_value(); }
 };
@@ -57,7 +58,7 @@ struct LobbyResult
 //     |        libcurl CONNECT_ONLY on the multi handle: look-up, connect,
 //     |        TLS; its sockets on notifiers, its timer a QTimer; bounded
 //     |        by the connect time-out
-//     |          fails --> fail(): connection dropped, handler gets the text
+//     |          fails --> fail(): connection dropped, handler gets the failure
 //     v          done                                  |
 //   exchange   <-----------------------------------------+
 //     send     request bytes by curl_easy_send() on our own write notifier

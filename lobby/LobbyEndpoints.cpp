@@ -104,11 +104,6 @@ std::optional<Registration> usableRegistration(const QString &reply)
     return registration;
 }
 
-QString unreadableReplyText(const QString &reply)
-{
-    return QStringLiteral("The lobby's reply cannot be read: \"%1\"").arg(reply);
-}
-
 QString refusalText(const QString &reply)
 {
     const qsizetype at = reply.indexOf(NotOk);

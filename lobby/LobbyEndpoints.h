@@ -46,9 +46,6 @@ Registration registration(const QString &reply);
 // positive whole number. nullopt for anything else: no game may start then.
 std::optional<Registration> usableRegistration(const QString &reply);
 
-// The error shown for a reply that is neither a refusal nor usable.
-QString unreadableReplyText(const QString &reply);
-
 // The text shown for a refused check_game.php: everything after the first
 // "NOT_OK", unchanged (empty when nothing follows).
 QString refusalText(const QString &reply);

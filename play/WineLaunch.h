@@ -14,12 +14,6 @@
 // or needs Wine for them (WineLaunch_posix.cpp).
 bool startsWindowsProgramsNatively() noexcept;
 
-// Shown instead of hosting or joining when the game needs Wine and none is found.
-inline constexpr char WineNeededNotice[]
-    = "This game is a Windows program: Wine is needed to start it.\n"
-      "Install Wine (sudo apt install wine), or set WineCommand in "
-      "~/.config/SkarnelNet/SkarnelNet.ini to the Wine program to use.";
-
 // A Windows program's name ends in ".exe" (any case), or its file starts
 // with the "MZ" mark. A file that cannot be read is judged by its name.
 bool isWindowsProgram(const QString &path);

@@ -78,14 +78,14 @@ void GameListRefresh::listReceived(const LobbyResult &result)
     if (!result.succeeded()) {
         // The rows and their order stay as they were.
         end();
-        emit failed(*result.failure);
+        emit error(FlowError::of(*result.failure));
         return;
     }
     // The rows are shown with empty pings; the echoes fill them in later. A
     // bad Game_ID ends the reading: the rows read so far stay, the failed
     // record last, and they are pinged all the same.
     ParsedGameList parsed = GameListReply::parse(result.body);
-    const std::optional<QString> failure = std::move(parsed.error);
+    const std::optional<QString> badGameId = std::move(parsed.badGameId);
     m_rowsDropped = parsed.rowsDropped;
     // Hosts measured in the list before keep their result when only new ones are pinged.
     QHash<QString, PingResult> known;
@@ -107,9 +107,9 @@ void GameListRefresh::listReceived(const LobbyResult &result)
         m_rowOfHost.push_back(int(row));
     }
     m_model.setRows(std::move(parsed.rows));
-    if (!failure)
+    if (!badGameId)
         m_lobby.closeConnection();
-    emit listRead(!failure);
+    emit listRead(!badGameId);
 
     m_answered = 0;
     m_arrived.clear();
@@ -118,8 +118,8 @@ void GameListRefresh::listReceived(const LobbyResult &result)
         emit pingProgress(0, pingsTotal());
         m_pinger->start(m_hosts);
     }
-    if (failure)
-        emit failed(*failure);
+    if (badGameId)
+        emit error(FlowError::of(FlowError::Kind::BadGameId, *badGameId));
     if (m_hosts.isEmpty())
         end();
 }

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "FlowError.h"
 #include "PingResult.h"
 
 class GameListModel;
@@ -70,8 +71,8 @@ signals:
     // The lobby's list is in the model. Not complete when a record with a bad
     // game id ended the reading: the rows before it and that record are shown.
     void listRead(bool complete);
-    // The refresh failed; the message is for the error box.
-    void failed(const QString &message);
+    // The list request failed, or a record of the list could not be read.
+    void error(const FlowError &error);
     // Back to Idle, whatever the outcome.
     void finished();
 

@@ -28,7 +28,7 @@ void HostSession::host(const HostSettings &settings)
         return;
     // A Windows game with no Wine to start it is never offered to the lobby.
     if (wineNeeded(settings.gamePath, settings.wineCommand)) {
-        emit notice(QString::fromUtf8(WineNeededNotice));
+        emit error(FlowError::of(FlowError::Kind::WineNeeded));
         return;
     }
     m_settings = settings;
@@ -71,25 +71,25 @@ void HostSession::registered(const LobbyResult &result)
     }
     if (!result.succeeded()) {
         setState(State::Idle);
-        emit failed(*result.failure);
+        emit error(FlowError::of(*result.failure));
         return;
     }
     const QString reply = LobbyReply::text(result.body);
     if (LobbyReply::isRefusal(reply)) {
         m_registration.reset();
         // The lobby's text without the line breaks it may start with: the
-        // notice already puts it on a line of its own.
+        // notice puts it on a line of its own.
         qsizetype start = 0;
         while (start < reply.size() && (reply.at(start) == u'\r' || reply.at(start) == u'\n'))
             ++start;
-        emit notice(QStringLiteral("Error in creating game!\n\r") + reply.mid(start));
+        emit error(FlowError::of(FlowError::Kind::HostRefused, reply.mid(start)));
         lobbyAnswered();
         return;
     }
     m_registration = LobbyReply::usableRegistration(reply);
     if (!m_registration) {
         setState(State::Idle);
-        emit failed(LobbyReply::unreadableReplyText(reply));
+        emit error(FlowError::of(FlowError::Kind::UnreadableReply, reply));
         return;
     }
     startKeepAlive();
@@ -107,7 +107,7 @@ void HostSession::launchFailed()
     // The keep-alive ends here, even if the lobby cannot hear of it.
     stopKeepAlive();
     setState(State::Withdrawing);
-    emit notice(QStringLiteral("Check path!"));
+    emit error(FlowError::of(FlowError::Kind::GameNotStarted));
     const LobbyReply::Registration held = *m_registration;
     m_lobby.get(LobbyEndpoints::removeHost(m_baseUrl, held.gameId, held.token), this,
                 [this](const LobbyResult &result) {
@@ -120,7 +120,7 @@ void HostSession::launchFailed()
                     if (!result.succeeded()) {
                         // Still registered: the close sequence withdraws it again.
                         setState(State::Idle);
-                        emit failed(*result.failure);
+                        emit error(FlowError::of(*result.failure));
                         return;
                     }
                     m_registration.reset();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FlowError.h"
 #include "GameWatch.h"
 #include "LobbyEndpoints.h"
 #include "PlayIntervals.h"
@@ -64,10 +65,8 @@ public:
 
 signals:
     void stateChanged(HostSession::State state);
-    // For the notice box: a refusal or "Check path!".
-    void notice(const QString &text);
-    // For the error box: a failed request or an unreadable reply.
-    void failed(const QString &message);
+    // A refusal, a game that cannot start, a failed request or an unreadable reply.
+    void error(const FlowError &error);
     // The lobby has answered; the list should show it.
     void listRefreshWanted();
     void closeReady();

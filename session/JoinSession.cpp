@@ -25,7 +25,7 @@ void JoinSession::join(const JoinSettings &settings)
         return;
     // Nothing is asked of the lobby for a game that cannot be started.
     if (wineNeeded(settings.gamePath, settings.wineCommand)) {
-        emit notice(QString::fromUtf8(WineNeededNotice));
+        emit error(FlowError::of(FlowError::Kind::WineNeeded));
         return;
     }
     m_settings = settings;
@@ -38,18 +38,18 @@ void JoinSession::checked(const LobbyResult &result)
 {
     if (!result.succeeded()) {
         settle();
-        emit failed(*result.failure);
+        emit error(FlowError::of(*result.failure));
         return;
     }
     const QString reply = LobbyReply::text(result.body);
     if (LobbyReply::isRefusal(reply)) {
-        emit notice(LobbyReply::refusalText(reply));
+        emit error(FlowError::of(FlowError::Kind::JoinRefused, LobbyReply::refusalText(reply)));
         lobbyAnswered();
         return;
     }
     if (reply.isEmpty()) {
         settle();
-        emit failed(LobbyReply::unreadableReplyText(reply));
+        emit error(FlowError::of(FlowError::Kind::UnreadableReply, reply));
         return;
     }
     const QString gameId = m_settings.gameId;
@@ -61,11 +61,11 @@ void JoinSession::checked(const LobbyResult &result)
         return;
     }
     setState(State::Reporting);
-    emit notice(QStringLiteral("Check path!"));
+    emit error(FlowError::of(FlowError::Kind::GameNotStarted));
     m_lobby.get(LobbyEndpoints::stopPlaying(m_baseUrl, gameId), this, [this](const LobbyResult &stopped) {
         if (!stopped.succeeded()) {
             settle();
-            emit failed(*stopped.failure);
+            emit error(FlowError::of(*stopped.failure));
             return;
         }
         lobbyAnswered();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FlowError.h"
 #include "GameWatch.h"
 
 #include <QObject>
@@ -50,8 +51,8 @@ public:
 
 signals:
     void stateChanged(JoinSession::State state);
-    void notice(const QString &text);
-    void failed(const QString &message);
+    // A refusal, a game that cannot start, a failed request or an unreadable reply.
+    void error(const FlowError &error);
     void listRefreshWanted();
 
 private:

@@ -102,6 +102,7 @@ private slots:
     void missingInput();
     void hostWhileJoinedWatchesBothGames();
     void gameOutlivesTheWindow();
+    void windowGoesWithRequestsOnTheWire();
 };
 
 void TestHostJoin::hostAccepted_data()
@@ -405,6 +406,27 @@ void TestHostJoin::gameOutlivesTheWindow()
     // Once it ends by itself it is still collected, with no window to watch it.
     game.stop();
     QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(QStringLiteral("/proc/%1").arg(pid)), EventTimeoutMs);
+}
+
+// The flows drop their requests as the window goes; the lobby client they
+// use must still be there when they do.
+void TestHostJoin::windowGoesWithRequestsOnTheWire()
+{
+    WindowHarness h(FastIntervals);
+    openWindow(h);
+    ScriptedReply stalled;
+    stalled.stall = true;
+    h.lobby.setRoute(QStringLiteral("send_list.php"), stalled);
+    h.lobby.setRoute(QStringLiteral("add_game.php"), stalled);
+    QTest::mouseClick(h.control<QAbstractButton>(ObjectNames::RefreshButton), Qt::LeftButton);
+    QTest::mouseClick(h.control<QAbstractButton>(ObjectNames::HostButton), Qt::LeftButton);
+    QTRY_VERIFY(h.window->gameListRefresh().isRunning() && h.window->hostSession().isBusy());
+    // The registration waits behind the list request, which the lobby holds.
+    QTRY_COMPARE(h.lobby.endpoints(), QStringList({ "send_list.php" }));
+
+    h.window.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents(); // whatever the client left queued runs, and finds nothing
 }
 
 QTEST_MAIN(TestHostJoin)

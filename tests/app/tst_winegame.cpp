@@ -156,7 +156,10 @@ void TestWineGame::withoutWine()
 
     h.click(qPrintable(button));
 
-    QCOMPARE(h.dialogs->notices, QStringList(QString::fromUtf8(WineNeededNotice)));
+    QCOMPARE(h.dialogs->notices,
+             QStringList(QStringLiteral("This game is a Windows program: Wine is needed to start it.\n"
+                                        "Install Wine (sudo apt install wine), or set WineCommand in "
+                                        "~/.config/SkarnelNet/SkarnelNet.ini to the Wine program to use.")));
     QCOMPARE(h.lobby.targets(), QStringList());
     QVERIFY(!h.window->hostSession().registration());
     QVERIFY(!h.window->joinSession().joinedGameId());

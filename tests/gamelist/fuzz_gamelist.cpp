@@ -29,9 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const qsizetype marks = QString::fromUtf8(reply).count(QStringLiteral("<BR>"));
     check(qsizetype(parsed.rows.size()) <= marks);
     check(parsed.rows.size() <= GameListReply::MaxRows);
-    check(!parsed.rowsDropped || (parsed.rows.size() == GameListReply::MaxRows && !parsed.error));
-    if (parsed.error) {
-        check(parsed.error->endsWith(QLatin1String("is not a valid integer value for field 'Game_ID'")));
+    check(!parsed.rowsDropped || (parsed.rows.size() == GameListReply::MaxRows && !parsed.badGameId));
+    if (parsed.badGameId) {
         check(!parsed.rows.empty());
         const GameRow &failed = parsed.rows.back();
         check(!failed.gameId && failed.players.isEmpty() && failed.description.isEmpty());

@@ -92,7 +92,7 @@ void tst_GameListReply::records()
     QFETCH(QStringList, rows);
 
     const ParsedGameList parsed = GameListReply::parse(reply);
-    QVERIFY2(!parsed.error, qPrintable(parsed.error.value_or(QString())));
+    QVERIFY2(!parsed.badGameId, qPrintable(parsed.badGameId.value_or(QString())));
     QCOMPARE(rowTexts(parsed), rows);
     for (const GameRow &row : parsed.rows)
         QCOMPARE(row.ping.status, PingResult::Status::NotMeasured);
@@ -101,13 +101,10 @@ void tst_GameListReply::records()
 void tst_GameListReply::invalidGameId_data()
 {
     QTest::addColumn<QString>("reply");
-    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("badGameId"); // the whole id part, as sent
     QTest::addColumn<QStringList>("rows"); // the last one is the failed record
 
-    const auto msg = [](const char *part) {
-        return QStringLiteral("'%1' is not a valid integer value for field 'Game_ID'")
-            .arg(QLatin1String(part));
-    };
+    const auto msg = [](const char *part) { return QString::fromLatin1(part); };
     QTest::newRow("word") << "h five p 0 d<BR>" << msg("five") << QStringList { "h|||No|" };
     QTest::newRow("above 32 bits after a good row")
         << "a 1 p 0 d<BR>b 2147483648 p 0 d<BR>c 3 p 0 d<BR>" << msg("2147483648")
@@ -126,10 +123,8 @@ void tst_GameListReply::invalidGameId_data()
     QTest::newRow("decimal point") << "h 1.5 p 0 d<BR>" << msg("1.5") << QStringList { "h|||No|" };
     QTest::newRow("line break before the id")
         << "h \n5 p 0 d<BR>" << msg("\n5") << QStringList { "h|||No|" };
-    QTest::newRow("non-ASCII digit")
-        << QStringLiteral("h \u0661 p 0 d<BR>")
-        << QStringLiteral("'\u0661' is not a valid integer value for field 'Game_ID'")
-        << QStringList { "h|||No|" };
+    QTest::newRow("non-ASCII digit") << QStringLiteral("h \u0661 p 0 d<BR>")
+                                     << QStringLiteral("\u0661") << QStringList { "h|||No|" };
     QTest::newRow("whole long part in the message")
         << "h 123456789012345678901234x p 0 d<BR>" << msg("123456789012345678901234x")
         << QStringList { "h|||No|" };
@@ -138,11 +133,11 @@ void tst_GameListReply::invalidGameId_data()
 void tst_GameListReply::invalidGameId()
 {
     QFETCH(QString, reply);
-    QFETCH(QString, message);
+    QFETCH(QString, badGameId);
     QFETCH(QStringList, rows);
 
     const ParsedGameList parsed = GameListReply::parse(reply);
-    QCOMPARE(parsed.error, std::optional<QString>(message));
+    QCOMPARE(parsed.badGameId, std::optional<QString>(badGameId));
     QCOMPARE(rowTexts(parsed), rows);
 }
 
@@ -214,7 +209,7 @@ void tst_GameListReply::recordsPastTheCap()
     const ParsedGameList parsed = GameListReply::parse(reply);
     QCOMPARE(parsed.rows.size(), GameListReply::MaxRows);
     QCOMPARE(parsed.rowsDropped, dropped);
-    QCOMPARE(parsed.error, std::nullopt);
+    QCOMPARE(parsed.badGameId, std::nullopt);
     QCOMPARE(rowText(parsed.rows.back()), lastRow);
 }
 

@@ -5,6 +5,7 @@
 #include "LobbyEndpoints.h"
 #include "ScriptedLobby.h"
 #include "SilentNetwork.h"
+#include "UserTexts.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -28,9 +29,16 @@ QByteArray expectedRequest(const QByteArray &target, quint16 port)
            "\r\n";
 }
 
+// The words the user reads for a failure; empty for none.
+QString wordsOf(const std::optional<LobbyFailure> &failure)
+{
+    return failure ? UserTexts::lobbyFailure(*failure) : QString();
+}
+
 QString failureOf(LobbyClient &client, const QString &url)
 {
-    return fetch(client, url).failure.value_or(QStringLiteral("(no failure)"));
+    const std::optional<LobbyFailure> failure = fetch(client, url).failure;
+    return failure ? UserTexts::lobbyFailure(*failure) : QStringLiteral("(no failure)");
 }
 
 ScriptedReply endless(const QByteArray &start, const QByteArray &repeat)
@@ -235,7 +243,7 @@ void TestLobbyClient::repliesFedByteByByte()
         reader.feed(QByteArrayView(reply).sliced(i, 1));
     reader.closed();
     QVERIFY(reader.isFinished());
-    QCOMPARE(reader.failure().value_or(QString()), failure);
+    QCOMPARE(wordsOf(reader.failure()), failure);
     QCOMPARE(reader.body(), body);
 }
 
@@ -289,7 +297,7 @@ void TestLobbyClient::eventLoopRunsWhileTheLobbyStalls()
     lobby.enqueue(stall);
     LobbyClient client(LobbyTimeouts { 10000ms, 2000ms });
     QObject context;
-    std::optional<QString> failure;
+    std::optional<LobbyFailure> failure;
     client.get(LobbyEndpoints::version(lobby.baseUrl()), &context,
                [&](const LobbyResult &result) { failure = result.failure; });
     int ticks = 0;
@@ -297,7 +305,7 @@ void TestLobbyClient::eventLoopRunsWhileTheLobbyStalls()
     connect(&ticker, &QTimer::timeout, this, [&] { ++ticks; });
     ticker.start(50);
     QTRY_VERIFY_WITH_TIMEOUT(failure.has_value(), 10000);
-    QCOMPARE(*failure, QStringLiteral("Read Timeout"));
+    QCOMPARE(wordsOf(failure), QStringLiteral("Read Timeout"));
     // A client that blocked would let the timer tick at most once.
     QVERIFY2(ticks >= 5, qPrintable(QString::number(ticks)));
 }
@@ -543,7 +551,7 @@ void TestLobbyClient::cookiesPastTheCap()
     const QString url = LobbyEndpoints::version(lobby.baseUrl());
     QCOMPARE(fetchBody(client, url), QByteArray("ok"));
     const LobbyResult result = fetch(client, url);
-    QCOMPARE(result.failure.value_or(QString()), failure);
+    QCOMPARE(wordsOf(result.failure), failure);
     QCOMPARE(fetchBody(client, url), QByteArray("third"));
     QCOMPARE(cookiesSent(lobby.requests().value(2)).size(), sentBack);
 }

@@ -353,7 +353,9 @@ private slots:
         QCOMPARE(get(addUrl), QStringLiteral("NOT_OK Too many requests."));
         // Endpoints without a refusal of their own answer with a status.
         const QString limited
-            = fetch(m_client, LobbyEndpoints::gameList(server.baseUrl())).failure.value_or("(served)");
+            = fetch(m_client, LobbyEndpoints::gameList(server.baseUrl()))
+                  .failure.value_or(LobbyFailure { LobbyFailure::Kind::Transport, 0, "(served)" })
+                  .detail;
         QVERIFY2(limited.startsWith("HTTP/1.1 429 "), qPrintable(limited));
     }
 
@@ -366,7 +368,9 @@ private slots:
         QCOMPARE(get(LobbyEndpoints::addGame(server.baseUrl(), "10.0.0.7", longText, false)),
             QStringLiteral("NOT_OK Request too long."));
         const QString tooLong
-            = fetch(m_client, server.baseUrl() + "ip.php?" + longText).failure.value_or("(served)");
+            = fetch(m_client, server.baseUrl() + "ip.php?" + longText)
+                  .failure.value_or(LobbyFailure { LobbyFailure::Kind::Transport, 0, "(served)" })
+                  .detail;
         QVERIFY2(tooLong.startsWith("HTTP/1.1 414 "), qPrintable(tooLong));
         QVERIFY(list(server).isEmpty());
     }

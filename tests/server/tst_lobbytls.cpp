@@ -198,7 +198,9 @@ private slots:
         const QString base = QStringLiteral("https://127.0.0.1:%1/skarnel/").arg(m_tlsPort);
         const QByteArray before = m_lobby.log();
         const QString refused
-            = fetch(client, LobbyEndpoints::version(base)).failure.value_or("(trusted)");
+            = fetch(client, LobbyEndpoints::version(base))
+                  .failure.value_or(LobbyFailure { LobbyFailure::Kind::Transport, 0, "(trusted)" })
+                  .detail;
         QVERIFY2(refused.contains("certificate"), qPrintable(refused));
         QCOMPARE(m_lobby.log(), before); // nothing reached the lobby
     }

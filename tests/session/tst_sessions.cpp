@@ -8,6 +8,7 @@
 #include "LobbyClient.h"
 #include "ScriptedLobby.h"
 #include "TestGame.h"
+#include "UserTexts.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -17,6 +18,22 @@ using namespace std::chrono_literals;
 Q_DECLARE_METATYPE(ScriptedReply)
 
 namespace {
+
+// The words of a flow's errors as the window shows them, split by box.
+struct ErrorWords
+{
+    QStringList notices;
+    QStringList failures;
+
+    template<typename Flow>
+    explicit ErrorWords(Flow *flow)
+    {
+        QObject::connect(flow, &Flow::error, flow, [this](const FlowError &error) {
+            const bool notice = UserTexts::boxFor(error) == UserTexts::Box::Notice;
+            (notice ? notices : failures).append(UserTexts::flowError(error));
+        });
+    }
+};
 
 constexpr int WaitMs = 10000;
 
@@ -179,7 +196,7 @@ void tst_Sessions::refreshFailures()
     auto pinger = std::make_unique<ScriptedPinger>();
     ScriptedPinger *pings = pinger.get();
     GameListRefresh refresh(l.client, l.lobby.baseUrl(), model, std::move(pinger));
-    QSignalSpy failed(&refresh, &GameListRefresh::failed);
+    ErrorWords words(&refresh);
     l.lobby.enqueue(ScriptedReply::ok("127.0.0.9 1 1 0 old<BR>"));
     QVERIFY(refresh.start());
     QTRY_COMPARE(refresh.state(), GameListRefresh::State::Pinging);
@@ -187,8 +204,8 @@ void tst_Sessions::refreshFailures()
 
     l.lobby.enqueue(reply);
     QVERIFY(refresh.start());
-    QVERIFY(failed.wait(WaitMs));
-    QCOMPARE(failed.first().first().toString(), failure);
+    QTRY_VERIFY_WITH_TIMEOUT(!words.failures.isEmpty(), WaitMs);
+    QCOMPARE(words.failures, QStringList(failure));
     QCOMPARE(rowsOf(model), rows);
 }
 
@@ -230,8 +247,7 @@ void tst_Sessions::hostAndTheGameEnds()
         l.lobby.setRoute("refresh_game.php", resetReply());
     HostSession host(l.client, l.lobby.baseUrl(), FastIntervals);
     QSignalSpy refreshWanted(&host, &HostSession::listRefreshWanted);
-    QSignalSpy notices(&host, &HostSession::notice);
-    QSignalSpy failures(&host, &HostSession::failed);
+    ErrorWords words(&host);
 
     host.host({ "10.0.0.5", "two  words", password, TestGame::path() });
     QCOMPARE(host.state(), HostSession::State::Registering);
@@ -257,8 +273,8 @@ void tst_Sessions::hostAndTheGameEnds()
     const int requests = l.lobby.requests().size();
     QTest::qWait(3 * int(FastIntervals.keepAlive.count()));
     QCOMPARE(l.lobby.requests().size(), requests);
-    QCOMPARE(notices.size(), 0);
-    QCOMPARE(failures.size(), 0);
+    QCOMPARE(words.notices.size(), 0);
+    QCOMPARE(words.failures.size(), 0);
 }
 
 void tst_Sessions::hostRefused_data()
@@ -285,11 +301,11 @@ void tst_Sessions::hostRefused()
     l.lobby.setRouteBody("add_game.php", reply);
     HostSession host(l.client, l.lobby.baseUrl(), FastIntervals);
     QSignalSpy refreshWanted(&host, &HostSession::listRefreshWanted);
-    QSignalSpy notices(&host, &HostSession::notice);
+    ErrorWords words(&host);
     host.host(hostSettings());
     QVERIFY(refreshWanted.wait(WaitMs));
-    QCOMPARE(notices.size(), 1);
-    QCOMPARE(notices.first().first().toString(), notice);
+    QCOMPARE(words.notices.size(), 1);
+    QCOMPARE(words.notices.first(), notice);
     QCOMPARE(host.state(), HostSession::State::Idle);
     QVERIFY(!host.registration());
     QVERIFY(!host.isKeepingAlive());
@@ -314,11 +330,11 @@ void tst_Sessions::unreadableRegistration()
     Lobby l;
     l.lobby.setRouteBody("add_game.php", reply);
     HostSession host(l.client, l.lobby.baseUrl(), FastIntervals);
-    QSignalSpy failures(&host, &HostSession::failed);
+    ErrorWords words(&host);
     QSignalSpy refreshWanted(&host, &HostSession::listRefreshWanted);
     host.host(hostSettings());
-    QVERIFY(failures.wait(WaitMs));
-    QCOMPARE(failures.first().first().toString(),
+    QTRY_VERIFY_WITH_TIMEOUT(!words.failures.isEmpty(), WaitMs);
+    QCOMPARE(words.failures.first(),
              "The lobby's reply cannot be read: \"" + QString::fromUtf8(reply) + "\"");
     QVERIFY(!host.registration());
     QVERIFY(!host.isKeepingAlive());
@@ -367,15 +383,14 @@ void tst_Sessions::failedLaunchStopsTheKeepAlive()
     if (withdrawFails)
         l.lobby.setRoute("remove_host.php", resetReply());
     HostSession host(l.client, l.lobby.baseUrl(), FastIntervals);
-    QSignalSpy notices(&host, &HostSession::notice);
-    QSignalSpy failures(&host, &HostSession::failed);
+    ErrorWords words(&host);
     QSignalSpy refreshWanted(&host, &HostSession::listRefreshWanted);
     host.host(hostSettings(QStringLiteral("/nonexistent/game")));
     QTRY_COMPARE_WITH_TIMEOUT(host.state(), HostSession::State::Idle, WaitMs);
-    QCOMPARE(notices.size(), 1);
-    QCOMPARE(notices.first().first().toString(), QStringLiteral("Check path!"));
+    QCOMPARE(words.notices.size(), 1);
+    QCOMPARE(words.notices.first(), QStringLiteral("Check path!"));
     QCOMPARE(l.lobby.endpoints(), QStringList({ "add_game.php", "remove_host.php" }));
-    QCOMPARE(failures.size(), withdrawFails ? 1 : 0);
+    QCOMPARE(words.failures.size(), withdrawFails ? 1 : 0);
     QCOMPARE(refreshWanted.size(), withdrawFails ? 0 : 1);
     QCOMPARE(host.registration().has_value(), withdrawFails);
     QVERIFY(!host.isKeepingAlive());
@@ -423,7 +438,7 @@ void tst_Sessions::closeWhileRegistering()
     l.lobby.setRoute("add_game.php", slow);
     HostSession host(l.client, l.lobby.baseUrl(), PlayIntervals {});
     QSignalSpy closeReady(&host, &HostSession::closeReady);
-    QSignalSpy notices(&host, &HostSession::notice);
+    ErrorWords words(&host);
     host.host(hostSettings());
     QTRY_VERIFY_WITH_TIMEOUT(l.lobby.endpoints().contains("add_game.php"), WaitMs);
 
@@ -433,7 +448,7 @@ void tst_Sessions::closeWhileRegistering()
     QStringList targets = l.lobby.targets();
     QCOMPARE(endpointOf(targets.takeFirst()), QStringLiteral("add_game.php"));
     QCOMPARE(targets, afterRegistering);
-    QCOMPARE(notices.size(), 0);
+    QCOMPARE(words.notices.size(), 0);
     QVERIFY(!host.registration());
     QCOMPARE(host.state(), HostSession::State::Idle);
     QVERIFY(!game.started());
@@ -485,8 +500,7 @@ void tst_Sessions::joinAndTheGameEnds()
         l.lobby.setRoute("stop_playing.php", resetReply());
     JoinSession join(l.client, l.lobby.baseUrl());
     QSignalSpy refreshWanted(&join, &JoinSession::listRefreshWanted);
-    QSignalSpy notices(&join, &JoinSession::notice);
-    QSignalSpy failures(&join, &JoinSession::failed);
+    ErrorWords words(&join);
     join.join({ "9", "", "Give password!", TestGame::path() });
     QCOMPARE(join.state(), JoinSession::State::Checking);
     QVERIFY(refreshWanted.wait(WaitMs));
@@ -501,8 +515,8 @@ void tst_Sessions::joinAndTheGameEnds()
     QCOMPARE(l.lobby.targets().last(), QStringLiteral("/skarnel/stop_playing.php?game_id=9"));
     QCOMPARE(join.state(), JoinSession::State::Idle);
     QVERIFY(!join.joinedGameId());
-    QCOMPARE(notices.size(), 0);
-    QCOMPARE(failures.size(), 0);
+    QCOMPARE(words.notices.size(), 0);
+    QCOMPARE(words.failures.size(), 0);
 }
 
 void tst_Sessions::joinRefusedOrUnreadable_data()
@@ -527,14 +541,13 @@ void tst_Sessions::joinRefusedOrUnreadable()
     Lobby l;
     l.lobby.setRouteBody("check_game.php", reply);
     JoinSession join(l.client, l.lobby.baseUrl());
-    QSignalSpy notices(&join, &JoinSession::notice);
-    QSignalSpy failures(&join, &JoinSession::failed);
+    ErrorWords words(&join);
     join.join({ "9", "127.0.0.1", "", TestGame::path() });
-    QTRY_COMPARE_WITH_TIMEOUT(notices.size() + failures.size(), 1, WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(words.notices.size() + words.failures.size(), 1, WaitMs);
     if (failure.isEmpty())
-        QCOMPARE(notices.first().first().toString(), notice);
+        QCOMPARE(words.notices.first(), notice);
     else
-        QCOMPARE(failures.first().first().toString(), failure);
+        QCOMPARE(words.failures.first(), failure);
     QCOMPARE(join.state(), JoinSession::State::Idle);
     QVERIFY(!join.joinedGameId());
     QVERIFY(!game.started());
@@ -549,14 +562,14 @@ void tst_Sessions::failedJoinLeavesTheHostedGameWatched()
     HostSession host(l.client, l.lobby.baseUrl(), PlayIntervals{});
     JoinSession join(l.client, l.lobby.baseUrl());
     QSignalSpy hostRefresh(&host, &HostSession::listRefreshWanted);
-    QSignalSpy joinNotices(&join, &JoinSession::notice);
+    ErrorWords joinWords(&join);
     host.host(hostSettings());
     QVERIFY(hostRefresh.wait(WaitMs));
     QTRY_VERIFY_WITH_TIMEOUT(game.started(), WaitMs);
 
     join.join({ "9", "127.0.0.1", "", QStringLiteral("/nonexistent/game") });
     QTRY_COMPARE_WITH_TIMEOUT(join.state(), JoinSession::State::Idle, WaitMs);
-    QCOMPARE(joinNotices.value(0).value(0).toString(), QStringLiteral("Check path!"));
+    QCOMPARE(joinWords.notices.value(0), QStringLiteral("Check path!"));
     QVERIFY(l.lobby.targets().contains("/skarnel/stop_playing.php?game_id=9"));
     QVERIFY(host.isWatchingGame());
 

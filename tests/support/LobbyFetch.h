@@ -21,7 +21,7 @@ inline LobbyResult fetch(LobbyClient &client, const QString &url, int timeoutMs 
     });
     QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
     loop.exec();
-    return result.value_or(LobbyResult { {}, QStringLiteral("(no reply in time)") });
+    return result.value_or(LobbyResult { {}, LobbyFailure { LobbyFailure::Kind::Transport, 0, QStringLiteral("(no reply in time)") } });
 }
 
 // The body of a successful request. A failure throws, which fails the test
@@ -30,6 +30,10 @@ inline QByteArray fetchBody(LobbyClient &client, const QString &url)
 {
     LobbyResult result = fetch(client, url);
     if (result.failure)
-        throw std::runtime_error(result.failure->toStdString());
+        throw std::runtime_error(QStringLiteral("lobby failure %1 (%2): %3")
+                                     .arg(int(result.failure->kind))
+                                     .arg(result.failure->code)
+                                     .arg(result.failure->detail)
+                                     .toStdString());
     return result.body;
 }

@@ -1,0 +1,128 @@
+#include "UserTexts.h"
+
+#include "HttpReplyReader.h"
+#include "LobbyCookieJar.h"
+
+namespace UserTexts {
+
+namespace {
+
+// Windows Sockets numbers with the words the Windows client showed for them.
+QString socketErrorText(int number, const QString &detail)
+{
+    switch (number) {
+    case 10050:
+        return QStringLiteral("Network is down.");
+    case 10051:
+        return QStringLiteral("Network is unreachable.");
+    case 10053:
+        return QStringLiteral("Software caused connection abort.");
+    case 10054:
+        return QStringLiteral("Connection reset by peer.");
+    case 10060:
+        return QStringLiteral("Connection timed out.");
+    case 10061:
+        return QStringLiteral("Connection refused.");
+    case 10065:
+        return QStringLiteral("No route to host.");
+    case 11001:
+        return QStringLiteral("Host not found.");
+    default:
+        return detail;
+    }
+}
+
+} // namespace
+
+QString lobbyFailure(const LobbyFailure &failure)
+{
+    using Kind = LobbyFailure::Kind;
+    switch (failure.kind) {
+    case Kind::HostNotFound:
+    case Kind::Socket:
+        return QStringLiteral("Socket Error # %1\r\n%2")
+            .arg(failure.code)
+            .arg(socketErrorText(failure.code, failure.detail));
+    case Kind::Transport:
+    case Kind::Refused:
+        return failure.detail;
+    case Kind::ReadTimeout:
+        return QStringLiteral("Read Timeout");
+    case Kind::TooSlow:
+        return QStringLiteral("The lobby took too long to answer.");
+    case Kind::TooManyCookies:
+        return QStringLiteral("The lobby set too many cookies (over %1, or over %2 KiB).")
+            .arg(LobbyCookieJar::MaxCookiesPerLobby)
+            .arg(LobbyCookieJar::MaxCookieBytesPerLobby / 1024);
+    case Kind::LineTooLong:
+        return QStringLiteral("Max line length exceeded.");
+    case Kind::TooManyHeaderLines:
+        return QStringLiteral("The lobby's reply has too many header lines (over %1).")
+            .arg(HttpReplyReader::MaxHeaderLines);
+    case Kind::HeadersTooLarge:
+        return QStringLiteral("The lobby's reply headers are too large (over %1 KiB).")
+            .arg(HttpReplyReader::MaxHeaderBytes / 1024);
+    case Kind::ClosedEarly:
+        return QStringLiteral("Connection Closed Gracefully.");
+    case Kind::Undefined:
+        return QStringLiteral("Undefined situation");
+    case Kind::ReplyTooLarge:
+        return QStringLiteral("The lobby's reply is too large (over %1 MiB).")
+            .arg(HttpReplyReader::MaxBodyBytes / (1024 * 1024));
+    }
+    return failure.detail;
+}
+
+Box boxFor(const FlowError &error)
+{
+    using Kind = FlowError::Kind;
+    switch (error.kind) {
+    case Kind::HostRefused:
+    case Kind::JoinRefused:
+    case Kind::WineNeeded:
+    case Kind::GameNotStarted:
+        return Box::Notice;
+    case Kind::Lobby:
+    case Kind::UnreadableReply:
+    case Kind::BadGameId:
+        return Box::Failure;
+    }
+    return Box::Failure;
+}
+
+QString flowError(const FlowError &error)
+{
+    using Kind = FlowError::Kind;
+    switch (error.kind) {
+    case Kind::Lobby:
+        return lobbyFailure(error.lobby);
+    case Kind::UnreadableReply:
+        return QStringLiteral("The lobby's reply cannot be read: \"%1\"").arg(error.detail);
+    case Kind::BadGameId:
+        return QStringLiteral("'%1' is not a valid integer value for field 'Game_ID'")
+            .arg(error.detail);
+    case Kind::HostRefused:
+        return QStringLiteral("Error in creating game!\n\r") + error.detail;
+    case Kind::JoinRefused:
+        return error.detail;
+    case Kind::WineNeeded:
+        return QStringLiteral("This game is a Windows program: Wine is needed to start it.\n"
+                              "Install Wine (sudo apt install wine), or set WineCommand in "
+                              "~/.config/SkarnelNet/SkarnelNet.ini to the Wine program to use.");
+    case Kind::GameNotStarted:
+        return QStringLiteral("Check path!");
+    }
+    return error.detail;
+}
+
+QString newVersionAvailable(const QString &address)
+{
+    return QStringLiteral("New version available at ") + address;
+}
+
+QString cannotFocus()
+{
+    return QStringLiteral("Cannot focus a disabled or invisible window");
+}
+
+} // namespace UserTexts

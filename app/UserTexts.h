@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+#include "FlowError.h"
+#include "LobbyFailure.h"
+
+// Every text about a failure that the user reads, made in one place from the
+// typed errors of the lobby client and the flows.
+namespace UserTexts {
+
+enum class Box
+{
+    Notice, // the lobby or the game said no: an information box
+    Failure, // something broke: the error box
+};
+
+// The words for a failed lobby request, as the lobby's players know them.
+QString lobbyFailure(const LobbyFailure &failure);
+
+// Which box a flow's error is shown in, and its words.
+Box boxFor(const FlowError &error);
+QString flowError(const FlowError &error);
+
+// The notice of a newer version, with the address to get it from.
+QString newVersionAvailable(const QString &address);
+
+// A control the keyboard focus cannot go to.
+QString cannotFocus();
+
+} // namespace UserTexts
