@@ -1,4 +1,4 @@
-#include "GameGrid.h"
+#include "app/GameGrid.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -11,7 +11,7 @@
 
 #include <utility>
 
-#include "GameListSortFilterModel.h"
+#include "gamelist/GameListSortFilterModel.h"
 
 namespace {
 

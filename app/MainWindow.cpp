@@ -1,17 +1,17 @@
-#include "MainWindow.h"
+#include "app/MainWindow.h"
 
-#include "GameGrid.h"
-#include "GameListModel.h"
-#include "GameListRefresh.h"
-#include "GameListReply.h"
-#include "GameListSortFilterModel.h"
-#include "HandlerGuard.h"
-#include "HostPinger.h"
-#include "HostSession.h"
-#include "JoinSession.h"
-#include "LobbyConfig.h"
-#include "LobbyEndpoints.h"
-#include "LocalAddress.h"
+#include "app/GameGrid.h"
+#include "gamelist/GameListModel.h"
+#include "session/GameListRefresh.h"
+#include "gamelist/GameListReply.h"
+#include "gamelist/GameListSortFilterModel.h"
+#include "app/HandlerGuard.h"
+#include "session/HostPinger.h"
+#include "session/HostSession.h"
+#include "session/JoinSession.h"
+#include "lobby/LobbyConfig.h"
+#include "lobby/LobbyEndpoints.h"
+#include "app/LocalAddress.h"
 #include "Version.h"
 
 #include <algorithm>
@@ -210,7 +210,7 @@ void MainWindow::publicAddressReceived(const LobbyResult &result)
         endShowSequence();
         return;
     }
-    const QString publicAddress = LobbyReply::text(result.body);
+    const QString publicAddress = LobbyReplyText::text(result.body);
     m_hostAddressCombo->addItem(publicAddress);
     m_hostAddressCombo->setEditText(publicAddress);
     m_hostAddressCombo->addItem(localAddress());
@@ -225,7 +225,7 @@ void MainWindow::versionReceived(const LobbyResult &result)
         endShowSequence();
         return;
     }
-    if (LobbyReply::text(result.body) != windowTitle())
+    if (LobbyReplyText::text(result.body) != windowTitle())
         showNotice(QStringLiteral("New version available at ") + LobbyConfig::projectPageAddress(m_lobbyBaseUrl));
     m_lobby->closeConnection();
     endShowSequence();

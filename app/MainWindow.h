@@ -1,10 +1,10 @@
 #pragma once
 
-#include "HostPinger.h"
-#include "LobbyClient.h"
-#include "PlayIntervals.h"
-#include "SettingsStore.h"
-#include "UserDialogs.h"
+#include "session/HostPinger.h"
+#include "lobby/LobbyClient.h"
+#include "play/PlayIntervals.h"
+#include "app/SettingsStore.h"
+#include "app/UserDialogs.h"
 
 #include <QWidget>
 

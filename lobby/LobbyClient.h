@@ -1,6 +1,6 @@
 #pragma once
 
-#include "HttpReplyReader.h"
+#include "lobby/HttpReplyReader.h"
 
 #include <QByteArray>
 #include <QObject>

@@ -1,6 +1,6 @@
-#include "LobbyOptions.h"
+#include "server/LobbyOptions.h"
 
-#include "http/TrustedProxies.h"
+#include "server/http/TrustedProxies.h"
 
 #include <cstdio>
 
@@ -32,9 +32,9 @@ bool readDouble(const QString &text, double &out)
 
 } // namespace
 
-std::optional<LobbySettings> parseLobbyOptions(int argc, char **argv, int &exitCode)
+std::optional<ServerOptions> parseLobbyOptions(int argc, char **argv, int &exitCode)
 {
-    LobbySettings settings;
+    ServerOptions settings;
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);

@@ -1,12 +1,12 @@
-#include "LobbyHttpServer.h"
-#include "LobbyOptions.h"
-#include "OperatorRoutes.h"
-#include "operator/LobbyMetrics.h"
-#include "operator/MeasuredGameStore.h"
-#include "operator/UnlistCommand.h"
-#include "registry/GameRegistry.h"
-#include "store/RedisGameStore.h"
-#include "store/SqliteGameStore.h"
+#include "server/http/LobbyHttpServer.h"
+#include "server/LobbyOptions.h"
+#include "server/http/OperatorRoutes.h"
+#include "server/operator/LobbyMetrics.h"
+#include "server/operator/MeasuredGameStore.h"
+#include "server/operator/UnlistCommand.h"
+#include "server/registry/GameRegistry.h"
+#include "server/store/RedisGameStore.h"
+#include "server/store/SqliteGameStore.h"
 
 #include <atomic>
 #include <chrono>

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "PingResult.h"
+#include "probe/PingResult.h"
 
 class GameListModel;
 class HostPinger;

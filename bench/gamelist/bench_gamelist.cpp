@@ -14,8 +14,8 @@
 #include <utility>
 #include <vector>
 
-#include "GameListModel.h"
-#include "GameListSortFilterModel.h"
+#include "gamelist/GameListModel.h"
+#include "gamelist/GameListSortFilterModel.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 // event loop went without serving a timer, which the blocking forms hold for
 // their whole run. Runs in a network namespace of its own, like the tests.
 
-#include "BlockingPing.h"
-#include "PingBatch.h"
-#include "PrivateNetwork.h"
+#include "bench/probe/BlockingPing.h"
+#include "probe/PingBatch.h"
+#include "tests/probe/PrivateNetwork.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,11 +1,11 @@
-#include "OperatorRoutes.h"
+#include "server/http/OperatorRoutes.h"
 
-#include "HttpExchange.h"
-#include "LobbyText.h"
-#include "RefusalLog.h"
-#include "operator/GamePage.h"
-#include "operator/GamesJson.h"
-#include "registry/LobbyReplies.h"
+#include "server/http/HttpExchange.h"
+#include "server/LobbyText.h"
+#include "server/http/RefusalLog.h"
+#include "server/operator/GamePage.h"
+#include "server/operator/GamesJson.h"
+#include "server/registry/WireReply.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -65,7 +65,7 @@ OperatorReply unavailable()
 } // namespace
 
 OperatorRoutes::OperatorRoutes(GameRegistry &registry, LobbyMetrics &metrics,
-    const LobbySettings &settings, std::FILE *log, WallClock clock)
+    const ServerOptions &settings, std::FILE *log, WallClock clock)
     : m_registry(registry)
     , m_metrics(metrics)
     , m_banFile(settings.banFile)
@@ -198,7 +198,7 @@ std::optional<std::string> OperatorRoutes::refusal(const std::string &caller, bo
     if (auto banned = m_bans.refusal(caller))
         return banned;
     if (registering && m_bans.held(caller, m_clock()))
-        return std::string(LobbyReplies::Banned);
+        return std::string(WireText::Banned);
     return std::nullopt;
 }
 

@@ -1,4 +1,4 @@
-#include "RedisConnection.h"
+#include "server/store/RedisConnection.h"
 
 #include <cerrno>
 

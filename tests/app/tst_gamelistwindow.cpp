@@ -1,13 +1,13 @@
 // The game list through the real window: the refresh, the grid's titles, cells
 // and keys, the filter and the remembered view, against the scripted lobby on
 // 127.0.0.1 and the stand-in game.
-#include "GameGrid.h"
-#include "GameListModel.h"
-#include "GameListReply.h"
-#include "GameListSortFilterModel.h"
-#include "SettingsLocation.h"
-#include "TestGame.h"
-#include "WindowHarness.h"
+#include "app/GameGrid.h"
+#include "gamelist/GameListModel.h"
+#include "gamelist/GameListReply.h"
+#include "gamelist/GameListSortFilterModel.h"
+#include "app/SettingsLocation.h"
+#include "tests/support/TestGame.h"
+#include "tests/support/WindowHarness.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,8 +1,8 @@
 // Windows games from the real window: started through the stand-in Wine and
 // watched to their end, or, without Wine, a notice and no lobby request.
-#include "StandInWine.h"
-#include "WindowHarness.h"
-#include "WineLaunch.h"
+#include "tests/support/StandInWine.h"
+#include "tests/support/WindowHarness.h"
+#include "play/WineLaunch.h"
 
 #include <QDir>
 #include <QLineEdit>

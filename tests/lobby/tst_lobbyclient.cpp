@@ -1,10 +1,10 @@
-#include "HttpReplyReader.h"
-#include "LobbyClient.h"
-#include "LobbyFetch.h"
-#include "LobbyConfig.h"
-#include "LobbyEndpoints.h"
-#include "ScriptedLobby.h"
-#include "SilentNetwork.h"
+#include "lobby/HttpReplyReader.h"
+#include "lobby/LobbyClient.h"
+#include "tests/support/LobbyFetch.h"
+#include "lobby/LobbyConfig.h"
+#include "lobby/LobbyEndpoints.h"
+#include "tests/support/ScriptedLobby.h"
+#include "tests/support/SilentNetwork.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -625,9 +625,9 @@ void TestLobbyClient::replyReading_data()
 
 void TestLobbyClient::replyTextKeepsTheByteOrderMark()
 {
-    const QString text = LobbyReply::text("\xEF\xBB\xBF" "17 tok");
+    const QString text = LobbyReplyText::text("\xEF\xBB\xBF" "17 tok");
     QCOMPARE(text, QString(QChar(0xFEFF)) + "17 tok");
-    QCOMPARE(LobbyReply::registration(text).gameId, QString(QChar(0xFEFF)) + "17");
+    QCOMPARE(LobbyReplyText::registration(text).gameId, QString(QChar(0xFEFF)) + "17");
 }
 
 void TestLobbyClient::replyReading()
@@ -637,11 +637,11 @@ void TestLobbyClient::replyReading()
     QFETCH(QString, gameId);
     QFETCH(QString, token);
     QFETCH(QString, refusalText);
-    QCOMPARE(LobbyReply::isRefusal(reply), refusal);
-    const LobbyReply::Registration registration = LobbyReply::registration(reply);
+    QCOMPARE(LobbyReplyText::isRefusal(reply), refusal);
+    const LobbyReplyText::RegisteredGame registration = LobbyReplyText::registration(reply);
     QCOMPARE(registration.gameId, gameId);
     QCOMPARE(registration.token, token);
-    QCOMPARE(LobbyReply::refusalText(reply), refusalText);
+    QCOMPARE(LobbyReplyText::refusalText(reply), refusalText);
 }
 
 void TestLobbyClient::lobbyBaseUrl()

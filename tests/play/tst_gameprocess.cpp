@@ -1,6 +1,6 @@
-#include "GameProcess.h"
-#include "GameWatch.h"
-#include "OpenResources.h"
+#include "play/GameProcess.h"
+#include "play/GameWatch.h"
+#include "tests/support/OpenResources.h"
 
 #include <csignal>
 #include <memory>

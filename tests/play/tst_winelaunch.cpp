@@ -1,7 +1,7 @@
 // Windows games through Wine: which paths are Windows programs, what a
 // launch plan holds, and a real start of the stand-in Wine.
-#include "StandInWine.h"
-#include "WineLaunch.h"
+#include "tests/support/StandInWine.h"
+#include "play/WineLaunch.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "IcmpEcho_posix.h"
-#include "OpenResources.h"
-#include "PingBatch.h"
-#include "PrivateNetwork.h"
+#include "probe/IcmpEcho_posix.h"
+#include "tests/support/OpenResources.h"
+#include "probe/PingBatch.h"
+#include "tests/probe/PrivateNetwork.h"
 
 #include <memory>
 #include <thread>

@@ -1,9 +1,9 @@
 // Two real lobby executables sharing one private redis-server, driven over
 // loopback; and the per-caller rules of either store, with each 127.x.y.z a
 // different caller.
-#include "LobbyServerProcess.h"
-#include "RawHttp.h"
-#include "RedisServerProcess.h"
+#include "tests/server/LobbyServerProcess.h"
+#include "tests/server/RawHttp.h"
+#include "tests/server/RedisServerProcess.h"
 
 #include <QProcess>
 #include <QRegularExpression>
