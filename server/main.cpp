@@ -20,7 +20,7 @@
 #include <thread>
 
 #include <pthread.h>
-#include <signal.h>
+#include <csignal>
 
 int main(int argc, char **argv)
 {
@@ -97,7 +97,8 @@ int main(int argc, char **argv)
         }
         served.notify_all();
         // Wakes the waiter when serving ended without a signal.
-        pthread_kill(waiter.native_handle(), SIGTERM);
+        // The waiter sleeps in sigwait() for SIGTERM: this wakes it, it ends no thread.
+        pthread_kill(waiter.native_handle(), SIGTERM); // NOLINT(bugprone-bad-signal-to-kill-thread)
         waiter.join();
         if (!ran) {
             std::fprintf(stderr, "server failed\n");

@@ -100,10 +100,11 @@ public:
     virtual Unlisting unlist(std::int64_t id, std::int64_t now) = 0;
     virtual std::string unhealthy() = 0;
 
-protected:
-    GameStore() = default;
     GameStore(const GameStore &) = delete;
     GameStore &operator=(const GameStore &) = delete;
+
+protected:
+    GameStore() = default;
 
     static constexpr int MaxPlayers = 9999;
 };

@@ -176,7 +176,7 @@ private slots:
     {
         QFETCH(QString, query);
         QFETCH(QString, reply);
-        const int before = list(m_shared).size();
+        const qsizetype before = list(m_shared).size();
         QCOMPARE(get(m_shared.baseUrl() + "add_game.php?" + query), reply);
         QCOMPARE(list(m_shared).size(), before);
     }
@@ -432,7 +432,8 @@ private slots:
         QProcess lobby;
         lobby.start(QStringLiteral("unshare"),
             { "--map-root-user", "--mount", "sh", "-c",
-                "mount --bind \"$1\" \"$1\" && mount -o remount,bind,ro \"$1\" || exit 99\n"
+                // One script in two lines.
+                "mount --bind \"$1\" \"$1\" && mount -o remount,bind,ro \"$1\" || exit 99\n" // NOLINT(bugprone-suspicious-missing-comma)
                 "exec \"$2\" --port 0 --db \"$1/lobby.db\"",
                 "sh", dir.path(), QStringLiteral(SKARNEL_LOBBY_EXECUTABLE) });
         QVERIFY(lobby.waitForFinished(20000));
