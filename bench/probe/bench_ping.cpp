@@ -136,7 +136,7 @@ void BM_Fping(benchmark::State &state)
         process.waitForFinished(-1);
         alive = process.readAllStandardOutput();
     }
-    state.counters["answered"] = alive.count('\n');
+    state.counters["answered"] = double(alive.count('\n'));
 }
 
 // The counts that the target is about: one host, a short list, a long list.

@@ -306,7 +306,7 @@ int LobbyHttpServer::onRequest(MHD_Connection *connection, const char *path, con
 
 std::string LobbyHttpServer::callerOf(MHD_Connection *connection) const
 {
-    const std::string peer = peerAddress(connection);
+    std::string peer = peerAddress(connection);
     if (m_proxies.isEmpty() || !m_proxies.contains(peer))
         return peer;
     return m_proxies.caller(peer, forwardedFor(connection));

@@ -58,7 +58,7 @@ OperatorReply unavailable()
 {
     OperatorReply reply
         = plain(MHD_HTTP_SERVICE_UNAVAILABLE, "The lobby is unavailable; try again later.");
-    reply.headers.push_back({ "Retry-After", "5" });
+    reply.headers.emplace_back("Retry-After", "5");
     return reply;
 }
 
@@ -149,7 +149,7 @@ OperatorReply OperatorRoutes::health()
     const std::string why = m_registry.unhealthy();
     OperatorReply reply
         = why.empty() ? plain(MHD_HTTP_OK, "OK") : plain(MHD_HTTP_SERVICE_UNAVAILABLE, why);
-    reply.headers.push_back({ "Cache-Control", "no-store" });
+    reply.headers.emplace_back("Cache-Control", "no-store");
     return reply;
 }
 
@@ -175,7 +175,7 @@ OperatorReply OperatorRoutes::unlist(MHD_Connection *connection, std::string_vie
 {
     if (method != MHD_HTTP_METHOD_POST) {
         OperatorReply reply = plain(MHD_HTTP_METHOD_NOT_ALLOWED, "Method not allowed.");
-        reply.headers.push_back({ "Allow", "POST" });
+        reply.headers.emplace_back("Allow", "POST");
         return reply;
     }
     const auto id = LobbyText::parseGameId(HttpExchange::argument(connection, "id"));

@@ -75,7 +75,7 @@ RegistrationResult SqliteGameStore::add(const NewGame &newGame, std::int64_t now
     ++m_gamesPerSite[newGame.site];
     if (m_games.empty())
         m_nextExpiry = now + m_limits.expiry.count();
-    const RegistrationResult registration { Outcome::Ok, game.id, game.token };
+    RegistrationResult registration { Outcome::Ok, game.id, game.token };
     m_games.emplace(game.id, std::move(game));
     listChanged();
     return registration;
