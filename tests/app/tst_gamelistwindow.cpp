@@ -261,7 +261,7 @@ void tst_GameListWindow::titleClicksAndRemembrance()
     QCOMPARE(w.games().sortColumn(), clicks.last());
     QCOMPARE(w.games().sortDescending(), descending);
     // The clicked game is found again by its id, at its new place.
-    const int rowOfA = resorted.split(QLatin1Char(' ')).indexOf("A");
+    const int rowOfA = int(resorted.split(QLatin1Char(' ')).indexOf("A"));
     QCOMPARE(w.grid->currentIndex(), w.grid->model()->index(rowOfA, F::Players));
     // Every row keeps the ping of its own host through the sorts.
     QCOMPARE(w.cell(rowOfA, F::Ping), QStringLiteral("25"));

@@ -84,7 +84,7 @@ struct WindowHarness
     std::unique_ptr<MainWindow> window;
 
     // pinger: null pings for real.
-    explicit WindowHarness(PlayIntervals intervals = {}, std::optional<QString> baseUrl = std::nullopt,
+    explicit WindowHarness(PlayIntervals intervals = {}, const std::optional<QString> &baseUrl = std::nullopt,
                            std::unique_ptr<HostPinger> pinger = {})
     {
         lobby.setRouteBody(QStringLiteral("ip.php"), "127.0.0.1");
