@@ -40,7 +40,7 @@ private:
 
 QString writeGame(const QTemporaryDir &folder, const QString &name)
 {
-    const QString path = folder.filePath(name);
+    QString path = folder.filePath(name);
     QFile file(path);
     if (file.open(QIODevice::WriteOnly))
         file.write(QByteArray("MZ\x90\0", 4));

@@ -16,6 +16,7 @@ using C = GameListModel::Column;
 std::vector<GameRow> rows(int count)
 {
     std::vector<GameRow> games;
+    games.reserve(std::size_t(count));
     for (int i = 0; i < count; ++i)
         games.push_back({ QStringLiteral("10.0.0.%1").arg(i), {}, i + 1, {}, false, {} });
     return games;

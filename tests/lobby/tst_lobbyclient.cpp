@@ -476,7 +476,7 @@ void TestLobbyClient::hostileReplies_data()
         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nok\r\n0\r\n", "X-Trailer: x\r\n")
                                           << tooManyLines;
     QTest::newRow("refused reply with a body without end")
-        << endless("HTTP/1.0 500 Oops\r\n\r\n", QByteArray(64 * 1024, 'x')) << "HTTP/1.0 500 Oops";
+        << endless("HTTP/1.0 500 Oops\r\n\r\n", QByteArray(qsizetype { 64 } * 1024, 'x')) << "HTTP/1.0 500 Oops";
 
     // Each byte comes well within the wait per read, the whole never.
     ScriptedReply drip = ScriptedReply::ok(QByteArray(100, 'x'));
