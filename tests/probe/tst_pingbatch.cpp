@@ -272,7 +272,7 @@ void tst_PingBatch::stopsAtItsBudget()
     }
     // Every host that got an echo was waited for; no other got one.
     QCOMPARE(sent, noReply);
-    QVERIFY(sent < 3 * 256);
+    QVERIFY(sent < qint64 { 3 } * 256);
 }
 
 void tst_PingBatch::slotStopsOrRestartsMidBatch_data()
