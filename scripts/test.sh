@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test.
 #
-#   scripts/test.sh [--sanitize | --windows] [ctest arguments...]
+#   scripts/test.sh [--linux | --sanitize | --windows] [ctest arguments...]
+#
+# Without a choice, all three passes run one after the other (what CI runs):
+#
+# --linux builds into build and runs the tests there.
 #
 # --sanitize builds into build-asan with AddressSanitizer and
 # UndefinedBehaviorSanitizer and runs the tests there. Any sanitizer report,
@@ -14,8 +18,19 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+case "${1:-}" in
+--linux | --sanitize | --windows) ;;
+*)
+    "$0" --linux "$@"
+    "$0" --sanitize "$@"
+    exec "$0" --windows "$@"
+    ;;
+esac
+
 sanitize=0
-if [ "${1:-}" = "--sanitize" ]; then
+if [ "${1:-}" = "--linux" ]; then
+    shift
+elif [ "${1:-}" = "--sanitize" ]; then
     sanitize=1
     shift
 fi
