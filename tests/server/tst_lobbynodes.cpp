@@ -170,6 +170,7 @@ private slots:
         std::atomic<int> accepted { 0 };
         std::atomic<int> failed { 0 };
         std::vector<std::thread> clients;
+        clients.reserve(8);
         for (int c = 0; c < 8; ++c) {
             clients.emplace_back([&, port = nodes[c % 2]->port()] {
                 for (int i = 0; i < 6; ++i) {
