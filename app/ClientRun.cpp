@@ -6,18 +6,24 @@
 #include <QApplication>
 #include <QSessionManager>
 
-int runClient(SingleInstance &instance, const std::function<void(MainWindow &)> &started)
+int runClient(
+    SingleInstance &instance, const QString &link, const std::function<void(MainWindow &)> &started)
 {
     // One copy per executable name: a second start brings the first to the
-    // front and ends.
+    // front, hands it its link and ends.
     if (!instance.isFirstInstance()) {
-        instance.sendActivate();
+        if (link.isEmpty())
+            instance.sendActivate();
+        else
+            instance.sendLink(link);
         return 0;
     }
 
     MainWindow window;
     QObject::connect(
         &instance, &SingleInstance::activationRequested, &window, &MainWindow::bringToFront);
+    QObject::connect(
+        &instance, &SingleInstance::linkReceived, &window, &MainWindow::openInviteLink);
     // A close that withdraws a hosted game hides the window first, and the
     // close of a hidden window is no "last window closed": the window says
     // itself when the program may end.
@@ -30,6 +36,8 @@ int runClient(SingleInstance &instance, const std::function<void(MainWindow &)> 
         [&window](QSessionManager &) { window.close(); });
 #endif
     window.showWindow();
+    if (!link.isEmpty())
+        window.openInviteLink(link);
     if (started)
         started(window);
     QApplication::exec();

@@ -1,5 +1,6 @@
 #include "app/GameGrid.h"
 
+#include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMessageBox>
@@ -249,6 +250,26 @@ void GameGrid::showCurrentRow()
         scrollTo(currentIndex());
 }
 
+void GameGrid::pickRow(int row)
+{
+    if (!m_games || row < 0 || row >= m_games->rowCount())
+        return;
+    setCurrentRow(row);
+    showCurrentRow();
+    choose(row, false);
+}
+
+void GameGrid::contextMenuEvent(QContextMenuEvent *event)
+{
+    event->accept();
+    // A right click does not move the current row: the menu is for the row
+    // under the pointer (a click reaches the view in its viewport's coordinates).
+    const int row = event->reason() == QContextMenuEvent::Mouse ? indexAt(event->pos()).row()
+                                                                : currentIndex().row();
+    if (m_games && row >= 0)
+        emit contextMenuRequested(row, event->globalPos());
+}
+
 void GameGrid::choose(int row, bool clicked)
 {
     if (!m_games || row < 0)
@@ -305,6 +326,24 @@ void GameGrid::keyPressEvent(QKeyEvent *event)
         if (m_question
             && m_question(this, QStringLiteral("Confirm"), QStringLiteral("Delete record?")))
             m_games->removeRow(row);
+        return;
+    }
+    if (event->matches(QKeySequence::Copy)) {
+        event->accept();
+        if (currentIndex().isValid())
+            emit copyRequested(currentIndex().row());
+        return;
+    }
+    // The keyboard's ways to the context menu, at the current cell.
+    if ((event->key() == Qt::Key_Menu && modifiers == Qt::NoModifier)
+        || (event->key() == Qt::Key_F10 && modifiers == Qt::ShiftModifier)) {
+        event->accept();
+        if (!currentIndex().isValid())
+            return;
+        const QRect cell = visualRect(currentIndex());
+        QContextMenuEvent menu(QContextMenuEvent::Keyboard, cell.center(),
+            viewport()->mapToGlobal(cell.center()), event->modifiers());
+        contextMenuEvent(&menu);
         return;
     }
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)

@@ -43,6 +43,8 @@ public:
     int currentGameRow() const;
     // Brings the current row into view.
     void showCurrentRow();
+    // Makes a row the current one, as the arrow keys would.
+    void pickRow(int row);
 
 signals:
     // A column title was clicked.
@@ -52,12 +54,18 @@ signals:
     void rowChosen(int row, bool clicked);
     // A double-click on a cell, or Enter on the current row.
     void joinRequested(int row);
+    // Ctrl+C on the current row.
+    void copyRequested(int row);
+    // The row's context menu: a right click on a row, the Menu key or Shift+F10
+    // on the current row. `at` is in global coordinates.
+    void contextMenuRequested(int row, QPoint at);
 
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
 
 private:

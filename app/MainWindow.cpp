@@ -18,11 +18,14 @@
 #include <vector>
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QShortcut>
 #include <QToolButton>
@@ -34,11 +37,17 @@ MainWindow::MainWindow(Options options)
     , m_intervals(options.playIntervals)
     , m_dialogs(std::move(options.dialogs))
     , m_pinger(std::move(options.pinger))
+    , m_notifier(std::move(options.notifier))
 {
     if (!m_dialogs)
         m_dialogs = std::make_unique<WidgetDialogs>(this);
     buildLayout();
+    describeControls();
+    m_watch = new NewGameWatch(
+        *m_games, options.newGameInterval.value_or(NewGameWatch::DefaultInterval), this);
     wireFlows();
+    if (m_notifier)
+        connect(m_notifier.get(), &DesktopNotifier::activated, this, &MainWindow::showAnnouncedGame);
     restoreListView();
 }
 
@@ -70,6 +79,8 @@ void MainWindow::wireFlows()
             [this](int row, bool clicked) { guarded([&] { fillJoinFieldsFromRow(row, clicked); }); });
     connect(m_grid, &GameGrid::joinRequested, this, [this](int row) { guarded([&] { joinFromRow(row); }); });
     connect(m_grid, &GameGrid::titleClicked, this, [this](int column) { sortByTitle(column); });
+    connect(m_grid, &GameGrid::copyRequested, this, &MainWindow::copyInviteLink);
+    connect(m_grid, &GameGrid::contextMenuRequested, this, &MainWindow::showRowMenu);
     // A click on a game with a password puts the focus into its edit: Enter
     // there joins the game, with the password typed so far or none.
     connect(m_joinPasswordEdit, &QLineEdit::returnPressed, this,
@@ -82,6 +93,10 @@ void MainWindow::wireFlows()
     });
     connect(m_hidePasswordedBox, &QCheckBox::toggled, m_games, &GameListSortFilterModel::setHidePassworded);
     connect(m_hideUnreachableBox, &QCheckBox::toggled, m_games, &GameListSortFilterModel::setHideUnreachable);
+    connect(m_newGamesBox, &QCheckBox::toggled, this, &MainWindow::watchNewGames);
+    connect(m_watch, &NewGameWatch::refreshWanted, this,
+        [this] { m_refresh->start(GameListRefresh::PingScope::NewHosts); });
+    connect(m_watch, &NewGameWatch::newGame, this, &MainWindow::announceNewGame);
     new QShortcut(QKeySequence::Find, this, [this] {
         m_filterEdit->setFocus(Qt::ShortcutFocusReason);
         m_filterEdit->selectAll();
@@ -90,6 +105,9 @@ void MainWindow::wireFlows()
                   Qt::WidgetShortcut);
 
     connect(m_refresh, &GameListRefresh::listRead, this, &MainWindow::listRead);
+    // A link's game waits for the next list; a list that cannot be had drops
+    // it, with the join fields filled for a Join by hand.
+    connect(m_refresh, &GameListRefresh::failed, this, [this] { m_linkWaitingForList.reset(); });
     connect(m_refresh, &GameListRefresh::failed, this, &MainWindow::showFailure);
     connect(m_host, &HostSession::notice, this, &MainWindow::showNotice);
     connect(m_host, &HostSession::failed, this, &MainWindow::showFailure);
@@ -172,7 +190,7 @@ void MainWindow::updateBusyState()
     QString text = parts.join(QStringLiteral("; "));
     if (m_ignoredPressWhile && !text.isEmpty())
         text += QStringLiteral(" (already running)");
-    m_statusLine->setText(text);
+    setStatusText(text);
 }
 
 bool MainWindow::ignorePressWhile(std::function<bool()> busy)
@@ -239,6 +257,138 @@ void MainWindow::endShowSequence()
     m_shown = true;
     if (std::exchange(m_activationPending, false))
         bringToFront();
+    if (const std::optional<QString> link = std::exchange(m_linkBeforeShow, std::nullopt))
+        openInviteLink(*link);
+    if (m_watch->isOn())
+        m_refresh->start(GameListRefresh::PingScope::NewHosts);
+}
+
+// The list read first after switching on is what counts as seen.
+void MainWindow::watchNewGames(bool on)
+{
+    m_watch->setOn(on);
+    if (on && m_shown && !m_closing)
+        m_refresh->start(GameListRefresh::PingScope::NewHosts);
+}
+
+void MainWindow::announceNewGame(const GameRow &game)
+{
+    // The player looking at the window sees the game in the list.
+    if (isVisible() && !isMinimized() && isActiveWindow())
+        return;
+    // Made at the first notice: a program that never announces never opens the bus.
+    if (!m_notifier) {
+        m_notifier = makeDesktopNotifier(this);
+        connect(m_notifier.get(), &DesktopNotifier::activated, this, &MainWindow::showAnnouncedGame);
+    }
+    m_notifier->notify(
+        QStringLiteral("New game: ") + game.description, game.address, NewGameWatch::keyOf(game));
+}
+
+void MainWindow::showAnnouncedGame(const QString &key)
+{
+    bringToFront();
+    const std::vector<GameRow> &rows = m_gameList->rows();
+    for (size_t row = 0; row < rows.size(); ++row) {
+        if (NewGameWatch::keyOf(rows[row]) != key)
+            continue;
+        const int shownRow = m_games->mapFromSource(m_gameList->index(int(row), 0)).row();
+        if (shownRow >= 0)
+            m_grid->pickRow(shownRow);
+        return;
+    }
+}
+
+void MainWindow::openInviteLink(const QString &text)
+{
+    if (m_closing)
+        return;
+    if (!m_shown) {
+        m_linkBeforeShow = text;
+        return;
+    }
+    const std::optional<InviteLink> link = InviteLink::parse(text);
+    if (!link) {
+        constexpr qsizetype Shown = 100;
+        const QString quoted = text.size() > Shown ? text.left(Shown) + QStringLiteral("…") : text;
+        showNotice(QStringLiteral("This invite link cannot be used:\n%1\n\nAn invite link reads "
+                                  "skarnelnet://join/<address>/<game id>.")
+                       .arg(quoted));
+        return;
+    }
+    m_joinAddressEdit->setText(link->address);
+    m_gameIdEdit->setText(link->gameId);
+    m_joinPasswordEdit->clear();
+    m_joinPasswordEdit->setPlaceholderText(QString());
+    m_linkWaitingForList = link;
+    m_refresh->startOrFollow();
+}
+
+void MainWindow::joinLinkedGame(const InviteLink &link)
+{
+    const std::vector<GameRow> &rows = m_gameList->rows();
+    const auto listed = std::find_if(rows.begin(), rows.end(), [&link](const GameRow &game) {
+        return game.address == link.address && game.gameId
+            && QString::number(*game.gameId) == link.gameId;
+    });
+    if (listed != rows.end()) {
+        const int shownRow
+            = m_games->mapFromSource(m_gameList->index(int(listed - rows.begin()), 0)).row();
+        if (shownRow >= 0)
+            m_grid->pickRow(shownRow);
+        if (listed->hasPassword) {
+            const std::optional<QString> password = m_dialogs->askPassword();
+            if (!password)
+                return;
+            m_joinPasswordEdit->setText(*password);
+        }
+    }
+    // The fields may have been filled from the list in the meantime.
+    m_joinAddressEdit->setText(link.address);
+    m_gameIdEdit->setText(link.gameId);
+    joinGame();
+}
+
+namespace {
+
+// None for a game that no link can name (no id, or not an IPv4 address).
+std::optional<QString> inviteLinkOf(const GameRow &game)
+{
+    return InviteLink::format(
+        game.address, game.gameId ? QString::number(*game.gameId) : QString());
+}
+
+} // namespace
+
+void MainWindow::copyInviteLink(int row)
+{
+    if (const std::optional<QString> link = inviteLinkOf(m_games->game(row)))
+        QGuiApplication::clipboard()->setText(*link);
+}
+
+void MainWindow::showRowMenu(int row, QPoint at)
+{
+    // The menu acts on the game as it was when opened, whatever the list does meanwhile.
+    const std::optional<QString> link = inviteLinkOf(m_games->game(row));
+    if (!m_rowMenu) {
+        m_rowMenu = new QMenu(this);
+        m_rowMenu->setObjectName(QStringLiteral("rowMenu"));
+        m_rowMenu->setAccessibleName(QStringLiteral("Game"));
+    }
+    m_rowMenu->clear();
+    QAction *copy = m_rowMenu->addAction(QStringLiteral("Copy invite link"), this,
+        [link] { QGuiApplication::clipboard()->setText(link.value_or(QString())); });
+    copy->setObjectName(QStringLiteral("copyLinkAction"));
+    copy->setShortcut(QKeySequence::Copy);
+    copy->setEnabled(link.has_value());
+    const QString address = m_games->game(row).address;
+    QAction *favourite = m_rowMenu->addAction(QStringLiteral("Keep this host at the top"));
+    favourite->setObjectName(QStringLiteral("keepAtTopAction"));
+    favourite->setCheckable(true);
+    favourite->setChecked(m_games->favouriteHosts().contains(address));
+    connect(favourite, &QAction::toggled, this,
+        [this, address](bool keep) { keepHostAtTop(address, keep); });
+    m_rowMenu->popup(at);
 }
 
 void MainWindow::bringToFront()
@@ -297,6 +447,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
     if (m_closing)
         return;
     m_closing = true;
+    m_watch->setOn(false);
     m_refresh->cancel();
     m_lobby->cancel(m_join);
     hide();
@@ -366,6 +517,10 @@ void MainWindow::sortByTitle(int column)
 // failed record last, as read; the sort comes back with the next full list.
 void MainWindow::listRead(bool complete)
 {
+    if (const std::optional<InviteLink> link = std::exchange(m_linkWaitingForList, std::nullopt))
+        QMetaObject::invokeMethod(
+            this, [this, link = *link] { guarded([&] { joinLinkedGame(link); }); },
+            Qt::QueuedConnection);
     const Qt::SortOrder order
         = m_games->sortDescending() ? Qt::DescendingOrder : Qt::AscendingOrder;
     if (!complete) {
@@ -377,6 +532,7 @@ void MainWindow::listRead(bool complete)
         m_games->sort(*std::exchange(m_suspendedSort, std::nullopt), order);
     }
     m_grid->showCurrentRow();
+    m_watch->listRead();
 }
 
 void MainWindow::fillJoinFieldsFromRow(int row, bool clicked)
@@ -402,12 +558,30 @@ void MainWindow::joinFromRow(int row)
     joinGame();
 }
 
+void MainWindow::keepHostAtTop(const QString &address, bool keep)
+{
+    QSet<QString> hosts = m_games->favouriteHosts();
+    if (keep)
+        hosts.insert(address);
+    else
+        hosts.remove(address);
+    m_games->setFavouriteHosts(hosts);
+    m_grid->showCurrentRow();
+    QStringList stored = hosts.values();
+    stored.sort();
+    // Kept at once: a favourite is no reason to keep the window open either.
+    m_settings.writeFavouriteHosts(stored);
+}
+
 void MainWindow::restoreListView()
 {
+    const QStringList favourites = m_settings.readFavouriteHosts();
+    m_games->setFavouriteHosts(QSet<QString>(favourites.begin(), favourites.end()));
     const SettingsStore::GameListView view = m_settings.readGameListView();
     m_filterEdit->setText(view.filter);
     m_hidePasswordedBox->setChecked(view.hidePassworded);
     m_hideUnreachableBox->setChecked(view.hideUnreachable);
+    m_newGamesBox->setChecked(view.notifyNewGames);
     if (!view.columns.isEmpty())
         m_grid->horizontalHeader()->restoreState(view.columns);
     for (int column = 0; column < GameListModel::ColumnCount; ++column) {
@@ -422,6 +596,7 @@ void MainWindow::storeListView()
     view.filter = m_filterEdit->text();
     view.hidePassworded = m_hidePasswordedBox->isChecked();
     view.hideUnreachable = m_hideUnreachableBox->isChecked();
+    view.notifyNewGames = m_newGamesBox->isChecked();
     const int sortColumn = m_suspendedSort.value_or(m_games->sortColumn());
     if (sortColumn >= 0)
         view.sortColumn = GameListModel::columnTitle(GameListModel::Column(sortColumn));

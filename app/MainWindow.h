@@ -1,7 +1,10 @@
 #pragma once
 
+#include "app/DesktopNotifier.h"
 #include "session/HostPinger.h"
+#include "session/InviteLink.h"
 #include "lobby/LobbyClient.h"
+#include "session/NewGameWatch.h"
 #include "play/PlayIntervals.h"
 #include "app/SettingsStore.h"
 #include "app/UserDialogs.h"
@@ -23,6 +26,7 @@ class QComboBox;
 class QFrame;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QToolButton;
 
@@ -45,6 +49,10 @@ public:
         PlayIntervals playIntervals;
         std::unique_ptr<UserDialogs> dialogs; // null: real boxes and file dialog
         std::unique_ptr<HostPinger> pinger;   // null: ICMP echoes
+        // How often the list refreshes itself while new games are watched
+        // for; none: NewGameWatch::DefaultInterval.
+        std::optional<std::chrono::milliseconds> newGameInterval;
+        std::unique_ptr<DesktopNotifier> notifier; // null: the platform's, made when first needed
     };
 
     explicit MainWindow(Options options = {});
@@ -56,6 +64,11 @@ public:
     // Brings the window to the front, for a second start of the program.
     // Before the show sequence has shown the window, the request waits for it.
     void bringToFront();
+    // Opens an invite link: fills the join fields, refreshes the list to learn
+    // whether the game needs a password, asks for it and joins. A malformed
+    // link only gets a notice. Before the show sequence has shown the window,
+    // the link waits for it.
+    void openInviteLink(const QString &text);
 
     const QString &lobbyBaseUrl() const { return m_lobbyBaseUrl; }
     GameListModel &gameList() { return *m_gameList; }
@@ -63,6 +76,7 @@ public:
     GameListRefresh &gameListRefresh() { return *m_refresh; }
     HostSession &hostSession() { return *m_host; }
     JoinSession &joinSession() { return *m_join; }
+    NewGameWatch &newGameWatch() { return *m_watch; }
     QString localAddress() const;
 
 signals:
@@ -76,6 +90,8 @@ protected:
 
 private:
     void buildLayout();
+    void describeControls();
+    void setStatusText(const QString &text);
     void placeAnchored(QSize client);
     void wireFlows();
     template<typename Handler>
@@ -93,6 +109,13 @@ private:
     void listRead(bool complete);
     void fillJoinFieldsFromRow(int row, bool clicked);
     void joinFromRow(int row);
+    void joinLinkedGame(const InviteLink &link);
+    void copyInviteLink(int row);
+    void showRowMenu(int row, QPoint at);
+    void keepHostAtTop(const QString &address, bool keep);
+    void watchNewGames(bool on);
+    void announceNewGame(const GameRow &game);
+    void showAnnouncedGame(const QString &key);
     void restoreListView();
     void storeListView();
     void updateBusyState();
@@ -110,12 +133,17 @@ private:
     PlayIntervals m_intervals;
     std::unique_ptr<UserDialogs> m_dialogs;
     std::unique_ptr<HostPinger> m_pinger;
+    std::unique_ptr<DesktopNotifier> m_notifier;
+    NewGameWatch *m_watch = nullptr;
     GameListRefresh *m_refresh = nullptr;
     HostSession *m_host = nullptr;
     JoinSession *m_join = nullptr;
     bool m_showSequenceRunning = false;
     bool m_shown = false;
     bool m_activationPending = false;
+    std::optional<QString> m_linkBeforeShow;
+    // A link's game, joined once the list has told whether it needs a password.
+    std::optional<InviteLink> m_linkWaitingForList;
     bool m_closeRefusedOnce = false;
     bool m_closeApproved = false;
     bool m_closing = false;
@@ -144,8 +172,10 @@ private:
     QLineEdit *m_filterEdit = nullptr;
     QCheckBox *m_hidePasswordedBox = nullptr;
     QCheckBox *m_hideUnreachableBox = nullptr;
+    QCheckBox *m_newGamesBox = nullptr;
     GameListModel *m_gameList = nullptr;
     GameListSortFilterModel *m_games = nullptr;
     GameGrid *m_grid = nullptr;
     QLabel *m_statusLine = nullptr;
+    QMenu *m_rowMenu = nullptr;
 };

@@ -147,6 +147,11 @@ void MainWindow::buildLayout()
     m_hideUnreachableBox->setText(QStringLiteral("Hide unreachable"));
 
     label(m_rightPanel, { 8, 7 }, "Available games", true);
+    // The design's left panel is full to its bottom edge: the list's own
+    // option stands at the right of its title row.
+    m_newGamesBox = place<QCheckBox>(m_rightPanel, N::NewGamesBox, {});
+    m_newGamesBox->setText(QStringLiteral("Tell me about new games"));
+    m_newGamesBox->adjustSize();
 
     // The grid lies over the right panel as a child of the window itself.
     m_gameList = new GameListModel(this);
@@ -164,7 +169,7 @@ void MainWindow::buildLayout()
     // higher up; then the list, then its filter.
     QWidget *chain[] = { m_refreshButton, m_gamePathEdit, m_hostPasswordEdit, m_descriptionEdit,
         m_hostButton, m_joinAddressEdit, m_joinPasswordEdit, m_joinButton, m_hostAddressCombo,
-        m_grid, m_filterEdit, m_hidePasswordedBox, m_hideUnreachableBox };
+        m_grid, m_filterEdit, m_hidePasswordedBox, m_hideUnreachableBox, m_newGamesBox };
     for (size_t i = 1; i < std::size(chain); ++i)
         setTabOrder(chain[i - 1], chain[i]);
 }
@@ -187,4 +192,7 @@ void MainWindow::placeAnchored(QSize client)
     m_grid->setGeometry(DesignGrid.left(), DesignGrid.top(), width, height);
     // The status line sits under the grid, inside the window's designed bottom edge.
     m_statusLine->setGeometry(DesignGrid.left(), DesignGrid.top() + height + 1, width, StatusLineHeight);
+    const QSize box = m_newGamesBox->size();
+    m_newGamesBox->move(
+        m_rightPanel->width() - 8 - box.width(), (DesignGrid.top() - box.height()) / 2);
 }

@@ -24,6 +24,7 @@ inline constexpr char FilterFrame[] = "filterFrame";
 inline constexpr char FilterEdit[] = "filterEdit";
 inline constexpr char HidePasswordedBox[] = "hidePasswordedBox";
 inline constexpr char HideUnreachableBox[] = "hideUnreachableBox";
+inline constexpr char NewGamesBox[] = "newGamesBox";
 inline constexpr char GameGrid[] = "gameGrid";
 inline constexpr char StatusLine[] = "statusLine";
 inline constexpr char OpenDialog[] = "openDialog";

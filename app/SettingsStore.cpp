@@ -78,6 +78,7 @@ SettingsStore::GameListView SettingsStore::readGameListView() const
     view.filter = textOf(store, Settings::ListFilter);
     view.hidePassworded = flagOf(store, Settings::ListHidePassworded);
     view.hideUnreachable = flagOf(store, Settings::ListHideUnreachable);
+    view.notifyNewGames = flagOf(store, Settings::ListNotifyNewGames);
     view.sortColumn = textOf(store, Settings::ListSortColumn);
     view.sortDescending = flagOf(store, Settings::ListSortDescending);
     view.columns = QByteArray::fromBase64(textOf(store, Settings::ListColumns).toLatin1());
@@ -91,10 +92,24 @@ bool SettingsStore::writeGameListView(const GameListView &view) const
     store.setValue(QLatin1String(Settings::ListFilter.key), view.filter);
     store.setValue(QLatin1String(Settings::ListHidePassworded.key), flag(view.hidePassworded));
     store.setValue(QLatin1String(Settings::ListHideUnreachable.key), flag(view.hideUnreachable));
+    store.setValue(QLatin1String(Settings::ListNotifyNewGames.key), flag(view.notifyNewGames));
     store.setValue(QLatin1String(Settings::ListSortColumn.key), view.sortColumn);
     store.setValue(QLatin1String(Settings::ListSortDescending.key), flag(view.sortDescending));
     // As text, so that the file stays plain lines.
     store.setValue(QLatin1String(Settings::ListColumns.key), QString::fromLatin1(view.columns.toBase64()));
+    store.sync();
+    return store.status() == QSettings::NoError;
+}
+
+QStringList SettingsStore::readFavouriteHosts() const
+{
+    return textOf(openStore(), Settings::FavouriteHosts).split(u' ', Qt::SkipEmptyParts);
+}
+
+bool SettingsStore::writeFavouriteHosts(const QStringList &hosts) const
+{
+    QSettings store = openStore();
+    store.setValue(QLatin1String(Settings::FavouriteHosts.key), hosts.join(u' '));
     store.sync();
     return store.status() == QSettings::NoError;
 }

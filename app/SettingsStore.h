@@ -2,7 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
-
+#include <QStringList>
 
 // One stored setting: its key and the value it has while nothing is stored.
 struct Setting
@@ -29,6 +29,10 @@ inline constexpr Setting ListSortColumn{ "GameList/SortColumn", "" };
 inline constexpr Setting ListSortDescending{ "GameList/SortDescending", "true" };
 // Widths and order of the columns, as the grid's title row saves them.
 inline constexpr Setting ListColumns{ "GameList/Columns", "" };
+// Whether new games are announced on the desktop.
+inline constexpr Setting ListNotifyNewGames { "GameList/NotifyNewGames", "false" };
+// Hosts whose games are kept at the top: their addresses, separated by blanks.
+inline constexpr Setting FavouriteHosts { "GameList/FavouriteHosts", "" };
 } // namespace Settings
 
 // The user's settings: an INI file in the user's config folder
@@ -55,6 +59,7 @@ public:
         QString filter;
         bool hidePassworded = false;
         bool hideUnreachable = false;
+        bool notifyNewGames = false;
         QString sortColumn;
         bool sortDescending = true;
         QByteArray columns;
@@ -63,6 +68,10 @@ public:
     GameListView readGameListView() const;
     // False when the store cannot be written; never throws.
     bool writeGameListView(const GameListView &view) const;
+
+    // Never throws; writing returns false when the store cannot be written.
+    QStringList readFavouriteHosts() const;
+    bool writeFavouriteHosts(const QStringList &hosts) const;
 
     // Where the settings live.
     static QString filePath();

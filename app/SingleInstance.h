@@ -45,6 +45,11 @@ public:
     // Blocks for at most a few seconds; false if the running copy could not be
     // reached (for instance it is still starting up).
     bool sendActivate();
+    // The same, handing a link for the running copy to open. A text longer
+    // than MaxLinkChars is cut there (no link is that long).
+    bool sendLink(const QString &link);
+
+    static constexpr qsizetype MaxLinkChars = 512;
 
     QString keyName() const { return m_keyName; }
     // Full paths, exposed for diagnostics and tests.
@@ -54,11 +59,14 @@ public:
 signals:
     // In the first copy: a later start asked for the window to be shown.
     void activationRequested();
+    // In the first copy: a later start was given this link (after activationRequested()).
+    void linkReceived(const QString &link);
 
 private:
     void listen();
     void acceptConnections();
     void readMessage(QLocalSocket *socket);
+    bool send(const QByteArray &message);
 
     QString m_keyName;
     QString m_basePath;
@@ -67,8 +75,10 @@ private:
     // Declared after the lock so that it closes (and removes its socket file)
     // before the lock is released.
     std::unique_ptr<QLocalServer> m_server;
-    // Windows: the named mutex, held while the program runs.
+    // Windows: the named mutex, held while the program runs, and the hidden
+    // window through which later starts hand over their link.
     std::shared_ptr<void> m_namedMutex;
+    std::shared_ptr<void> m_linkWindow;
     bool m_checked = false;
     bool m_first = false;
 };

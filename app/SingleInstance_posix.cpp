@@ -14,8 +14,12 @@
 namespace {
 
 const QByteArray ActivateMessage = QByteArrayLiteral("activate\n");
-// Anything longer is not one of ours; drop the connection rather than buffer it.
-constexpr qint64 MaxMessageBytes = 256;
+// "open " and the link, percent-encoded so that it stays on one line.
+const QByteArray OpenPrefix = QByteArrayLiteral("open ");
+// Anything longer is not one of ours; drop the connection rather than buffer
+// it. A cut link fits: each character is at most 3 bytes, each byte 3 encoded.
+constexpr qint64 MaxMessageBytes = 8 * 1024;
+static_assert(SingleInstance::MaxLinkChars * 9 + 16 < MaxMessageBytes);
 // A Unix socket address holds at most 108 bytes with its terminating zero.
 constexpr qsizetype MaxSocketPathBytes = 107;
 constexpr qsizetype MaxReadableKeyChars = 24;
@@ -130,8 +134,15 @@ void SingleInstance::readMessage(QLocalSocket *socket)
 {
     while (socket->canReadLine()) {
         const QByteArray line = socket->readLine(MaxMessageBytes);
-        if (line == ActivateMessage)
+        if (line == ActivateMessage) {
             emit activationRequested();
+        } else if (line.startsWith(OpenPrefix) && line.endsWith('\n')) {
+            const QByteArray encoded
+                = line.sliced(OpenPrefix.size(), line.size() - OpenPrefix.size() - 1);
+            emit activationRequested();
+            emit linkReceived(
+                QString::fromUtf8(QByteArray::fromPercentEncoding(encoded)).left(MaxLinkChars));
+        }
     }
     if (socket->bytesAvailable() > MaxMessageBytes)
         socket->abort();
@@ -139,11 +150,21 @@ void SingleInstance::readMessage(QLocalSocket *socket)
 
 bool SingleInstance::sendActivate()
 {
+    return send(ActivateMessage);
+}
+
+bool SingleInstance::sendLink(const QString &link)
+{
+    return send(OpenPrefix + link.left(MaxLinkChars).toUtf8().toPercentEncoding() + '\n');
+}
+
+bool SingleInstance::send(const QByteArray &message)
+{
     QLocalSocket socket;
     socket.connectToServer(m_serverName);
     if (!socket.waitForConnected(ActivateTimeoutMs))
         return false;
-    socket.write(ActivateMessage);
+    socket.write(message);
     while (socket.bytesToWrite() > 0) {
         if (!socket.waitForBytesWritten(ActivateTimeoutMs))
             return false;

@@ -5,7 +5,9 @@
 
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -90,4 +92,14 @@ std::optional<QString> WidgetDialogs::chooseGameFile()
     if (chosen.isEmpty())
         return std::nullopt;
     return chosen.first();
+}
+
+std::optional<QString> WidgetDialogs::askPassword()
+{
+    bool accepted = false;
+    const QString password = QInputDialog::getText(m_window, QString::fromLatin1(ApplicationTitle),
+        QStringLiteral("This game needs a password:"), QLineEdit::Password, QString(), &accepted);
+    if (!accepted)
+        return std::nullopt;
+    return password;
 }

@@ -22,6 +22,8 @@ public:
     virtual void failure(const QString &text) = 0;
     // The game-path browse; nullopt when the user cancels.
     virtual std::optional<QString> chooseGameFile() = 0;
+    // The password of a game an invite link joins; nullopt when the user cancels.
+    virtual std::optional<QString> askPassword() = 0;
 };
 
 // The real boxes, owned by the main window.
@@ -34,6 +36,7 @@ public:
     void notice(const QString &text) override;
     void failure(const QString &text) override;
     std::optional<QString> chooseGameFile() override;
+    std::optional<QString> askPassword() override;
 
 private:
     QWidget *m_window;

@@ -4,10 +4,11 @@
 #include <QApplication>
 #include <QIcon>
 
-int main(int, char *argv[])
+int main(int argc, char *argv[])
 {
-    // The program reads no command line, so the toolkit sees none either:
-    // options such as -reverse or -style must not change the window.
+    // The only argument read is an invite link (the desktop passes one as
+    // `skarnelnet <link>`); the toolkit sees none: options such as -reverse
+    // or -style must not change the window.
     int toolkitArgc = 1;
     char *toolkitArgv[] = { argv[0], nullptr };
     QApplication application(toolkitArgc, toolkitArgv);
@@ -16,6 +17,7 @@ int main(int, char *argv[])
     // of every box ("Confirm" must stay "Confirm"). Each window sets its own.
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/skarnelnet-32.png")));
 
+    const QString link = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     SingleInstance instance;
-    return runClient(instance);
+    return runClient(instance, link);
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 
+#include <QStringList>
+
 GameListModel::GameListModel(QObject *parent)
     : QAbstractTableModel(parent)
 { }
@@ -86,6 +88,13 @@ QString GameListModel::cellText(const GameRow &row, Column column)
     return cellView(row, column, buffer).toString();
 }
 
+QString GameListModel::rowAnnouncement(const GameRow &row)
+{
+    return QStringList { cellText(row, Address), cellText(row, Ping), cellText(row, Players),
+        cellText(row, Password), row.description }
+        .join(QStringLiteral(", "));
+}
+
 QString GameListModel::columnTitle(Column column)
 {
     switch (column) {
@@ -126,6 +135,9 @@ QVariant GameListModel::data(const QModelIndex &index, int role) const
     switch (role) {
     case Qt::DisplayRole:
         return cellText(game, column);
+    case Qt::AccessibleTextRole:
+        // Each cell tells its whole row: the row is what a player picks.
+        return rowAnnouncement(game);
     case Qt::ToolTipRole:
         // The cell shows only the start of a long description.
         if (column == Description && !game.description.isEmpty())

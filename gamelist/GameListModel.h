@@ -49,6 +49,9 @@ public:
     // at a fixed text, or into the buffer, which must outlive it.
     using CellBuffer = std::array<char16_t, 24>;
     static QStringView cellView(const GameRow &row, Column column, CellBuffer &buffer);
+    // A row as a screen reader tells it: "address, ping, players, password,
+    // description", the description whole.
+    static QString rowAnnouncement(const GameRow &row);
     // The column titles, also the names the sort is stored under.
     static QString columnTitle(Column column);
 

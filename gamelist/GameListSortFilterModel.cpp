@@ -61,9 +61,39 @@ void GameListSortFilterModel::sortByTitleClick(int column)
 void GameListSortFilterModel::sort(int column, Qt::SortOrder order)
 {
     m_descending = order == Qt::DescendingOrder;
+    // Unsorted, the proxy would keep the lobby's order as it is: favourites
+    // then need a sort of their own, on any column with every tie kept.
+    m_lobbyOrder = column < 0 && !m_favourites.isEmpty();
+    if (m_lobbyOrder) {
+        column = GameListModel::Address;
+        order = Qt::AscendingOrder;
+    }
     if (m_games)
-        m_ranks.rank(m_games->rows(), column, m_collator);
+        m_ranks.rank(m_games->rows(), m_lobbyOrder ? -1 : column, m_collator);
     QSortFilterProxyModel::sort(column, order);
+}
+
+int GameListSortFilterModel::sortColumn() const
+{
+    return m_lobbyOrder ? -1 : QSortFilterProxyModel::sortColumn();
+}
+
+void GameListSortFilterModel::setFavouriteHosts(const QSet<QString> &hosts)
+{
+    if (hosts == m_favourites)
+        return;
+    m_favourites = hosts;
+    sort(sortColumn(), m_descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+    invalidate();
+}
+
+QVariant GameListSortFilterModel::data(const QModelIndex &index, int role) const
+{
+    QVariant value = QSortFilterProxyModel::data(index, role);
+    if (role == Qt::DisplayRole && index.column() == GameListModel::Address && m_games
+        && !m_favourites.isEmpty() && isFavourite(game(index.row())))
+        return FavouriteMark.toString() + value.toString();
+    return value;
 }
 
 void GameListSortFilterModel::setSortLocale(const QLocale &locale)
@@ -125,6 +155,15 @@ int GameListSortFilterModel::compare(
 
 bool GameListSortFilterModel::lessThan(const QModelIndex &left, const QModelIndex &right) const
 {
+    if (!m_favourites.isEmpty()) {
+        const bool leftFavourite = isFavourite(m_games->row(left.row()));
+        if (leftFavourite != isFavourite(m_games->row(right.row()))) {
+            // A descending sort reads this backwards: favourites stay first.
+            return sortOrder() == Qt::AscendingOrder ? leftFavourite : !leftFavourite;
+        }
+        if (m_lobbyOrder)
+            return left.row() < right.row();
+    }
     std::optional<int> ranked;
     if (left.column() == m_ranks.column())
         ranked = m_ranks.compare(left.row(), right.row());
@@ -141,6 +180,8 @@ bool GameListSortFilterModel::lessThan(const QModelIndex &left, const QModelInde
 bool GameListSortFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex &) const
 {
     const GameRow &game = m_games->row(sourceRow);
+    if (isFavourite(game))
+        return true;
     if (m_hidePassworded && game.hasPassword)
         return false;
     if (m_hideUnreachable && game.ping.status == PingResult::Status::NoReply)

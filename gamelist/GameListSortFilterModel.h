@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCollator>
+#include <QSet>
 #include <QSortFilterProxyModel>
 
 #include <array>
@@ -20,6 +21,10 @@
 // Filter: a text that the address or the whole description contains, ignoring
 // case; optionally no games with a password, and none whose host gave no reply
 // ("Firewalled"; a machine that cannot ping at all hides nothing).
+//
+// Favourite hosts: their games stand above the others in either direction
+// (the order above holds within each group, the lobby's order while nothing
+// is sorted), no filter hides them, and their address cell carries a star.
 class GameListSortFilterModel final : public QSortFilterProxyModel
 {
     Q_OBJECT
@@ -41,6 +46,9 @@ public:
     // The direction the last sort used; true before any sort.
     bool sortDescending() const { return m_descending; }
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+    // The column sorted by; -1 for the lobby's order, also while favourites
+    // are kept above it (which sorts on a column of its own underneath).
+    int sortColumn() const;
 
     // The collation of text columns; the system's locale by default.
     void setSortLocale(const QLocale &locale);
@@ -51,6 +59,18 @@ public:
     void setHidePassworded(bool hide);
     bool hidesUnreachable() const { return m_hideUnreachable; }
     void setHideUnreachable(bool hide);
+
+    // Addresses whose games are kept at the top.
+    const QSet<QString> &favouriteHosts() const { return m_favourites; }
+    void setFavouriteHosts(const QSet<QString> &hosts);
+    bool isFavourite(const GameRow &game) const { return m_favourites.contains(game.address); }
+
+    // Whether the filter lets a game of the source model through.
+    bool showsGame(int sourceRow) const { return filterAcceptsRow(sourceRow, {}); }
+
+    // The star before a favourite's address.
+    static constexpr QStringView FavouriteMark = u"\u2605 ";
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
 
 protected:
     bool lessThan(const QModelIndex &left, const QModelIndex &right) const override;
@@ -70,4 +90,6 @@ private:
     QString m_filterText;
     bool m_hidePassworded = false;
     bool m_hideUnreachable = false;
+    QSet<QString> m_favourites;
+    bool m_lobbyOrder = false; // favourites above the lobby's order
 };

@@ -20,6 +20,9 @@ packages=(
 packages+=(redis-server)
 # The lobby's public page is checked in a real browser, headless.
 packages+=(chromium)
+# The new-game notice's test runs its own D-Bus session bus (Qt's D-Bus module
+# comes with qt6-base-dev).
+packages+=(dbus-daemon)
 # Benchmarks and the fuzzer name the extra tools they need as arguments.
 packages+=("$@")
 

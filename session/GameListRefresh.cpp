@@ -6,7 +6,7 @@
 #include "lobby/LobbyClient.h"
 #include "lobby/LobbyEndpoints.h"
 
-#include <numeric>
+#include <QHash>
 
 namespace {
 
@@ -45,10 +45,11 @@ GameListRefresh::~GameListRefresh()
     m_lobby.cancel(this);
 }
 
-bool GameListRefresh::start()
+bool GameListRefresh::start(PingScope scope)
 {
     if (isRunning())
         return false;
+    m_scope = scope;
     m_followUp = false;
     setState(State::Requesting);
     m_lobby.get(LobbyEndpoints::gameList(m_baseUrl), this,
@@ -86,11 +87,25 @@ void GameListRefresh::listReceived(const LobbyResult &result)
     ParsedGameList parsed = GameListReply::parse(result.body);
     const std::optional<QString> failure = std::move(parsed.error);
     m_rowsDropped = parsed.rowsDropped;
+    // Hosts measured in the list before keep their result when only new ones are pinged.
+    QHash<QString, PingResult> known;
+    if (m_scope == PingScope::NewHosts) {
+        for (const GameRow &row : m_model.rows()) {
+            if (row.ping.status != PingResult::Status::NotMeasured)
+                known.insert(row.address, row.ping);
+        }
+    }
     m_hosts.clear();
-    for (const GameRow &row : parsed.rows)
-        m_hosts.append(row.address);
-    m_rowOfHost.resize(size_t(m_hosts.size()));
-    std::iota(m_rowOfHost.begin(), m_rowOfHost.end(), 0);
+    m_rowOfHost.clear();
+    for (size_t row = 0; row < parsed.rows.size(); ++row) {
+        GameRow &game = parsed.rows[row];
+        if (const auto found = known.constFind(game.address); found != known.cend()) {
+            game.ping = *found;
+            continue;
+        }
+        m_hosts.append(game.address);
+        m_rowOfHost.push_back(int(row));
+    }
     m_model.setRows(std::move(parsed.rows));
     if (!failure)
         m_lobby.closeConnection();

@@ -42,8 +42,15 @@ public:
                     std::unique_ptr<HostPinger> pinger = {}, QObject *parent = nullptr);
     ~GameListRefresh() override;
 
+    // Which hosts a refresh pings.
+    enum class PingScope
+    {
+        AllHosts,
+        NewHosts, // only hosts the list before had no result for; the others keep theirs
+    };
+
     // Starts a refresh; false, and nothing started, while one runs.
-    bool start();
+    bool start(PingScope scope = PingScope::AllHosts);
     // Starts a refresh now, or right after the running one.
     void startOrFollow();
     // Drops the running refresh without further signals.
@@ -81,10 +88,11 @@ private:
     GameListModel &m_model;
     std::unique_ptr<HostPinger> m_pinger;
     State m_state = State::Idle;
+    PingScope m_scope = PingScope::AllHosts;
     bool m_followUp = false;
     bool m_rowsDropped = false;
     QStringList m_hosts;
-    // The model row of each host; -1 once the row was removed from the list.
+    // The model row of each pinged host; -1 once the row was removed from the list.
     std::vector<int> m_rowOfHost;
     int m_answered = 0;
     // Results not yet in the table: applied together, so a burst of echoes

@@ -54,6 +54,11 @@ Section "SkarnelNet"
     WriteRegStr HKCU "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
     WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoModify" 1
     WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoRepair" 1
+    ; Invite links (skarnelnet://join/...) open in the program, for this user.
+    WriteRegStr HKCU "Software\Classes\skarnelnet" "" "URL:SkarnelNet invite link"
+    WriteRegStr HKCU "Software\Classes\skarnelnet" "URL Protocol" ""
+    WriteRegStr HKCU "Software\Classes\skarnelnet\DefaultIcon" "" "$INSTDIR\skarnelnet.exe,0"
+    WriteRegStr HKCU "Software\Classes\skarnelnet\shell\open\command" "" '"$INSTDIR\skarnelnet.exe" "%1"'
 SectionEnd
 
 Section "Uninstall"
@@ -66,4 +71,5 @@ Section "Uninstall"
     SetOutPath "$TEMP"
     RMDir "$INSTDIR"
     DeleteRegKey HKCU "${UNINSTALL_KEY}"
+    DeleteRegKey HKCU "Software\Classes\skarnelnet"
 SectionEnd

@@ -1,6 +1,6 @@
 // The program as it runs, started as a real process by the tests and driven
 // from its standard input as a user would drive the window:
-//   skarnel-client-driver <instance key>
+//   skarnel-client-driver <instance key> [invite link]
 // Lines read: "set <control> <text>" puts a text into an edit, "click
 // <control>" clicks a button with the mouse, "close" closes the window as its
 // close box does. It prints "shown" once the window is shown, and otherwise
@@ -52,12 +52,13 @@ int main(int argc, char *argv[])
 {
     int toolkitArgc = 1;
     QApplication application(toolkitArgc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: skarnel-client-driver <instance key>\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: skarnel-client-driver <instance key> [invite link]\n");
         return 2;
     }
     SingleInstance instance(QString::fromLocal8Bit(argv[1]));
-    return runClient(instance, [](MainWindow &window) {
+    const QString link = argc == 3 ? QString::fromLocal8Bit(argv[2]) : QString();
+    return runClient(instance, link, [](MainWindow &window) {
         auto *shown = new QTimer(&window);
         QObject::connect(shown, &QTimer::timeout, &window, [&window, shown] {
             if (!window.isVisible())

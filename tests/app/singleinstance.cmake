@@ -9,3 +9,8 @@ skarnel_add_test(NAME tst_singleinstance
 target_compile_definitions(tst_singleinstance PRIVATE
     INSTANCE_PROBE_PATH="$<TARGET_FILE:instance_probe>")
 add_dependencies(tst_singleinstance instance_probe)
+
+# The link a later start hands over, both ends in one process.
+skarnel_add_test(NAME tst_singleinstancelink
+    SOURCES tst_singleinstancelink.cpp
+    LIBS skarnel_singleinstance Qt6::Network)

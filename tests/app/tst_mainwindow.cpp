@@ -152,7 +152,7 @@ void TestMainWindow::tabOrder()
     QTRY_COMPARE(QApplication::focusWidget(), harness.control<QWidget>(ObjectNames::RefreshButton));
 
     QStringList visited;
-    for (int i = 0; i < 13; ++i) {
+    for (int i = 0; i < 14; ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QWidget *focus = QApplication::focusWidget();
         // The combo box's own line edit stands for the combo box.
@@ -165,7 +165,7 @@ void TestMainWindow::tabOrder()
     QCOMPARE(visited,
         QStringList({ N::GamePathEdit, N::HostPasswordEdit, N::DescriptionEdit, N::HostButton,
             N::JoinAddressEdit, N::JoinPasswordEdit, N::JoinButton, N::HostAddressCombo,
-            N::GameGrid, N::FilterEdit, N::HidePasswordedBox, N::HideUnreachableBox,
+            N::GameGrid, N::FilterEdit, N::HidePasswordedBox, N::HideUnreachableBox, N::NewGamesBox,
             N::RefreshButton }));
 }
 

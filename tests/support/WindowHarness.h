@@ -29,6 +29,8 @@ public:
     int fileDialogsOpened = 0;
     std::deque<std::optional<QString>> fileAnswers; // empty: the user cancels
     std::function<void(const QString &)> onNotice;  // runs while the "box" is open
+    int passwordsAsked = 0;
+    std::optional<QString> passwordAnswer; // nullopt: the user cancels
 
     void notice(const QString &text) override
     {
@@ -46,6 +48,11 @@ public:
             fileAnswers.pop_front();
         }
         return answer;
+    }
+    std::optional<QString> askPassword() override
+    {
+        ++passwordsAsked;
+        return passwordAnswer;
     }
 };
 
@@ -84,8 +91,9 @@ struct WindowHarness
     std::unique_ptr<MainWindow> window;
 
     // pinger: null pings for real.
-    explicit WindowHarness(PlayIntervals intervals = {}, const std::optional<QString> &baseUrl = std::nullopt,
-                           std::unique_ptr<HostPinger> pinger = {})
+    explicit WindowHarness(PlayIntervals intervals = {},
+        const std::optional<QString> &baseUrl = std::nullopt, std::unique_ptr<HostPinger> pinger = {},
+        std::optional<std::chrono::milliseconds> newGameInterval = std::nullopt)
     {
         lobby.setRouteBody(QStringLiteral("ip.php"), "127.0.0.1");
         lobby.setRouteBody(QStringLiteral("version.php"), "SkarnelNet v.1.3");
@@ -94,6 +102,7 @@ struct WindowHarness
         options.lobbyBaseUrl = baseUrl.value_or(lobby.baseUrl());
         options.playIntervals = intervals;
         options.pinger = std::move(pinger);
+        options.newGameInterval = newGameInterval;
         options.lobbyTimeouts = LobbyTimeouts { std::chrono::milliseconds(5000),
                                                 std::chrono::milliseconds(5000) };
         auto recording = std::make_unique<RecordingDialogs>();

@@ -26,6 +26,7 @@ folder="$(unix_path "$local_app_data\\Programs\\SkarnelNet")"
 shortcut="$(unix_path "$app_data\\Microsoft\\Windows\\Start Menu\\Programs\\SkarnelNet.lnk")"
 uninstall_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\SkarnelNet'
 settings_key='HKCU\Software\SkarnelNet'
+link_command_key='HKCU\Software\Classes\skarnelnet\shell\open\command'
 
 "$wine" "$setup" /S || fail "the silent install failed"
 for file in skarnelnet.exe uninstall.exe Qt6Core.dll libstdc++-6.dll platforms/qwindows.dll \
@@ -34,6 +35,9 @@ for file in skarnelnet.exe uninstall.exe Qt6Core.dll libstdc++-6.dll platforms/q
 done
 [ -f "$shortcut" ] || fail "no Start-menu entry"
 registry_has "$uninstall_key" UninstallString || fail "no uninstall entry for the user"
+registry_has 'HKCU\Software\Classes\skarnelnet' 'URL Protocol' || fail "the link scheme is not registered"
+"$wine" reg query "$link_command_key" /ve 2>/dev/null | grep -q 'skarnelnet.exe" "%1"' ||
+    fail "the link scheme does not open the program"
 
 # The program's settings, as a run leaves them.
 "$wine" reg add "$settings_key" /v GamePath /d 'C:\Games\game.exe' /f >/dev/null
@@ -47,5 +51,6 @@ done
 [ ! -e "$shortcut" ] || fail "the uninstaller left the Start-menu entry"
 ! registry_has "$uninstall_key" UninstallString || fail "the uninstaller left its entry"
 registry_has "$settings_key" GamePath || fail "the uninstaller removed the settings"
+! registry_has 'HKCU\Software\Classes\skarnelnet' 'URL Protocol' || fail "the uninstaller left the link scheme"
 "$wine" reg delete "$settings_key" /f >/dev/null 2>&1 || true
 echo "check-installer: installed and uninstalled silently"

@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -62,6 +63,7 @@ private slots:
     void otherSettingsSitBeside();
     void namedMutexHandsOver();
     void secondStartRestoresTheRunningWindow();
+    void linkReachesTheRunningCopy();
 
 private:
     void removeSettings() { ::RegDeleteTreeW(HKEY_CURRENT_USER, SettingsKey); }
@@ -177,6 +179,30 @@ void WinAppTest::secondStartRestoresTheRunningWindow()
     QVERIFY(SingleInstance(QStringLiteral("x")).sendActivate());
     QVERIFY(!::IsIconic(running.get()));
     QVERIFY(::IsWindowVisible(running.get()));
+}
+
+// A later start's link reaches the copy holding the name, whole and once,
+// after its activation; a link past the cap arrives cut.
+void WinAppTest::linkReachesTheRunningCopy()
+{
+    const QString key = QStringLiteral("tst_winapp-link-%1.exe").arg(::GetCurrentProcessId());
+    SingleInstance first(key);
+    QVERIFY(first.isFirstInstance());
+    QSignalSpy activations(&first, &SingleInstance::activationRequested);
+    QSignalSpy links(&first, &SingleInstance::linkReceived);
+    SingleInstance second(key);
+    QVERIFY(!second.isFirstInstance());
+
+    const QString link = QStringLiteral("skarnelnet://join/192.0.2.7/41");
+    QVERIFY(second.sendLink(link));
+    QTRY_COMPARE(links.size(), 1);
+    QCOMPARE(links.first().first().toString(), link);
+    QCOMPARE(activations.size(), 1);
+
+    QVERIFY(second.sendLink(QString(2000, u'x')));
+    QTRY_COMPARE(links.size(), 2);
+    QCOMPARE(links.last().first().toString(), QString(SingleInstance::MaxLinkChars, u'x'));
+    QVERIFY(!SingleInstance(key + QStringLiteral("-other")).sendLink(link));
 }
 
 QTEST_GUILESS_MAIN(WinAppTest)

@@ -1,0 +1,101 @@
+// What the window tells a screen reader, and the keys that reach every action.
+#include "app/MainWindow.h"
+
+#include "app/GameGrid.h"
+
+#include <QAccessible>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShortcut>
+#include <QToolButton>
+
+#include <utility>
+
+namespace {
+
+void describe(QWidget *control, const QString &name, const QString &description)
+{
+    control->setAccessibleName(name);
+    control->setAccessibleDescription(description);
+}
+
+} // namespace
+
+void MainWindow::describeControls()
+{
+    // Names are the texts of the labels beside the controls; the two password
+    // fields are told apart by their descriptions.
+    describe(m_refreshButton, QStringLiteral("Refresh game list"),
+        QStringLiteral("Asks the lobby for the open games and pings their hosts (F5)"));
+    describe(m_gamePathEdit, QStringLiteral("Game path"), QStringLiteral("The game's executable"));
+    describe(m_browseButton, QStringLiteral("Choose the game path"),
+        QStringLiteral("Opens a file dialog to choose the game's executable (Ctrl+O)"));
+    describe(m_hostAddressCombo, QStringLiteral("Your IP"),
+        QStringLiteral("The address under which your game is offered"));
+    describe(m_hostPasswordEdit, QStringLiteral("Password (optional)"),
+        QStringLiteral("Password of the game you host"));
+    describe(m_descriptionEdit, QStringLiteral("Description (optional)"),
+        QStringLiteral("Description of the game you host, at most 50 characters"));
+    describe(m_hostButton, QStringLiteral("Host"),
+        QStringLiteral("Registers your game with the lobby and starts it (Alt+H)"));
+    describe(m_joinAddressEdit, QStringLiteral("IP to join"),
+        QStringLiteral("Address of the host to join, filled from the chosen game"));
+    describe(m_gameIdEdit, QStringLiteral("Game ID"),
+        QStringLiteral("Lobby id of the chosen game, filled from the list"));
+    describe(m_joinPasswordEdit, QStringLiteral("Password (optional)"),
+        QStringLiteral("Password of the game you join"));
+    describe(m_joinButton, QStringLiteral("Join"),
+        QStringLiteral("Asks the lobby for the chosen game and starts it (Alt+J)"));
+    describe(m_filterEdit, QStringLiteral("Filter games"),
+        QStringLiteral("Shows the games whose address or description holds the text "
+                       "(Ctrl+F; Esc clears it)"));
+    describe(m_hidePasswordedBox, m_hidePasswordedBox->text(),
+        QStringLiteral("Hides games that need a password"));
+    describe(m_hideUnreachableBox, m_hideUnreachableBox->text(),
+        QStringLiteral("Hides games whose host gave no reply to the ping"));
+    describe(m_newGamesBox, m_newGamesBox->text(),
+        QStringLiteral("Refreshes the list every minute and tells you on the desktop about "
+                       "new games while you are elsewhere"));
+    describe(m_grid, QStringLiteral("Available games"),
+        QStringLiteral("Enter joins the game, Ctrl+C copies its invite link, the Menu key or "
+                       "Shift+F10 opens its menu, Ctrl+Delete hides it"));
+    // Each label names its control also as a relation, which Linux readers
+    // use for a combo box (whose own name there is its text).
+    const std::pair<const char *, QWidget *> labelled[] = { { "Game path", m_gamePathEdit },
+        { "Your IP", m_hostAddressCombo }, { "Description (optional)", m_descriptionEdit },
+        { "IP to join", m_joinAddressEdit }, { "Game ID", m_gameIdEdit } };
+    for (QLabel *caption : m_leftPanel->findChildren<QLabel *>()) {
+        for (const auto &[text, control] : labelled) {
+            if (caption->text() == QLatin1String(text))
+                caption->setBuddy(control);
+        }
+        // Two labels read "Password (optional)": the one beside each field.
+        if (caption->text() == QLatin1String("Password (optional)"))
+            caption->setBuddy(
+                caption->y() < m_hostButton->y() ? m_hostPasswordEdit : m_joinPasswordEdit);
+    }
+
+    // The line's text is its name, so that a change is told as one.
+    m_statusLine->setAccessibleDescription(QStringLiteral("Status"));
+
+    const auto shortcut = [this](QKeySequence keys, QAbstractButton *button) {
+        new QShortcut(keys, this, button, &QAbstractButton::click);
+    };
+    shortcut(QKeySequence(Qt::Key_F5), m_refreshButton);
+    shortcut(QKeySequence(Qt::ALT | Qt::Key_H), m_hostButton);
+    shortcut(QKeySequence(Qt::ALT | Qt::Key_J), m_joinButton);
+    shortcut(QKeySequence(QKeySequence::Open), m_browseButton);
+}
+
+void MainWindow::setStatusText(const QString &text)
+{
+    if (text == m_statusLine->text())
+        return;
+    m_statusLine->setText(text);
+    // Told as a change of the line's name, which screen readers announce.
+    QAccessibleEvent changed(m_statusLine, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&changed);
+}

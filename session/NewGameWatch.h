@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QTimer>
+
+#include <chrono>
+
+#include "gamelist/GameRow.h"
+
+class GameListSortFilterModel;
+
+// Watches the game list for games that appear while the player looks
+// elsewhere. While on, it asks for a refresh at every interval and, on each
+// list read, reports every game not in the list before that the current
+// filter lets through, once. The first list after switching on only sets what
+// counts as seen; a game that merely changed (players, ping) is no new game.
+class NewGameWatch final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(NewGameWatch)
+
+public:
+    static constexpr std::chrono::milliseconds DefaultInterval { 60000 };
+
+    explicit NewGameWatch(const GameListSortFilterModel &games,
+        std::chrono::milliseconds interval = DefaultInterval, QObject *parent = nullptr);
+    ~NewGameWatch() override;
+
+    bool isOn() const { return m_on; }
+    // Switching on starts the interval and forgets what was seen.
+    void setOn(bool on);
+
+    // What identifies a game from one list to the next.
+    static QString keyOf(const GameRow &game);
+
+    // To be called with every list read into the model.
+    void listRead();
+
+signals:
+    // Time for a refresh (only while on).
+    void refreshWanted();
+    void newGame(const GameRow &game);
+
+private:
+    const GameListSortFilterModel &m_games;
+    QTimer m_timer;
+    bool m_on = false;
+    bool m_baseline = true;
+    // The games of the last list only, so the set never outgrows the list.
+    QSet<QString> m_seen;
+};

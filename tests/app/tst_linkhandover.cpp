@@ -1,0 +1,119 @@
+// An invite link given to the program as it starts, run as real processes
+// against the scripted lobby and the stand-in game: the first start joins the
+// link's game once its window is shown; a later start hands its link to the
+// running copy and ends with 0, and the running copy joins.
+
+#include "app/ObjectNames.h"
+#include "tests/support/ScriptedLobby.h"
+#include "app/SettingsStore.h"
+#include "tests/support/TestGame.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+
+namespace {
+
+constexpr int WaitMs = 10000;
+
+// One run of the program through the test driver; never left running.
+class Client final
+{
+    Q_DISABLE_COPY_MOVE(Client)
+
+public:
+    Client(const QString &key, const QString &lobbyUrl, const QString &link = {})
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("SKARNELNET_LOBBY_URL"), lobbyUrl);
+        m_process.setProcessEnvironment(environment);
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QObject::connect(&m_process, &QProcess::readyReadStandardOutput,
+            [this] { m_output += m_process.readAllStandardOutput(); });
+        QStringList arguments { key };
+        if (!link.isEmpty())
+            arguments << link;
+        m_process.start(QStringLiteral(CLIENT_DRIVER_PATH), arguments);
+    }
+    ~Client()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.kill();
+        m_process.waitForFinished(WaitMs);
+    }
+
+    QProcess &process() { return m_process; }
+    bool finished() const { return m_process.state() == QProcess::NotRunning; }
+    bool said(const QByteArray &line)
+    {
+        m_output += m_process.readAllStandardOutput();
+        return m_output.split('\n').contains(line);
+    }
+    void send(const QByteArray &line) { m_process.write(line + '\n'); }
+
+private:
+    QProcess m_process;
+    QByteArray m_output;
+};
+
+} // namespace
+
+class TestLinkHandover : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void linkJoinsTheGame_data();
+    void linkJoinsTheGame();
+};
+
+void TestLinkHandover::linkJoinsTheGame_data()
+{
+    QTest::addColumn<bool>("toRunningCopy");
+    QTest::newRow("first start") << false;
+    QTest::newRow("to the running copy") << true;
+}
+
+void TestLinkHandover::linkJoinsTheGame()
+{
+    QFETCH(bool, toRunningCopy);
+    const QString link = QStringLiteral("skarnelnet://join/127.0.0.5/17");
+    TestGame game;
+    QFile::remove(SettingsStore::filePath());
+    SettingsStore().writeGamePath(TestGame::path());
+    ScriptedLobby lobby;
+    lobby.setRouteBody("ip.php", "127.0.0.1");
+    lobby.setRouteBody("version.php", "SkarnelNet v.1.3");
+    lobby.setRouteBody("send_list.php", "127.0.0.5 17 2 0 Tonight<BR>127.0.0.6 18 1 0 Later<BR>");
+    lobby.setRouteBody("check_game.php", "OK");
+    lobby.setRouteBody("stop_playing.php", "OK");
+
+    const QString key = QStringLiteral("link-%1-%2")
+                            .arg(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'))
+                            .arg(QCoreApplication::applicationPid());
+    Client first(key, lobby.baseUrl(), toRunningCopy ? QString() : link);
+    QTRY_VERIFY_WITH_TIMEOUT(first.said("shown"), WaitMs);
+    if (toRunningCopy) {
+        QTRY_COMPARE(lobby.endpoints(), QStringList({ "ip.php", "version.php" }));
+        Client later(key, lobby.baseUrl(), link);
+        QTRY_VERIFY_WITH_TIMEOUT(later.finished(), WaitMs);
+        QCOMPARE(later.process().exitStatus(), QProcess::NormalExit);
+        QCOMPARE(later.process().exitCode(), 0);
+        QVERIFY(!later.said("shown"));
+    }
+
+    QTRY_VERIFY_WITH_TIMEOUT(game.started(), WaitMs);
+    QTRY_COMPARE(game.arguments(), QStringList("-join=127.0.0.5"));
+    QCOMPARE(lobby.targets().filter("check_game.php"),
+        QStringList("/skarnel/check_game.php?game_id=17"));
+    QVERIFY(!first.finished());
+
+    first.send("close");
+    QTRY_VERIFY_WITH_TIMEOUT(first.finished(), WaitMs);
+    QCOMPARE(first.process().exitCode(), 0);
+}
+
+QTEST_GUILESS_MAIN(TestLinkHandover)
+#include "tst_linkhandover.moc"
