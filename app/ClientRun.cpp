@@ -1,7 +1,7 @@
-#include "ClientRun.h"
+#include "app/ClientRun.h"
 
-#include "MainWindow.h"
-#include "SingleInstance.h"
+#include "app/MainWindow.h"
+#include "app/SingleInstance.h"
 
 #include <QApplication>
 #include <QSessionManager>

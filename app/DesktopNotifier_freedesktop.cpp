@@ -1,5 +1,5 @@
-#include "DesktopNotifier.h"
-#include "FreedesktopNotifier.h"
+#include "app/DesktopNotifier.h"
+#include "app/FreedesktopNotifier.h"
 
 std::unique_ptr<DesktopNotifier> makeDesktopNotifier(QWidget *)
 {

@@ -1,5 +1,5 @@
-#include "DesktopNotifier.h"
-#include "TrayNotifier.h"
+#include "app/DesktopNotifier.h"
+#include "app/TrayNotifier.h"
 
 #include <QWidget>
 

@@ -1,4 +1,4 @@
-#include "FreedesktopNotifier.h"
+#include "app/FreedesktopNotifier.h"
 
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>

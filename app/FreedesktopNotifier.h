@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DesktopNotifier.h"
+#include "app/DesktopNotifier.h"
 
 #include <QDBusConnection>
 #include <QHash>

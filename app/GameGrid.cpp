@@ -1,4 +1,4 @@
-#include "GameGrid.h"
+#include "app/GameGrid.h"
 
 #include <QContextMenuEvent>
 #include <QHeaderView>
@@ -12,7 +12,7 @@
 
 #include <utility>
 
-#include "GameListSortFilterModel.h"
+#include "gamelist/GameListSortFilterModel.h"
 
 namespace {
 

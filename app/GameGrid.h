@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "CurrentGame.h"
+#include "gamelist/CurrentGame.h"
 
 class GameListSortFilterModel;
 

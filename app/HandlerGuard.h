@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Failure.h"
-#include "UserDialogs.h"
+#include "lobby/Failure.h"
+#include "app/UserDialogs.h"
 
 #include <exception>
 

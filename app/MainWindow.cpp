@@ -1,18 +1,18 @@
-#include "MainWindow.h"
+#include "app/MainWindow.h"
 
-#include "GameGrid.h"
-#include "GameListModel.h"
-#include "GameListRefresh.h"
-#include "GameListReply.h"
-#include "GameListSortFilterModel.h"
-#include "HandlerGuard.h"
-#include "HostPinger.h"
-#include "HostSession.h"
-#include "JoinSession.h"
-#include "LobbyConfig.h"
-#include "LobbyEndpoints.h"
-#include "LocalAddress.h"
-#include "UserTexts.h"
+#include "app/GameGrid.h"
+#include "gamelist/GameListModel.h"
+#include "session/GameListRefresh.h"
+#include "gamelist/GameListReply.h"
+#include "gamelist/GameListSortFilterModel.h"
+#include "app/HandlerGuard.h"
+#include "session/HostPinger.h"
+#include "session/HostSession.h"
+#include "session/JoinSession.h"
+#include "lobby/LobbyConfig.h"
+#include "lobby/LobbyEndpoints.h"
+#include "app/LocalAddress.h"
+#include "app/UserTexts.h"
 #include "Version.h"
 
 #include <algorithm>
@@ -221,7 +221,7 @@ void MainWindow::publicAddressReceived(const LobbyResult &result)
         endShowSequence();
         return;
     }
-    const QString publicAddress = LobbyReply::text(result.body);
+    const QString publicAddress = LobbyReplyText::text(result.body);
     m_hostAddressCombo->addItem(publicAddress);
     m_hostAddressCombo->setEditText(publicAddress);
     m_hostAddressCombo->addItem(localAddress());
@@ -236,7 +236,7 @@ void MainWindow::versionReceived(const LobbyResult &result)
         endShowSequence();
         return;
     }
-    if (LobbyReply::text(result.body) != windowTitle())
+    if (LobbyReplyText::text(result.body) != windowTitle())
         showNotice(UserTexts::newVersionAvailable(LobbyConfig::projectPageAddress(m_lobbyBaseUrl)));
     m_lobby.closeConnection();
     endShowSequence();

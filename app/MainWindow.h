@@ -1,13 +1,13 @@
 #pragma once
 
-#include "DesktopNotifier.h"
-#include "HostPinger.h"
-#include "InviteLink.h"
-#include "LobbyClient.h"
-#include "NewGameWatch.h"
-#include "PlayIntervals.h"
-#include "SettingsStore.h"
-#include "UserDialogs.h"
+#include "app/DesktopNotifier.h"
+#include "session/HostPinger.h"
+#include "session/InviteLink.h"
+#include "lobby/LobbyClient.h"
+#include "session/NewGameWatch.h"
+#include "play/PlayIntervals.h"
+#include "app/SettingsStore.h"
+#include "app/UserDialogs.h"
 
 #include <QWidget>
 

@@ -1,7 +1,7 @@
 // What the window tells a screen reader, and the keys that reach every action.
-#include "MainWindow.h"
+#include "app/MainWindow.h"
 
-#include "GameGrid.h"
+#include "app/GameGrid.h"
 
 #include <QAccessible>
 #include <QCheckBox>

@@ -1,12 +1,12 @@
 // The window's design: every control at its place, with its name, caption,
 // font weight and tab order. Positions are those of the 883 x 597 client area
 // the window was designed for; the grid follows the window's size.
-#include "MainWindow.h"
+#include "app/MainWindow.h"
 
-#include "GameGrid.h"
-#include "GameListModel.h"
-#include "GameListSortFilterModel.h"
-#include "ObjectNames.h"
+#include "app/GameGrid.h"
+#include "gamelist/GameListModel.h"
+#include "gamelist/GameListSortFilterModel.h"
+#include "app/ObjectNames.h"
 
 #include <QCheckBox>
 #include <QComboBox>

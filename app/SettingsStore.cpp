@@ -1,7 +1,7 @@
-#include "SettingsStore.h"
+#include "app/SettingsStore.h"
 
-#include "Failure.h"
-#include "SettingsLocation.h"
+#include "lobby/Failure.h"
+#include "app/SettingsLocation.h"
 
 #include <QSettings>
 

@@ -1,4 +1,4 @@
-#include "TrayNotifier.h"
+#include "app/TrayNotifier.h"
 
 #include <QSystemTrayIcon>
 

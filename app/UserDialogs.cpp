@@ -1,6 +1,6 @@
-#include "UserDialogs.h"
+#include "app/UserDialogs.h"
 
-#include "ObjectNames.h"
+#include "app/ObjectNames.h"
 #include "Version.h"
 
 #include <QFileDialog>

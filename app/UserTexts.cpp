@@ -1,7 +1,7 @@
-#include "UserTexts.h"
+#include "app/UserTexts.h"
 
-#include "HttpReplyReader.h"
-#include "LobbyCookieJar.h"
+#include "lobby/HttpReplyReader.h"
+#include "lobby/LobbyCookieJar.h"
 
 namespace UserTexts {
 

@@ -1,5 +1,5 @@
-#include "ClientRun.h"
-#include "SingleInstance.h"
+#include "app/ClientRun.h"
+#include "app/SingleInstance.h"
 
 #include <QApplication>
 #include <QIcon>

@@ -1,4 +1,4 @@
-#include "CollationRanks.h"
+#include "gamelist/CollationRanks.h"
 
 #include <algorithm>
 #include <numeric>

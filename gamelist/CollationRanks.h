@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "GameListModel.h"
+#include "gamelist/GameListModel.h"
 
 // One text column's collation order as a number per row, so that a sort
 // collates each row once instead of at every comparison. Rows with equal

@@ -1,6 +1,6 @@
-#include "CurrentGame.h"
+#include "gamelist/CurrentGame.h"
 
-#include "GameListSortFilterModel.h"
+#include "gamelist/GameListSortFilterModel.h"
 
 void CurrentGame::remember(const GameListSortFilterModel &games, int proxyRow)
 {

@@ -1,4 +1,4 @@
-#include "GameIdText.h"
+#include "gamelist/GameIdText.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "GameListModel.h"
+#include "gamelist/GameListModel.h"
 
 #include <algorithm>
 #include <charconv>

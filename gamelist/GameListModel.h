@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "GameRow.h"
+#include "gamelist/GameRow.h"
 
 // The listed games, one row each, in the order the lobby sent them; sorting
 // and filtering are the proxy's. Cells show what the list has always shown:

@@ -1,8 +1,8 @@
-#include "GameListReply.h"
+#include "gamelist/GameListReply.h"
 
 #include <algorithm>
 
-#include "GameIdText.h"
+#include "gamelist/GameIdText.h"
 
 namespace {
 

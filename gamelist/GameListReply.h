@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "GameRow.h"
+#include "gamelist/GameRow.h"
 
 // The lobby's list reply read into rows, one per record, in reply order. No
 // ping has been measured for any of them yet.

@@ -1,4 +1,4 @@
-#include "GameListSortFilterModel.h"
+#include "gamelist/GameListSortFilterModel.h"
 
 GameListSortFilterModel::GameListSortFilterModel(QObject *parent)
     : QSortFilterProxyModel(parent)

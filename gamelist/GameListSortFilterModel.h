@@ -6,8 +6,8 @@
 
 #include <array>
 
-#include "CollationRanks.h"
-#include "GameListModel.h"
+#include "gamelist/CollationRanks.h"
+#include "gamelist/GameListModel.h"
 
 // Sorts and filters the game list.
 //

@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "PingResult.h"
+#include "probe/PingResult.h"
 
 // One game as the lobby lists it. Texts are kept as received; the model makes
 // the cell texts from them.

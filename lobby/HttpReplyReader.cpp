@@ -1,4 +1,4 @@
-#include "HttpReplyReader.h"
+#include "lobby/HttpReplyReader.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <QList>
 #include <QString>
 
-#include "LobbyFailure.h"
+#include "lobby/LobbyFailure.h"
 
 #include <optional>
 
@@ -18,13 +18,13 @@ class HttpReplyReader final
 {
 public:
     static constexpr qsizetype MaxLineLength = 16384;
-    static constexpr qsizetype MaxBodyBytes = 8 * 1024 * 1024;
+    static constexpr qsizetype MaxBodyBytes = qsizetype { 8 } * 1024 * 1024;
     // Every line before the body (status lines of interim replies included)
     // and every trailer line counts against these, so a lobby that sends
     // header lines without end cannot make the client keep them. The lobby
     // itself sends half a dozen.
     static constexpr int MaxHeaderLines = 100;
-    static constexpr qsizetype MaxHeaderBytes = 64 * 1024;
+    static constexpr qsizetype MaxHeaderBytes = qsizetype { 64 } * 1024;
 
     // Feeds bytes as they arrive. Ignored once finished.
     void feed(QByteArrayView bytes);

@@ -1,8 +1,8 @@
-#include "LobbyClient.h"
+#include "lobby/LobbyClient.h"
 
-#include "HttpReplyReader.h"
-#include "LobbyCookieJar.h"
-#include "SocketState.h"
+#include "lobby/HttpReplyReader.h"
+#include "lobby/LobbyCookieJar.h"
+#include "lobby/SocketState.h"
 
 #include <QFile>
 #include <QNetworkCookie>

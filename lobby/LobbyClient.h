@@ -1,7 +1,7 @@
 #pragma once
 
-#include "HttpReplyReader.h"
-#include "LobbyFailure.h"
+#include "lobby/HttpReplyReader.h"
+#include "lobby/LobbyFailure.h"
 
 #include <QByteArray>
 #include <QObject>

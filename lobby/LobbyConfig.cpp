@@ -1,4 +1,4 @@
-#include "LobbyConfig.h"
+#include "lobby/LobbyConfig.h"
 
 namespace LobbyConfig {
 

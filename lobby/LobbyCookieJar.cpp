@@ -1,4 +1,4 @@
-#include "LobbyCookieJar.h"
+#include "lobby/LobbyCookieJar.h"
 
 #include <QNetworkCookie>
 

@@ -1,4 +1,4 @@
-#include "LobbyEndpoints.h"
+#include "lobby/LobbyEndpoints.h"
 
 #include <algorithm>
 
@@ -70,7 +70,7 @@ QString stopPlaying(const QString &baseUrl, const QString &gameId)
 
 } // namespace LobbyEndpoints
 
-namespace LobbyReply {
+namespace LobbyReplyText {
 
 QString text(const QByteArray &body)
 {
@@ -85,7 +85,7 @@ bool isRefusal(const QString &reply)
     return reply.contains(NotOk);
 }
 
-Registration registration(const QString &reply)
+RegisteredGame registration(const QString &reply)
 {
     const qsizetype space = reply.indexOf(QLatin1Char(' '));
     if (space < 0)
@@ -93,9 +93,9 @@ Registration registration(const QString &reply)
     return { reply.left(space), reply.mid(space + 1) };
 }
 
-std::optional<Registration> usableRegistration(const QString &reply)
+std::optional<RegisteredGame> usableRegistration(const QString &reply)
 {
-    Registration registration = LobbyReply::registration(reply);
+    RegisteredGame registration = LobbyReplyText::registration(reply);
     const QString &id = registration.gameId;
     const bool digits = !id.isEmpty()
             && std::all_of(id.cbegin(), id.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
@@ -110,4 +110,4 @@ QString refusalText(const QString &reply)
     return at < 0 ? QString() : reply.mid(at + NotOk.size());
 }
 
-} // namespace LobbyReply
+} // namespace LobbyReplyText

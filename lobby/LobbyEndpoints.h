@@ -23,7 +23,7 @@ QString stopPlaying(const QString &baseUrl, const QString &gameId);
 } // namespace LobbyEndpoints
 
 // How the lobby's plain-text replies are read.
-namespace LobbyReply {
+namespace LobbyReplyText {
 
 // Reply bytes as text. The lobby speaks UTF-8; malformed bytes never fail and
 // a leading byte-order mark is kept.
@@ -33,21 +33,21 @@ QString text(const QByteArray &body);
 // contains "NOT_OK" anywhere (case-sensitive).
 bool isRefusal(const QString &reply);
 
-struct Registration
+struct RegisteredGame
 {
     QString gameId;
     QString token;
 };
 // An accepted add_game.php reply: the id before the first space, the token
 // after it, unchanged. Without a space: empty id, the whole reply as token.
-Registration registration(const QString &reply);
+RegisteredGame registration(const QString &reply);
 
 // An accepted add_game.php reply that can be used: not empty, and its id a
 // positive whole number. nullopt for anything else: no game may start then.
-std::optional<Registration> usableRegistration(const QString &reply);
+std::optional<RegisteredGame> usableRegistration(const QString &reply);
 
 // The text shown for a refused check_game.php: everything after the first
 // "NOT_OK", unchanged (empty when nothing follows).
 QString refusalText(const QString &reply);
 
-} // namespace LobbyReply
+} // namespace LobbyReplyText

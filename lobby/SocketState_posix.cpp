@@ -1,4 +1,4 @@
-#include "SocketState.h"
+#include "lobby/SocketState.h"
 
 #include <cerrno>
 

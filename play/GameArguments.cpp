@@ -1,4 +1,4 @@
-#include "GameArguments.h"
+#include "play/GameArguments.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "GameProcess.h"
+#include "play/GameProcess.h"
 
-#include "GameEndNotifier.h"
+#include "play/GameEndNotifier.h"
 
 #include <algorithm>
 #include <cerrno>

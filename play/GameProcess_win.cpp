@@ -1,7 +1,7 @@
-#include "GameProcess.h"
+#include "play/GameProcess.h"
 
-#include "GameEndNotifier.h"
-#include "WindowsCommandLine.h"
+#include "play/GameEndNotifier.h"
+#include "play/WindowsCommandLine.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "GameWatch.h"
+#include "play/GameWatch.h"
 
 #include <utility>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "GameEndNotifier.h"
-#include "GameProcess.h"
+#include "play/GameEndNotifier.h"
+#include "play/GameProcess.h"
 
 #include <QObject>
 

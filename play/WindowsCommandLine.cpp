@@ -1,4 +1,4 @@
-#include "WindowsCommandLine.h"
+#include "play/WindowsCommandLine.h"
 
 #include <QRegularExpression>
 

@@ -1,4 +1,4 @@
-#include "WineLaunch.h"
+#include "play/WineLaunch.h"
 
 #include <QFile>
 #include <QFileInfo>

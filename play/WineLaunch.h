@@ -1,6 +1,6 @@
 #pragma once
 
-#include "GameProcess.h"
+#include "play/GameProcess.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,6 @@
 // The host-text helpers of Ping.h for Windows, where the blocking probe of
 // Ping.cpp is not built.
-#include "Ping.h"
+#include "probe/Ping.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Ping.h"
+#include "probe/Ping.h"
 
 #include <QObject>
 

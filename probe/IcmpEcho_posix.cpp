@@ -1,4 +1,4 @@
-#include "IcmpEcho_posix.h"
+#include "probe/IcmpEcho_posix.h"
 
 #include <cerrno>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "IcmpEcho.h"
-#include "IcmpSocket.h"
+#include "probe/IcmpEcho.h"
+#include "probe/IcmpSocket.h"
 
 #include <memory>
 

@@ -1,4 +1,4 @@
-#include "IcmpEcho.h"
+#include "probe/IcmpEcho.h"
 
 // clang-format off
 #include <winsock2.h>

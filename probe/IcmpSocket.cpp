@@ -1,4 +1,4 @@
-#include "IcmpSocket.h"
+#include "probe/IcmpSocket.h"
 
 #include <cerrno>
 #include <cstring>

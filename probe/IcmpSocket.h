@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Ping.h"
-#include "UniqueFd.h"
+#include "probe/Ping.h"
+#include "common/UniqueFd.h"
 
 #include <QtGlobal>
 

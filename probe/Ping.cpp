@@ -1,4 +1,4 @@
-#include "Ping.h"
+#include "probe/Ping.h"
 
 #include <cstring>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "PingBatch.h"
+#include "probe/PingBatch.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "IcmpEcho.h"
-#include "Ping.h"
-#include "PingResult.h"
+#include "probe/IcmpEcho.h"
+#include "probe/Ping.h"
+#include "probe/PingResult.h"
 
 #include <chrono>
 #include <deque>

@@ -1,6 +1,6 @@
-#include "LobbyOptions.h"
+#include "server/LobbyOptions.h"
 
-#include "http/TrustedProxies.h"
+#include "server/http/TrustedProxies.h"
 
 #include <cstdio>
 
@@ -32,9 +32,9 @@ bool readDouble(const QString &text, double &out)
 
 } // namespace
 
-std::optional<LobbySettings> parseLobbyOptions(int argc, char **argv, int &exitCode)
+std::optional<ServerOptions> parseLobbyOptions(int argc, char **argv, int &exitCode)
 {
-    LobbySettings settings;
+    ServerOptions settings;
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
@@ -115,7 +115,7 @@ std::optional<LobbySettings> parseLobbyOptions(int argc, char **argv, int &exitC
     const QCommandLineOption requestTimeout = option("request-timeout",
         "Seconds a connection has to send a whole request, from its opening or from the "
         "previous reply, and to be answered; idle connections close after it.",
-        number(settings.requestTimeout.count() / 1000.0));
+        number(double(settings.requestTimeout.count()) / 1000.0));
     const QCommandLineOption sendRate = option("min-send-rate",
         "KiB per second a caller must read a reply at: a reply may take this much longer "
         "than the request time-out by its size; 0: no more time than the time-out.",

@@ -1,4 +1,4 @@
-#include "LobbyText.h"
+#include "server/LobbyText.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,12 +1,12 @@
-#include "LobbyHttpServer.h"
-#include "LobbyOptions.h"
-#include "OperatorRoutes.h"
-#include "operator/LobbyMetrics.h"
-#include "operator/MeasuredGameStore.h"
-#include "operator/UnlistCommand.h"
-#include "registry/GameRegistry.h"
-#include "store/RedisGameStore.h"
-#include "store/SqliteGameStore.h"
+#include "server/http/LobbyHttpServer.h"
+#include "server/LobbyOptions.h"
+#include "server/http/OperatorRoutes.h"
+#include "server/operator/LobbyMetrics.h"
+#include "server/operator/MeasuredGameStore.h"
+#include "server/operator/UnlistCommand.h"
+#include "server/registry/GameRegistry.h"
+#include "server/store/RedisGameStore.h"
+#include "server/store/SqliteGameStore.h"
 
 #include <atomic>
 #include <chrono>
@@ -20,7 +20,7 @@
 #include <thread>
 
 #include <pthread.h>
-#include <signal.h>
+#include <csignal>
 
 int main(int argc, char **argv)
 {
@@ -97,7 +97,8 @@ int main(int argc, char **argv)
         }
         served.notify_all();
         // Wakes the waiter when serving ended without a signal.
-        pthread_kill(waiter.native_handle(), SIGTERM);
+        // The waiter sleeps in sigwait() for SIGTERM: this wakes it, it ends no thread.
+        pthread_kill(waiter.native_handle(), SIGTERM); // NOLINT(bugprone-bad-signal-to-kill-thread)
         waiter.join();
         if (!ran) {
             std::fprintf(stderr, "server failed\n");

@@ -3,7 +3,7 @@
 #include <QMetaType>
 #include <QString>
 
-#include "LobbyFailure.h"
+#include "lobby/LobbyFailure.h"
 
 // Why a flow (the game-list refresh, hosting, joining) could not do what was
 // asked, with the detail the words for it need. The app turns it into the

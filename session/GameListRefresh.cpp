@@ -1,10 +1,10 @@
-#include "GameListRefresh.h"
+#include "session/GameListRefresh.h"
 
-#include "GameListModel.h"
-#include "GameListReply.h"
-#include "HostPinger.h"
-#include "LobbyClient.h"
-#include "LobbyEndpoints.h"
+#include "gamelist/GameListModel.h"
+#include "gamelist/GameListReply.h"
+#include "session/HostPinger.h"
+#include "lobby/LobbyClient.h"
+#include "lobby/LobbyEndpoints.h"
 
 #include <QHash>
 

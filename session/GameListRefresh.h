@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "FlowError.h"
-#include "PingResult.h"
+#include "probe/PingResult.h"
+#include "session/FlowError.h"
 
 class GameListModel;
 class HostPinger;

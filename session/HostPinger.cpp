@@ -1,6 +1,6 @@
-#include "HostPinger.h"
+#include "session/HostPinger.h"
 
-#include "PingBatch.h"
+#include "probe/PingBatch.h"
 
 IcmpPinger::IcmpPinger(QObject *parent)
     : HostPinger(parent)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PingResult.h"
+#include "probe/PingResult.h"
 
 #include <QObject>
 #include <QStringList>

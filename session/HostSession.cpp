@@ -1,9 +1,9 @@
-#include "HostSession.h"
+#include "session/HostSession.h"
 
-#include "GameArguments.h"
-#include "GameProcess.h"
-#include "LobbyClient.h"
-#include "WineLaunch.h"
+#include "play/GameArguments.h"
+#include "play/GameProcess.h"
+#include "lobby/LobbyClient.h"
+#include "play/WineLaunch.h"
 
 HostSession::HostSession(LobbyClient &lobby, QString baseUrl, PlayIntervals intervals, QObject *parent)
     : QObject(parent)
@@ -22,7 +22,7 @@ HostSession::~HostSession()
     m_lobby.cancel(this);
 }
 
-void HostSession::host(const HostSettings &settings)
+void HostSession::host(const HostRequest &settings)
 {
     if (isBusy() || m_closing)
         return;
@@ -39,7 +39,7 @@ void HostSession::host(const HostSettings &settings)
     // The earlier game keeps running, no longer registered or watched.
     stopKeepAlive();
     m_game.drop();
-    const LobbyReply::Registration held = *std::exchange(m_registration, std::nullopt);
+    const LobbyReplyText::RegisteredGame held = *std::exchange(m_registration, std::nullopt);
     setState(State::Withdrawing);
     m_lobby.get(LobbyEndpoints::removeHost(m_baseUrl, held.gameId, held.token), this,
                 [this](const LobbyResult &) {
@@ -63,9 +63,9 @@ void HostSession::registered(const LobbyResult &result)
     if (m_closing) {
         // The window is gone: a game the lobby has just registered is
         // withdrawn at once and never started; nothing is shown.
-        const QString reply = LobbyReply::text(result.body);
-        if (result.succeeded() && !LobbyReply::isRefusal(reply))
-            m_registration = LobbyReply::usableRegistration(reply);
+        const QString reply = LobbyReplyText::text(result.body);
+        if (result.succeeded() && !LobbyReplyText::isRefusal(reply))
+            m_registration = LobbyReplyText::usableRegistration(reply);
         finishClose();
         return;
     }
@@ -74,8 +74,8 @@ void HostSession::registered(const LobbyResult &result)
         emit error(FlowError::of(*result.failure));
         return;
     }
-    const QString reply = LobbyReply::text(result.body);
-    if (LobbyReply::isRefusal(reply)) {
+    const QString reply = LobbyReplyText::text(result.body);
+    if (LobbyReplyText::isRefusal(reply)) {
         m_registration.reset();
         // The lobby's text without the line breaks it may start with: the
         // notice puts it on a line of its own.
@@ -86,7 +86,7 @@ void HostSession::registered(const LobbyResult &result)
         lobbyAnswered();
         return;
     }
-    m_registration = LobbyReply::usableRegistration(reply);
+    m_registration = LobbyReplyText::usableRegistration(reply);
     if (!m_registration) {
         setState(State::Idle);
         emit error(FlowError::of(FlowError::Kind::UnreadableReply, reply));
@@ -108,7 +108,7 @@ void HostSession::launchFailed()
     stopKeepAlive();
     setState(State::Withdrawing);
     emit error(FlowError::of(FlowError::Kind::GameNotStarted));
-    const LobbyReply::Registration held = *m_registration;
+    const LobbyReplyText::RegisteredGame held = *m_registration;
     m_lobby.get(LobbyEndpoints::removeHost(m_baseUrl, held.gameId, held.token), this,
                 [this](const LobbyResult &result) {
                     if (m_closing) {
@@ -143,7 +143,7 @@ void HostSession::gameEnded()
         emit listRefreshWanted();
         return;
     }
-    const LobbyReply::Registration held = *m_registration;
+    const LobbyReplyText::RegisteredGame held = *m_registration;
     setState(State::Withdrawing);
     // Nobody needs to hear of a failure: the lobby expires the entry itself.
     m_lobby.get(LobbyEndpoints::removeHost(m_baseUrl, held.gameId, held.token), this,
@@ -179,7 +179,7 @@ void HostSession::finishClose()
         QMetaObject::invokeMethod(this, &HostSession::closeReady, Qt::QueuedConnection);
         return;
     }
-    const LobbyReply::Registration held = *std::exchange(m_registration, std::nullopt);
+    const LobbyReplyText::RegisteredGame held = *std::exchange(m_registration, std::nullopt);
     setState(State::Withdrawing);
     // Queued behind a keep-alive that may be on the wire; failures are dropped.
     m_lobby.get(LobbyEndpoints::removeHost(m_baseUrl, held.gameId, held.token), this,

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "FlowError.h"
-#include "GameWatch.h"
-#include "LobbyEndpoints.h"
-#include "PlayIntervals.h"
+#include "play/GameWatch.h"
+#include "lobby/LobbyEndpoints.h"
+#include "play/PlayIntervals.h"
+#include "session/FlowError.h"
 
 #include <QObject>
 #include <QString>
@@ -15,7 +15,7 @@ class LobbyClient;
 struct LobbyResult;
 
 // What the Host button hands to the session.
-struct HostSettings
+struct HostRequest
 {
     QString address;     // under which the game is offered
     QString description; // sent with every blank as "%20"
@@ -48,7 +48,7 @@ public:
 
     // Registers a new game and starts it. A registration still held is
     // withdrawn first, so that nothing is left behind in the lobby.
-    void host(const HostSettings &settings);
+    void host(const HostRequest &settings);
     // The close sequence: waits for a registration or withdraw already on the
     // wire, withdraws whatever registration is then held (a game registered
     // meanwhile is not started) and reports closeReady() once that request
@@ -58,7 +58,7 @@ public:
 
     State state() const { return m_state; }
     bool isBusy() const { return m_state == State::Registering || m_state == State::Withdrawing; }
-    const std::optional<LobbyReply::Registration> &registration() const { return m_registration; }
+    const std::optional<LobbyReplyText::RegisteredGame> &registration() const { return m_registration; }
     bool isKeepingAlive() const { return m_keepAliveOn; }
     bool isWatchingGame() const { return m_game.isWatching(); }
     pid_t gamePid() const { return m_game.pid(); }
@@ -86,9 +86,9 @@ private:
     LobbyClient &m_lobby;
     QString m_baseUrl;
     PlayIntervals m_intervals;
-    HostSettings m_settings;
+    HostRequest m_settings;
     State m_state = State::Idle;
-    std::optional<LobbyReply::Registration> m_registration;
+    std::optional<LobbyReplyText::RegisteredGame> m_registration;
     GameWatch m_game;
     QTimer m_keepAlive;
     bool m_keepAliveOn = false;

@@ -1,10 +1,10 @@
-#include "JoinSession.h"
+#include "session/JoinSession.h"
 
-#include "GameArguments.h"
-#include "GameProcess.h"
-#include "LobbyClient.h"
-#include "LobbyEndpoints.h"
-#include "WineLaunch.h"
+#include "play/GameArguments.h"
+#include "play/GameProcess.h"
+#include "lobby/LobbyClient.h"
+#include "lobby/LobbyEndpoints.h"
+#include "play/WineLaunch.h"
 
 JoinSession::JoinSession(LobbyClient &lobby, QString baseUrl, QObject *parent)
     : QObject(parent)
@@ -19,7 +19,7 @@ JoinSession::~JoinSession()
     m_lobby.cancel(this);
 }
 
-void JoinSession::join(const JoinSettings &settings)
+void JoinSession::join(const JoinRequest &settings)
 {
     if (isBusy())
         return;
@@ -41,9 +41,9 @@ void JoinSession::checked(const LobbyResult &result)
         emit error(FlowError::of(*result.failure));
         return;
     }
-    const QString reply = LobbyReply::text(result.body);
-    if (LobbyReply::isRefusal(reply)) {
-        emit error(FlowError::of(FlowError::Kind::JoinRefused, LobbyReply::refusalText(reply)));
+    const QString reply = LobbyReplyText::text(result.body);
+    if (LobbyReplyText::isRefusal(reply)) {
+        emit error(FlowError::of(FlowError::Kind::JoinRefused, LobbyReplyText::refusalText(reply)));
         lobbyAnswered();
         return;
     }

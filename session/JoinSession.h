@@ -1,7 +1,7 @@
 #pragma once
 
-#include "FlowError.h"
-#include "GameWatch.h"
+#include "play/GameWatch.h"
+#include "session/FlowError.h"
 
 #include <QObject>
 #include <QString>
@@ -12,7 +12,7 @@ class LobbyClient;
 struct LobbyResult;
 
 // What the Join button hands to the session.
-struct JoinSettings
+struct JoinRequest
 {
     QString gameId;  // the game chosen in the list
     QString address; // passed to the game as it stands, even empty
@@ -41,7 +41,7 @@ public:
     JoinSession(LobbyClient &lobby, QString baseUrl, QObject *parent = nullptr);
     ~JoinSession() override;
 
-    void join(const JoinSettings &settings);
+    void join(const JoinRequest &settings);
 
     State state() const { return m_state; }
     bool isBusy() const { return m_state == State::Checking || m_state == State::Reporting; }
@@ -64,7 +64,7 @@ private:
 
     LobbyClient &m_lobby;
     QString m_baseUrl;
-    JoinSettings m_settings;
+    JoinRequest m_settings;
     State m_state = State::Idle;
     std::optional<QString> m_joinedGameId;
     GameWatch m_game;

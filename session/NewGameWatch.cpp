@@ -1,6 +1,6 @@
-#include "NewGameWatch.h"
+#include "session/NewGameWatch.h"
 
-#include "GameListSortFilterModel.h"
+#include "gamelist/GameListSortFilterModel.h"
 
 NewGameWatch::NewGameWatch(
     const GameListSortFilterModel &games, std::chrono::milliseconds interval, QObject *parent)

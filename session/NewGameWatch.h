@@ -7,7 +7,7 @@
 
 #include <chrono>
 
-#include "GameRow.h"
+#include "gamelist/GameRow.h"
 
 class GameListSortFilterModel;
 

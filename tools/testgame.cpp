@@ -16,7 +16,7 @@
 // (a decimal number) have passed, whichever comes first, and exits with 0.
 // With none of them set it runs until a signal.
 
-#include "UniqueFd.h"
+#include "common/UniqueFd.h"
 
 #include <chrono>
 #include <cstdio>

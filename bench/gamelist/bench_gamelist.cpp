@@ -14,8 +14,8 @@
 #include <utility>
 #include <vector>
 
-#include "GameListModel.h"
-#include "GameListSortFilterModel.h"
+#include "gamelist/GameListModel.h"
+#include "gamelist/GameListSortFilterModel.h"
 
 namespace {
 
@@ -146,6 +146,7 @@ void BM_PingsArrive(benchmark::State &state)
     const int count = int(state.range(0));
     std::vector<GameRow> rows = makeRows(count);
     std::vector<PingResult> results;
+    results.reserve(rows.size());
     for (GameRow &row : rows)
         results.push_back(std::exchange(row.ping, PingResult {}));
     Proxy p(0, C::Ping, 0);

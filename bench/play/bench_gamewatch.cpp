@@ -3,8 +3,8 @@
 // second, waiting up to 100 ms each time, as the window did before. The game
 // is killed at a random moment of the timer's period.
 
-#include "GameProcess.h"
-#include "GameWatch.h"
+#include "play/GameProcess.h"
+#include "play/GameWatch.h"
 
 #include <algorithm>
 #include <chrono>

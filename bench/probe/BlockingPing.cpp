@@ -1,4 +1,4 @@
-#include "BlockingPing.h"
+#include "bench/probe/BlockingPing.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "IcmpSocket.h"
-#include "Ping.h"
-#include "PingResult.h"
+#include "probe/IcmpSocket.h"
+#include "probe/Ping.h"
+#include "probe/PingResult.h"
 
 #include <optional>
 #include <vector>

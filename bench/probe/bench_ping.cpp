@@ -4,9 +4,9 @@
 // event loop went without serving a timer, which the blocking forms hold for
 // their whole run. Runs in a network namespace of its own, like the tests.
 
-#include "BlockingPing.h"
-#include "PingBatch.h"
-#include "PrivateNetwork.h"
+#include "bench/probe/BlockingPing.h"
+#include "probe/PingBatch.h"
+#include "tests/probe/PrivateNetwork.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -136,7 +136,7 @@ void BM_Fping(benchmark::State &state)
         process.waitForFinished(-1);
         alive = process.readAllStandardOutput();
     }
-    state.counters["answered"] = alive.count('\n');
+    state.counters["answered"] = double(alive.count('\n'));
 }
 
 // The counts that the target is about: one host, a short list, a long list.

@@ -1,6 +1,6 @@
-#include "ConnectionTable.h"
+#include "server/http/ConnectionTable.h"
 
-#include "LobbyText.h"
+#include "server/LobbyText.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
-#include "HttpExchange.h"
+#include "server/http/HttpExchange.h"
 
-#include "TrustedProxies.h"
+#include "server/http/TrustedProxies.h"
 
 #include <cstring>
 

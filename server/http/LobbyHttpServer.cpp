@@ -1,8 +1,8 @@
-#include "LobbyHttpServer.h"
+#include "server/http/LobbyHttpServer.h"
 
-#include "HttpExchange.h"
-#include "OperatorRoutes.h"
-#include "registry/GameRegistry.h"
+#include "server/http/HttpExchange.h"
+#include "server/http/OperatorRoutes.h"
+#include "server/registry/GameRegistry.h"
 
 #include <cstdarg>
 #include <cstring>
@@ -45,7 +45,7 @@ struct LobbyHttpServer::Request
 
 namespace {
 
-ConnectionTable::Limits connectionLimits(const LobbySettings &settings)
+ConnectionTable::Limits connectionLimits(const ServerOptions &settings)
 {
     ConnectionTable::Limits limits;
     limits.total = settings.maxConnections;
@@ -59,7 +59,7 @@ ConnectionTable::Limits connectionLimits(const LobbySettings &settings)
 
 } // namespace
 
-LobbyHttpServer::LobbyHttpServer(GameRegistry &registry, const LobbySettings &settings,
+LobbyHttpServer::LobbyHttpServer(GameRegistry &registry, const ServerOptions &settings,
     std::FILE *log, OperatorRoutes *operatorRoutes)
     : m_registry(registry)
     , m_settings(settings)
@@ -306,7 +306,7 @@ int LobbyHttpServer::onRequest(MHD_Connection *connection, const char *path, con
 
 std::string LobbyHttpServer::callerOf(MHD_Connection *connection) const
 {
-    const std::string peer = peerAddress(connection);
+    std::string peer = peerAddress(connection);
     if (m_proxies.isEmpty() || !m_proxies.contains(peer))
         return peer;
     return m_proxies.caller(peer, forwardedFor(connection));
@@ -351,7 +351,7 @@ int LobbyHttpServer::answer(MHD_Connection *connection, const Request &request, 
     const auto style = statusStyle ? ReplyStyle::Status : ReplyStyle::Body;
 
     if (m_settings.maxQueryLength > 0 && request.queryLength > m_settings.maxQueryLength) {
-        const LobbyReply tooLong = lobbyReply(Outcome::RequestTooLong, style);
+        const WireReply tooLong = wireReply(Outcome::RequestTooLong, style);
         return refuse(
             connection, caller, tooLong.status, tooLong.body, "query too long", closeAfter);
     }
@@ -365,7 +365,7 @@ int LobbyHttpServer::answer(MHD_Connection *connection, const Request &request, 
         GameList list = m_registry.gameList();
         if (list.outcome != Outcome::Ok)
             return reply(connection, caller, method, path,
-                lobbyReply(list.outcome, ReplyStyle::Status), closeAfter);
+                wireReply(list.outcome, ReplyStyle::Status), closeAfter);
         writeLog(connection, caller, method, path, MHD_HTTP_OK, list.body->size());
         if (ConnectionTable::Connection *entry = tableEntry(connection))
             m_connections.replying(entry, list.body->size());
@@ -386,20 +386,20 @@ int LobbyHttpServer::answer(MHD_Connection *connection, const Request &request, 
     }
 
     const auto arg = [connection](const char *key) { return argument(connection, key); };
-    LobbyReply answered;
+    WireReply answered;
     Outcome outcome = Outcome::Ok;
     if (registering) {
         const bool forwarded = m_proxies.contains(peerAddress(connection));
-        const Registration registration
+        const RegistrationResult registration
             = m_registry.addGame(caller, arg("ip_addr"), arg("desc"), arg("pass"), forwarded);
         outcome = registration.outcome;
-        answered = lobbyReply(registration);
+        answered = wireReply(registration);
     } else {
         if (endpoint == "check_game.php")
             outcome = m_registry.checkGame(caller, request.gameId(connection));
         else
             outcome = m_registry.stopPlaying(caller, request.gameId(connection));
-        answered = lobbyReply(outcome);
+        answered = wireReply(outcome);
     }
     if (m_operator && outcome != Outcome::Ok)
         m_operator->metrics().refused(LobbyMetrics::reasonOf(outcome));
@@ -425,7 +425,7 @@ int LobbyHttpServer::answerOwner(MHD_Connection *connection, const Request &requ
             = admit(connection, caller, method, path, ReplyStyle::Body, closeAfter))
             return *refused;
     }
-    const LobbyReply answered = lobbyReply(outcome);
+    const WireReply answered = wireReply(outcome);
     if (outcome == Outcome::TooManyRequests)
         return refuse(connection, caller, answered.status, answered.body,
             "too many keep-alives for one game", closeAfter);
@@ -440,7 +440,7 @@ std::optional<int> LobbyHttpServer::admit(MHD_Connection *connection, const std:
     const Outcome admitted = m_registry.admit(caller);
     if (admitted == Outcome::Ok)
         return std::nullopt;
-    const LobbyReply refusal = lobbyReply(admitted, style);
+    const WireReply refusal = wireReply(admitted, style);
     // A store that is down is logged once per outage by the store, not as the caller's fault.
     if (admitted == Outcome::Unavailable)
         return reply(connection, caller, method, path, refusal, closeAfter);
@@ -449,7 +449,7 @@ std::optional<int> LobbyHttpServer::admit(MHD_Connection *connection, const std:
 }
 
 int LobbyHttpServer::reply(MHD_Connection *connection, const std::string &caller,
-    const char *method, const char *path, const LobbyReply &lobbyAnswer, bool closeAfter)
+    const char *method, const char *path, const WireReply &lobbyAnswer, bool closeAfter)
 {
     writeLog(connection, caller, method, path, lobbyAnswer.status, lobbyAnswer.body.size());
     return queueText(connection, lobbyAnswer.status, lobbyAnswer.body, true, closeAfter);

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "ConnectionTable.h"
-#include "LobbySettings.h"
-#include "RefusalLog.h"
-#include "TrustedProxies.h"
-#include "UniqueFd.h"
-#include "registry/LobbyReplies.h"
+#include "server/http/ConnectionTable.h"
+#include "server/ServerOptions.h"
+#include "server/http/RefusalLog.h"
+#include "server/http/TrustedProxies.h"
+#include "common/UniqueFd.h"
+#include "server/registry/WireReply.h"
 
 #include <condition_variable>
 #include <cstdio>
@@ -27,7 +27,7 @@ class LobbyHttpServer final
 public:
     // operatorRoutes, when given, adds the page, the JSON list, health,
     // metrics and bans; the client protocol is the same either way.
-    LobbyHttpServer(GameRegistry &registry, const LobbySettings &settings, std::FILE *log,
+    LobbyHttpServer(GameRegistry &registry, const ServerOptions &settings, std::FILE *log,
         OperatorRoutes *operatorRoutes = nullptr);
     ~LobbyHttpServer();
     LobbyHttpServer(const LobbyHttpServer &) = delete;
@@ -60,7 +60,7 @@ private:
     std::optional<int> admit(MHD_Connection *connection, const std::string &caller,
         const char *method, const char *path, ReplyStyle style, bool closeAfter);
     int reply(MHD_Connection *connection, const std::string &caller, const char *method,
-        const char *path, const LobbyReply &lobbyAnswer, bool closeAfter);
+        const char *path, const WireReply &lobbyAnswer, bool closeAfter);
     // A keep-alive or withdraw: with the game's token it is charged to the
     // game, so that neighbours using up the network's requests cannot make
     // an honest host's game lapse; without it, to the caller as any request.
@@ -72,7 +72,7 @@ private:
         const char *path, int status, std::size_t length);
 
     GameRegistry &m_registry;
-    const LobbySettings m_settings;
+    const ServerOptions m_settings;
     const TrustedProxies m_proxies;
     std::FILE *m_log;
     std::mutex m_logMutex;

@@ -1,11 +1,11 @@
-#include "OperatorRoutes.h"
+#include "server/http/OperatorRoutes.h"
 
-#include "HttpExchange.h"
-#include "LobbyText.h"
-#include "RefusalLog.h"
-#include "operator/GamePage.h"
-#include "operator/GamesJson.h"
-#include "registry/LobbyReplies.h"
+#include "server/http/HttpExchange.h"
+#include "server/LobbyText.h"
+#include "server/http/RefusalLog.h"
+#include "server/operator/GamePage.h"
+#include "server/operator/GamesJson.h"
+#include "server/registry/WireReply.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -58,14 +58,14 @@ OperatorReply unavailable()
 {
     OperatorReply reply
         = plain(MHD_HTTP_SERVICE_UNAVAILABLE, "The lobby is unavailable; try again later.");
-    reply.headers.push_back({ "Retry-After", "5" });
+    reply.headers.emplace_back("Retry-After", "5");
     return reply;
 }
 
 } // namespace
 
 OperatorRoutes::OperatorRoutes(GameRegistry &registry, LobbyMetrics &metrics,
-    const LobbySettings &settings, std::FILE *log, WallClock clock)
+    const ServerOptions &settings, std::FILE *log, WallClock clock)
     : m_registry(registry)
     , m_metrics(metrics)
     , m_banFile(settings.banFile)
@@ -149,7 +149,7 @@ OperatorReply OperatorRoutes::health()
     const std::string why = m_registry.unhealthy();
     OperatorReply reply
         = why.empty() ? plain(MHD_HTTP_OK, "OK") : plain(MHD_HTTP_SERVICE_UNAVAILABLE, why);
-    reply.headers.push_back({ "Cache-Control", "no-store" });
+    reply.headers.emplace_back("Cache-Control", "no-store");
     return reply;
 }
 
@@ -175,7 +175,7 @@ OperatorReply OperatorRoutes::unlist(MHD_Connection *connection, std::string_vie
 {
     if (method != MHD_HTTP_METHOD_POST) {
         OperatorReply reply = plain(MHD_HTTP_METHOD_NOT_ALLOWED, "Method not allowed.");
-        reply.headers.push_back({ "Allow", "POST" });
+        reply.headers.emplace_back("Allow", "POST");
         return reply;
     }
     const auto id = LobbyText::parseGameId(HttpExchange::argument(connection, "id"));
@@ -198,7 +198,7 @@ std::optional<std::string> OperatorRoutes::refusal(const std::string &caller, bo
     if (auto banned = m_bans.refusal(caller))
         return banned;
     if (registering && m_bans.held(caller, m_clock()))
-        return std::string(LobbyReplies::Banned);
+        return std::string(WireText::Banned);
     return std::nullopt;
 }
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "LobbySettings.h"
-#include "TrustedProxies.h"
-#include "operator/BanList.h"
-#include "operator/LobbyMetrics.h"
-#include "registry/GameRegistry.h"
+#include "server/ServerOptions.h"
+#include "server/http/TrustedProxies.h"
+#include "server/operator/BanList.h"
+#include "server/operator/LobbyMetrics.h"
+#include "server/registry/GameRegistry.h"
 
 #include <cstdio>
 #include <memory>
@@ -33,7 +33,7 @@ struct OperatorReply
 class OperatorRoutes final
 {
 public:
-    OperatorRoutes(GameRegistry &registry, LobbyMetrics &metrics, const LobbySettings &settings,
+    OperatorRoutes(GameRegistry &registry, LobbyMetrics &metrics, const ServerOptions &settings,
         std::FILE *log, WallClock clock = systemWallClock);
     OperatorRoutes(const OperatorRoutes &) = delete;
     OperatorRoutes &operator=(const OperatorRoutes &) = delete;

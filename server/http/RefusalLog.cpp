@@ -1,4 +1,4 @@
-#include "RefusalLog.h"
+#include "server/http/RefusalLog.h"
 
 #include <algorithm>
 #include <ctime>

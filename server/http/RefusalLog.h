@@ -16,7 +16,7 @@ class RefusalLog final
 {
 public:
     using Clock = std::function<std::int64_t()>; // milliseconds; wall time for the log's stamps
-    static constexpr std::int64_t WindowMs = 60 * 1000;
+    static constexpr std::int64_t WindowMs = std::int64_t { 60 } * 1000;
 
     RefusalLog(std::FILE *log, Clock clock);
     ~RefusalLog(); // writes the counts still open

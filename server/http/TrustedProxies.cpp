@@ -1,4 +1,4 @@
-#include "TrustedProxies.h"
+#include "server/http/TrustedProxies.h"
 
 #include <charconv>
 #include <cstring>

@@ -1,6 +1,6 @@
-#include "BanList.h"
+#include "server/operator/BanList.h"
 
-#include "registry/LobbyReplies.h"
+#include "server/registry/WireReply.h"
 
 #include <algorithm>
 #include <set>
@@ -103,7 +103,7 @@ std::optional<std::string> BanList::refusal(std::string_view address) const
         [address](const Entry &e) { return e.matcher.contains(address); });
     if (entry == m_entries.end())
         return std::nullopt;
-    return entry->reason.empty() ? std::string(LobbyReplies::Banned) : "NOT_OK " + entry->reason;
+    return entry->reason.empty() ? std::string(WireText::Banned) : "NOT_OK " + entry->reason;
 }
 
 void BanList::hold(const std::string &address, std::int64_t now, std::int64_t untilMs)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "http/TrustedProxies.h"
+#include "server/http/TrustedProxies.h"
 
 #include <cstdint>
 #include <mutex>

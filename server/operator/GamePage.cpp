@@ -1,4 +1,4 @@
-#include "GamePage.h"
+#include "server/operator/GamePage.h"
 
 #include <algorithm>
 #include <ctime>

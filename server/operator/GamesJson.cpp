@@ -1,4 +1,4 @@
-#include "GamesJson.h"
+#include "server/operator/GamesJson.h"
 
 #include <algorithm>
 

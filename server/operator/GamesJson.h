@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/GameStore.h"
+#include "server/store/GameStore.h"
 
 #include <cstdint>
 #include <string>

@@ -1,4 +1,4 @@
-#include "LobbyMetrics.h"
+#include "server/operator/LobbyMetrics.h"
 
 #include <algorithm>
 #include <cstdio>

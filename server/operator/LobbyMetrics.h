@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/Outcome.h"
+#include "server/store/Outcome.h"
 
 #include <array>
 #include <atomic>

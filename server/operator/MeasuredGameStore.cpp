@@ -1,4 +1,4 @@
-#include "MeasuredGameStore.h"
+#include "server/operator/MeasuredGameStore.h"
 
 #include <chrono>
 
@@ -8,7 +8,7 @@ bool failed(Outcome outcome)
 {
     return outcome == Outcome::NotStored || outcome == Outcome::Unavailable;
 }
-bool failed(const Registration &registration)
+bool failed(const RegistrationResult &registration)
 {
     return failed(registration.outcome);
 }
@@ -50,9 +50,9 @@ Outcome MeasuredGameStore::admit(
     return timed([&] { return m_store.admit(caller, network, now); });
 }
 
-Registration MeasuredGameStore::add(const NewGame &game, std::int64_t now)
+RegistrationResult MeasuredGameStore::add(const NewGame &game, std::int64_t now)
 {
-    Registration registration = timed([&] { return m_store.add(game, now); });
+    RegistrationResult registration = timed([&] { return m_store.add(game, now); });
     if (registration.outcome == Outcome::Ok)
         m_metrics.registered();
     return registration;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "LobbyMetrics.h"
-#include "store/GameStore.h"
+#include "server/operator/LobbyMetrics.h"
+#include "server/store/GameStore.h"
 
 // Puts every call of a store on the metrics (time taken, failures) and counts
 // the registrations and withdrawals that succeed; the calls themselves pass
@@ -12,7 +12,7 @@ public:
     MeasuredGameStore(GameStore &store, LobbyMetrics &metrics);
 
     Outcome admit(const std::string &caller, const std::string &network, std::int64_t now) override;
-    Registration add(const NewGame &game, std::int64_t now) override;
+    RegistrationResult add(const NewGame &game, std::int64_t now) override;
     Outcome refresh(std::int64_t id, std::string_view token, std::int64_t now) override;
     Outcome remove(std::int64_t id, std::string_view token, std::int64_t now) override;
     Outcome join(std::int64_t id, const std::string &caller, std::int64_t now) override;

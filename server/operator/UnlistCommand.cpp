@@ -1,7 +1,7 @@
-#include "UnlistCommand.h"
+#include "server/operator/UnlistCommand.h"
 
-#include "LobbySettings.h"
-#include "LobbyText.h"
+#include "server/ServerOptions.h"
+#include "server/LobbyText.h"
 
 #include <charconv>
 #include <cstdio>
@@ -47,7 +47,7 @@ std::string hostOf(const std::string &listen)
 
 int runUnlistCommand(int argc, char **argv)
 {
-    LobbySettings settings;
+    ServerOptions settings;
     std::string id;
     for (int i = 2; i < argc; ++i) {
         const std::string_view argument = argv[i];

@@ -1,4 +1,4 @@
-#include "AddressPolicy.h"
+#include "server/registry/AddressPolicy.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,7 +1,7 @@
-#include "GameRegistry.h"
+#include "server/registry/GameRegistry.h"
 
-#include "AddressPolicy.h"
-#include "LobbyText.h"
+#include "server/registry/AddressPolicy.h"
+#include "server/LobbyText.h"
 
 #include <chrono>
 
@@ -21,7 +21,7 @@ Outcome GameRegistry::admit(const std::string &caller)
     return m_store.admit(caller, LobbyText::networkOf(caller), m_clock());
 }
 
-Registration GameRegistry::addGame(const std::string &caller, std::string_view address,
+RegistrationResult GameRegistry::addGame(const std::string &caller, std::string_view address,
     std::string_view description, std::string_view passFlag, bool forwarded)
 {
     // Malformed, someone else's public address, or a reserved one: all one

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "store/GameStore.h"
-#include "store/Outcome.h"
+#include "server/store/GameStore.h"
+#include "server/store/Outcome.h"
 
 #include <cstdint>
 #include <functional>
@@ -15,7 +15,7 @@ std::int64_t systemWallClock();
 // The lobby's rules for each request: what a caller may send, what a game is
 // made of, who owns it. Limits, expiry and player counts are kept by the
 // store, which the registry knows only through its interface. Every call
-// returns a typed outcome; lobbyReply() (LobbyReplies.h) makes the reply.
+// returns a typed outcome; wireReply() (WireReply.h) makes the reply.
 // Safe to call from any thread.
 class GameRegistry final
 {
@@ -28,7 +28,7 @@ public:
     Outcome admit(const std::string &caller);
 
     // forwarded: the caller was named by a proxy, so it is never this machine.
-    Registration addGame(const std::string &caller, std::string_view address,
+    RegistrationResult addGame(const std::string &caller, std::string_view address,
         std::string_view description, std::string_view passFlag, bool forwarded = false);
     Outcome refreshGame(std::string_view gameId, std::string_view token);
     Outcome removeHost(std::string_view gameId, std::string_view token);

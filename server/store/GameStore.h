@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Outcome.h"
+#include "server/store/Outcome.h"
 
 #include <cstdint>
 #include <memory>
@@ -82,7 +82,7 @@ public:
     // Counts one request of the caller against its address's and network's rates.
     virtual Outcome admit(const std::string &caller, const std::string &network, std::int64_t now)
         = 0;
-    virtual Registration add(const NewGame &game, std::int64_t now) = 0;
+    virtual RegistrationResult add(const NewGame &game, std::int64_t now) = 0;
     // TooManyRequests when the game's own keep-alive budget is spent.
     virtual Outcome refresh(std::int64_t id, std::string_view token, std::int64_t now) = 0;
     virtual Outcome remove(std::int64_t id, std::string_view token, std::int64_t now) = 0;
@@ -100,10 +100,11 @@ public:
     virtual Unlisting unlist(std::int64_t id, std::int64_t now) = 0;
     virtual std::string unhealthy() = 0;
 
-protected:
-    GameStore() = default;
     GameStore(const GameStore &) = delete;
     GameStore &operator=(const GameStore &) = delete;
+
+protected:
+    GameStore() = default;
 
     static constexpr int MaxPlayers = 9999;
 };

@@ -1,4 +1,4 @@
-#include "OutageLog.h"
+#include "server/store/OutageLog.h"
 
 OutageLog::OutageLog(std::FILE *log, std::string storeName)
     : m_log(log)

@@ -7,7 +7,7 @@
 
 // What became of one lobby request. The registry and the stores speak only in
 // these; the texts a client reads are made from them in one place
-// (registry/LobbyReplies).
+// (registry/WireReply).
 enum class Outcome
 {
     Ok,
@@ -27,9 +27,9 @@ enum class Outcome
 };
 
 // The outcome of a registration; id and token only when it is Ok.
-struct Registration
+struct RegistrationResult
 {
-    Registration(Outcome outcome = Outcome::Ok, std::int64_t gameId = 0, std::string token = {})
+    RegistrationResult(Outcome outcome = Outcome::Ok, std::int64_t gameId = 0, std::string token = {})
         : outcome(outcome)
         , gameId(gameId)
         , token(std::move(token))

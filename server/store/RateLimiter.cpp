@@ -1,4 +1,4 @@
-#include "RateLimiter.h"
+#include "server/store/RateLimiter.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "RedisAddress.h"
+#include "server/store/RedisAddress.h"
 
 #include <charconv>
 

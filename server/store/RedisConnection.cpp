@@ -1,4 +1,4 @@
-#include "RedisConnection.h"
+#include "server/store/RedisConnection.h"
 
 #include <cerrno>
 
@@ -28,7 +28,7 @@ std::unique_ptr<RedisConnection> RedisConnection::open(
         error = connection->error();
         return nullptr;
     }
-    const auto ready = [&](std::vector<std::string_view> arguments) {
+    const auto ready = [&](const std::vector<std::string_view> &arguments) {
         const RedisReply reply = connection->command(arguments);
         if (!reply) {
             error = connection->error();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RedisAddress.h"
+#include "server/store/RedisAddress.h"
 
 #include <chrono>
 #include <memory>

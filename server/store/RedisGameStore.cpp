@@ -1,6 +1,6 @@
-#include "RedisGameStore.h"
+#include "server/store/RedisGameStore.h"
 
-#include "LobbyText.h"
+#include "server/LobbyText.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -87,7 +87,7 @@ Outcome RedisGameStore::admit(
     return reply->integer == 0 ? Outcome::Ok : Outcome::TooManyRequests;
 }
 
-Registration RedisGameStore::add(const NewGame &game, std::int64_t now)
+RegistrationResult RedisGameStore::add(const NewGame &game, std::int64_t now)
 {
     const std::string nowText = std::to_string(now);
     const std::string maxGames = std::to_string(m_limits.maxGames);

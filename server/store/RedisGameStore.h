@@ -1,11 +1,11 @@
 #pragma once
 
-#include "GameStore.h"
-#include "LobbyLimits.h"
-#include "OutageLog.h"
-#include "RedisAddress.h"
-#include "RedisConnection.h"
-#include "RedisScripts.h"
+#include "server/store/GameStore.h"
+#include "server/store/LobbyLimits.h"
+#include "server/store/OutageLog.h"
+#include "server/store/RedisAddress.h"
+#include "server/store/RedisConnection.h"
+#include "server/store/RedisScripts.h"
 
 #include <atomic>
 #include <chrono>
@@ -29,7 +29,7 @@ public:
         std::chrono::milliseconds timeout, std::FILE *log = nullptr);
 
     Outcome admit(const std::string &caller, const std::string &network, std::int64_t now) override;
-    Registration add(const NewGame &game, std::int64_t now) override;
+    RegistrationResult add(const NewGame &game, std::int64_t now) override;
     Outcome refresh(std::int64_t id, std::string_view token, std::int64_t now) override;
     Outcome remove(std::int64_t id, std::string_view token, std::int64_t now) override;
     Outcome join(std::int64_t id, const std::string &caller, std::int64_t now) override;

@@ -1,4 +1,4 @@
-#include "RedisScripts.h"
+#include "server/store/RedisScripts.h"
 
 #include <iterator>
 

@@ -1,4 +1,4 @@
-#include "SqliteGameFile.h"
+#include "server/store/SqliteGameFile.h"
 
 #include <sqlite3.h>
 

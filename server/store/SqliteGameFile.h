@@ -1,7 +1,7 @@
 #pragma once
 
-#include "GameRecord.h"
-#include "GameStore.h"
+#include "server/store/GameRecord.h"
+#include "server/store/GameStore.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,7 +1,7 @@
-#include "SqliteGameStore.h"
+#include "server/store/SqliteGameStore.h"
 
-#include "GameListText.h"
-#include "LobbyText.h"
+#include "server/store/GameListText.h"
+#include "server/LobbyText.h"
 
 #include <algorithm>
 #include <limits>
@@ -40,7 +40,7 @@ Outcome SqliteGameStore::admit(
     return Outcome::Ok;
 }
 
-Registration SqliteGameStore::add(const NewGame &newGame, std::int64_t now)
+RegistrationResult SqliteGameStore::add(const NewGame &newGame, std::int64_t now)
 {
     const std::lock_guard lock(m_mutex);
     expire(now);
@@ -75,7 +75,7 @@ Registration SqliteGameStore::add(const NewGame &newGame, std::int64_t now)
     ++m_gamesPerSite[newGame.site];
     if (m_games.empty())
         m_nextExpiry = now + m_limits.expiry.count();
-    const Registration registration { Outcome::Ok, game.id, game.token };
+    RegistrationResult registration { Outcome::Ok, game.id, game.token };
     m_games.emplace(game.id, std::move(game));
     listChanged();
     return registration;

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "GameRecord.h"
-#include "GameStore.h"
-#include "LobbyLimits.h"
-#include "OutageLog.h"
-#include "RateLimiter.h"
-#include "SqliteGameFile.h"
+#include "server/store/GameRecord.h"
+#include "server/store/GameStore.h"
+#include "server/store/LobbyLimits.h"
+#include "server/store/OutageLog.h"
+#include "server/store/RateLimiter.h"
+#include "server/store/SqliteGameFile.h"
 
 #include <cstdio>
 #include <map>
@@ -25,7 +25,7 @@ public:
     SqliteGameStore(const std::string &path, LobbyLimits limits, std::FILE *log = nullptr);
 
     Outcome admit(const std::string &caller, const std::string &network, std::int64_t now) override;
-    Registration add(const NewGame &game, std::int64_t now) override;
+    RegistrationResult add(const NewGame &game, std::int64_t now) override;
     Outcome refresh(std::int64_t id, std::string_view token, std::int64_t now) override;
     Outcome remove(std::int64_t id, std::string_view token, std::int64_t now) override;
     Outcome join(std::int64_t id, const std::string &caller, std::int64_t now) override;

@@ -6,9 +6,9 @@
 // close box does. It prints "shown" once the window is shown, and otherwise
 // starts, runs and ends exactly as the program does.
 
-#include "ClientRun.h"
-#include "MainWindow.h"
-#include "SingleInstance.h"
+#include "app/ClientRun.h"
+#include "app/MainWindow.h"
+#include "app/SingleInstance.h"
 
 #include <unistd.h>
 

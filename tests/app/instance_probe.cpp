@@ -4,7 +4,7 @@
 // that asks, and quits cleanly on SIGTERM. As a later copy it asks the first
 // one to come forward, prints "second" and exits 0.
 
-#include "SingleInstance.h"
+#include "app/SingleInstance.h"
 
 #include <sys/socket.h>
 #include <unistd.h>

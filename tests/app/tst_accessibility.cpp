@@ -2,10 +2,10 @@
 // accessibility interfaces: every control named and described, the grid's
 // rows and the status line's changes told, and a key for every action.
 
-#include "GameGrid.h"
-#include "GameListModel.h"
-#include "SettingsStore.h"
-#include "WindowHarness.h"
+#include "app/GameGrid.h"
+#include "gamelist/GameListModel.h"
+#include "app/SettingsStore.h"
+#include "tests/support/WindowHarness.h"
 
 #include <QAccessible>
 #include <QAccessibleTableInterface>

@@ -2,10 +2,10 @@
 // the stand-in game: the process ends with 0, the lobby hears what it must,
 // the game keeps running and the next start is the first copy again.
 
-#include "ObjectNames.h"
-#include "ScriptedLobby.h"
-#include "SettingsStore.h"
-#include "TestGame.h"
+#include "app/ObjectNames.h"
+#include "tests/support/ScriptedLobby.h"
+#include "app/SettingsStore.h"
+#include "tests/support/TestGame.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -2,10 +2,10 @@
 // host at the top, the settings keep it for the next start, and the same menu
 // removes it.
 
-#include "GameGrid.h"
-#include "GameListSortFilterModel.h"
-#include "SettingsStore.h"
-#include "WindowHarness.h"
+#include "app/GameGrid.h"
+#include "gamelist/GameListSortFilterModel.h"
+#include "app/SettingsStore.h"
+#include "tests/support/WindowHarness.h"
 
 #include <QFile>
 #include <QHeaderView>

@@ -1,13 +1,13 @@
 // The game list through the real window: the refresh, the grid's titles, cells
 // and keys, the filter and the remembered view, against the scripted lobby on
 // 127.0.0.1 and the stand-in game.
-#include "GameGrid.h"
-#include "GameListModel.h"
-#include "GameListReply.h"
-#include "GameListSortFilterModel.h"
-#include "SettingsLocation.h"
-#include "TestGame.h"
-#include "WindowHarness.h"
+#include "app/GameGrid.h"
+#include "gamelist/GameListModel.h"
+#include "gamelist/GameListReply.h"
+#include "gamelist/GameListSortFilterModel.h"
+#include "app/SettingsLocation.h"
+#include "tests/support/TestGame.h"
+#include "tests/support/WindowHarness.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -261,7 +261,7 @@ void tst_GameListWindow::titleClicksAndRemembrance()
     QCOMPARE(w.games().sortColumn(), clicks.last());
     QCOMPARE(w.games().sortDescending(), descending);
     // The clicked game is found again by its id, at its new place.
-    const int rowOfA = resorted.split(QLatin1Char(' ')).indexOf("A");
+    const int rowOfA = int(resorted.split(QLatin1Char(' ')).indexOf("A"));
     QCOMPARE(w.grid->currentIndex(), w.grid->model()->index(rowOfA, F::Players));
     // Every row keeps the ping of its own host through the sorts.
     QCOMPARE(w.cell(rowOfA, F::Ping), QStringLiteral("25"));

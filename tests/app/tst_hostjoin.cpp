@@ -1,8 +1,8 @@
 // Hosting and joining through the real window: the scripted lobby answers,
 // the stand-in game is really started, and its end is really watched.
-#include "GameGrid.h"
-#include "TestGame.h"
-#include "WindowHarness.h"
+#include "app/GameGrid.h"
+#include "tests/support/TestGame.h"
+#include "tests/support/WindowHarness.h"
 
 #include <csignal>
 

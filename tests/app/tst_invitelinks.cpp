@@ -2,12 +2,12 @@
 // stand-in game: a link joins its game (asking for a password the list says
 // it needs), a malformed one only gets a notice, and a row's link is copied.
 
-#include "GameGrid.h"
-#include "GameListModel.h"
-#include "GameListSortFilterModel.h"
-#include "SettingsStore.h"
-#include "TestGame.h"
-#include "WindowHarness.h"
+#include "app/GameGrid.h"
+#include "gamelist/GameListModel.h"
+#include "gamelist/GameListSortFilterModel.h"
+#include "app/SettingsStore.h"
+#include "tests/support/TestGame.h"
+#include "tests/support/WindowHarness.h"
 
 #include <QApplication>
 #include <QClipboard>

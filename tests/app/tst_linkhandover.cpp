@@ -3,10 +3,10 @@
 // link's game once its window is shown; a later start hands its link to the
 // running copy and ends with 0, and the running copy joins.
 
-#include "ObjectNames.h"
-#include "ScriptedLobby.h"
-#include "SettingsStore.h"
-#include "TestGame.h"
+#include "app/ObjectNames.h"
+#include "tests/support/ScriptedLobby.h"
+#include "app/SettingsStore.h"
+#include "tests/support/TestGame.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,11 +1,11 @@
-#include "GameGrid.h"
-#include "GameListSortFilterModel.h"
-#include "SettingsStore.h"
-#include "HostSession.h"
-#include "JoinSession.h"
-#include "TestGame.h"
-#include "UserDialogs.h"
-#include "WindowHarness.h"
+#include "app/GameGrid.h"
+#include "gamelist/GameListSortFilterModel.h"
+#include "app/SettingsStore.h"
+#include "session/HostSession.h"
+#include "session/JoinSession.h"
+#include "tests/support/TestGame.h"
+#include "app/UserDialogs.h"
+#include "tests/support/WindowHarness.h"
 
 #include <QComboBox>
 #include <QDir>

@@ -4,10 +4,10 @@
 // switch-on, none while the window is active, and activating a notice brings
 // the window forward with that game chosen.
 
-#include "GameGrid.h"
-#include "GameListSortFilterModel.h"
-#include "SettingsStore.h"
-#include "WindowHarness.h"
+#include "app/GameGrid.h"
+#include "gamelist/GameListSortFilterModel.h"
+#include "app/SettingsStore.h"
+#include "tests/support/WindowHarness.h"
 
 #include <QCheckBox>
 #include <QDBusConnection>

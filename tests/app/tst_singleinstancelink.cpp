@@ -2,7 +2,7 @@
 // single-instance socket: it arrives whole (whatever characters it holds),
 // after the request to come forward, and cut when it is longer than any link.
 
-#include "SingleInstance.h"
+#include "app/SingleInstance.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>

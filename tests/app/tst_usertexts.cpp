@@ -3,7 +3,7 @@
 
 #include <QTest>
 
-#include "UserTexts.h"
+#include "app/UserTexts.h"
 
 // The words of the socket failures that no test can provoke on loopback.
 class tst_UserTexts final : public QObject

@@ -1,8 +1,8 @@
 // Windows games from the real window: started through the stand-in Wine and
 // watched to their end, or, without Wine, a notice and no lobby request.
-#include "StandInWine.h"
-#include "WindowHarness.h"
-#include "WineLaunch.h"
+#include "tests/support/StandInWine.h"
+#include "tests/support/WindowHarness.h"
+#include "play/WineLaunch.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -40,7 +40,7 @@ private:
 
 QString writeGame(const QTemporaryDir &folder, const QString &name)
 {
-    const QString path = folder.filePath(name);
+    QString path = folder.filePath(name);
     QFile file(path);
     if (file.open(QIODevice::WriteOnly))
         file.write(QByteArray("MZ\x90\0", 4));

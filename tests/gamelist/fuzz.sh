@@ -5,14 +5,14 @@ set -eu
 seconds=${1:-60}
 work=${2:-/tmp/skarnel-fuzz-gamelist}
 here=$(cd "$(dirname "$0")" && pwd)
-gamelist="$here/../../gamelist"
-probe="$here/../../probe"
+root=$(cd "$here/../.." && pwd)
+gamelist="$root/gamelist"
 mkdir -p "$work/corpus"
 "$here/../../scripts/install-deps.sh" clang-14 libclang-rt-14-dev
 
 clang++-14 -std=c++20 -g -O1 -fPIC -fsanitize=fuzzer,address,undefined \
     -fno-sanitize-recover=undefined \
-    -I"$gamelist" -I"$probe" $(pkg-config --cflags Qt6Core) \
+    -I"$root" $(pkg-config --cflags Qt6Core) \
     "$here/fuzz_gamelist.cpp" "$gamelist/GameListReply.cpp" "$gamelist/GameIdText.cpp" \
     $(pkg-config --libs Qt6Core) -o "$work/fuzz_gamelist"
 

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "GameListReply.h"
+#include "gamelist/GameListReply.h"
 
 namespace {
 

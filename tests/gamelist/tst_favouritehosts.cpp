@@ -6,8 +6,8 @@
 
 #include <memory>
 
-#include "GameListModel.h"
-#include "GameListSortFilterModel.h"
+#include "gamelist/GameListModel.h"
+#include "gamelist/GameListSortFilterModel.h"
 
 namespace {
 

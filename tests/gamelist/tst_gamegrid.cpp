@@ -5,9 +5,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "GameGrid.h"
-#include "GameListModel.h"
-#include "GameListSortFilterModel.h"
+#include "app/GameGrid.h"
+#include "gamelist/GameListModel.h"
+#include "gamelist/GameListSortFilterModel.h"
 
 namespace {
 
@@ -16,6 +16,7 @@ using C = GameListModel::Column;
 std::vector<GameRow> rows(int count)
 {
     std::vector<GameRow> games;
+    games.reserve(std::size_t(count));
     for (int i = 0; i < count; ++i)
         games.push_back({ QStringLiteral("10.0.0.%1").arg(i), {}, i + 1, {}, false, {} });
     return games;

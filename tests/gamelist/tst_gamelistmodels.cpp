@@ -6,9 +6,9 @@
 
 #include <memory>
 
-#include "CurrentGame.h"
-#include "GameListModel.h"
-#include "GameListSortFilterModel.h"
+#include "gamelist/CurrentGame.h"
+#include "gamelist/GameListModel.h"
+#include "gamelist/GameListSortFilterModel.h"
 
 Q_DECLARE_METATYPE(GameListModel::Column)
 

@@ -2,8 +2,8 @@
 // the game id forms and the failure text.
 #include <QTest>
 
-#include "GameListModel.h"
-#include "GameListReply.h"
+#include "gamelist/GameListModel.h"
+#include "gamelist/GameListReply.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "HttpReplyReader.h"
-#include "LobbyClient.h"
-#include "LobbyFetch.h"
-#include "LobbyConfig.h"
-#include "LobbyEndpoints.h"
-#include "ScriptedLobby.h"
-#include "SilentNetwork.h"
-#include "UserTexts.h"
+#include "lobby/HttpReplyReader.h"
+#include "lobby/LobbyClient.h"
+#include "tests/support/LobbyFetch.h"
+#include "lobby/LobbyConfig.h"
+#include "lobby/LobbyEndpoints.h"
+#include "tests/support/ScriptedLobby.h"
+#include "tests/support/SilentNetwork.h"
+#include "app/UserTexts.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -484,7 +484,7 @@ void TestLobbyClient::hostileReplies_data()
         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nok\r\n0\r\n", "X-Trailer: x\r\n")
                                           << tooManyLines;
     QTest::newRow("refused reply with a body without end")
-        << endless("HTTP/1.0 500 Oops\r\n\r\n", QByteArray(64 * 1024, 'x')) << "HTTP/1.0 500 Oops";
+        << endless("HTTP/1.0 500 Oops\r\n\r\n", QByteArray(qsizetype { 64 } * 1024, 'x')) << "HTTP/1.0 500 Oops";
 
     // Each byte comes well within the wait per read, the whole never.
     ScriptedReply drip = ScriptedReply::ok(QByteArray(100, 'x'));
@@ -633,9 +633,9 @@ void TestLobbyClient::replyReading_data()
 
 void TestLobbyClient::replyTextKeepsTheByteOrderMark()
 {
-    const QString text = LobbyReply::text("\xEF\xBB\xBF" "17 tok");
+    const QString text = LobbyReplyText::text("\xEF\xBB\xBF" "17 tok");
     QCOMPARE(text, QString(QChar(0xFEFF)) + "17 tok");
-    QCOMPARE(LobbyReply::registration(text).gameId, QString(QChar(0xFEFF)) + "17");
+    QCOMPARE(LobbyReplyText::registration(text).gameId, QString(QChar(0xFEFF)) + "17");
 }
 
 void TestLobbyClient::replyReading()
@@ -645,11 +645,11 @@ void TestLobbyClient::replyReading()
     QFETCH(QString, gameId);
     QFETCH(QString, token);
     QFETCH(QString, refusalText);
-    QCOMPARE(LobbyReply::isRefusal(reply), refusal);
-    const LobbyReply::Registration registration = LobbyReply::registration(reply);
+    QCOMPARE(LobbyReplyText::isRefusal(reply), refusal);
+    const LobbyReplyText::RegisteredGame registration = LobbyReplyText::registration(reply);
     QCOMPARE(registration.gameId, gameId);
     QCOMPARE(registration.token, token);
-    QCOMPARE(LobbyReply::refusalText(reply), refusalText);
+    QCOMPARE(LobbyReplyText::refusalText(reply), refusalText);
 }
 
 void TestLobbyClient::lobbyBaseUrl()

@@ -1,5 +1,5 @@
-#include "GameArguments.h"
-#include "WindowsCommandLine.h"
+#include "play/GameArguments.h"
+#include "play/WindowsCommandLine.h"
 
 #include <QTest>
 

@@ -1,6 +1,6 @@
-#include "GameProcess.h"
-#include "GameWatch.h"
-#include "OpenResources.h"
+#include "play/GameProcess.h"
+#include "play/GameWatch.h"
+#include "tests/support/OpenResources.h"
 
 #include <csignal>
 #include <memory>
@@ -304,7 +304,7 @@ void GameProcessTest::waitSeesEveryKindOfEnd()
 
     GameProcess moved = std::move(game);
     QCOMPARE(moved.checkExit(), GameProcess::WaitResult::Ended);
-    QCOMPARE(game.checkExit(), GameProcess::WaitResult::Failed);
+    QCOMPARE(game.checkExit(), GameProcess::WaitResult::Failed); // NOLINT(bugprone-use-after-move): the moved-from state is the case
 }
 
 void GameProcessTest::leavesNoZombieThreadOrDescriptor()
@@ -322,7 +322,7 @@ void GameProcessTest::leavesNoZombieThreadOrDescriptor()
         if (i % 5 == 0)
             GameProcess dropped = std::move(last);
         if (i % 7 == 0)
-            last.checkExit();
+            last.checkExit(); // NOLINT(bugprone-use-after-move): a moved-from game is checked too
     }
     last = GameProcess();
 

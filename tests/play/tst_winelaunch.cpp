@@ -1,7 +1,7 @@
 // Windows games through Wine: which paths are Windows programs, what a
 // launch plan holds, and a real start of the stand-in Wine.
-#include "StandInWine.h"
-#include "WineLaunch.h"
+#include "tests/support/StandInWine.h"
+#include "play/WineLaunch.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,7 +18,7 @@ constexpr int EventTimeoutMs = 10000;
 // Writes `content` to `name` in `folder`; "<folder>" makes a folder instead.
 QString makeFile(const QTemporaryDir &folder, const QString &name, const QByteArray &content)
 {
-    const QString path = folder.filePath(name);
+    QString path = folder.filePath(name);
     if (content == "<folder>") {
         QDir().mkpath(path);
         return path;

@@ -15,8 +15,8 @@
 #include <QFile>
 #include <QString>
 
-#include "IcmpSocket.h"
-#include "SilentNetwork.h"
+#include "probe/IcmpSocket.h"
+#include "tests/support/SilentNetwork.h"
 
 namespace PrivateNetwork {
 

@@ -1,7 +1,7 @@
-#include "IcmpEcho_posix.h"
-#include "OpenResources.h"
-#include "PingBatch.h"
-#include "PrivateNetwork.h"
+#include "probe/IcmpEcho_posix.h"
+#include "tests/support/OpenResources.h"
+#include "probe/PingBatch.h"
+#include "tests/probe/PrivateNetwork.h"
 
 #include <memory>
 #include <thread>
@@ -272,7 +272,7 @@ void tst_PingBatch::stopsAtItsBudget()
     }
     // Every host that got an echo was waited for; no other got one.
     QCOMPARE(sent, noReply);
-    QVERIFY(sent < 3 * 256);
+    QVERIFY(sent < qint64 { 3 } * 256);
 }
 
 void tst_PingBatch::slotStopsOrRestartsMidBatch_data()

@@ -1,4 +1,4 @@
-#include "LobbyServerProcess.h"
+#include "tests/server/LobbyServerProcess.h"
 
 #include <QDeadlineTimer>
 #include <QFile>

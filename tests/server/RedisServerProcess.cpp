@@ -1,6 +1,6 @@
-#include "RedisServerProcess.h"
+#include "tests/server/RedisServerProcess.h"
 
-#include "store/RedisConnection.h"
+#include "server/store/RedisConnection.h"
 
 #include <QDeadlineTimer>
 #include <QFile>

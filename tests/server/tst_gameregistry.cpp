@@ -1,14 +1,14 @@
 // The lobby's registry on each store, on a clock the test moves, for what the
 // real executable would take minutes to show. The Redis store runs against a
 // private redis-server.
-#include "RedisServerProcess.h"
+#include "tests/server/RedisServerProcess.h"
 
-#include "registry/GameRegistry.h"
-#include "registry/LobbyReplies.h"
-#include "store/RateLimiter.h"
-#include "store/RedisAddress.h"
-#include "store/RedisGameStore.h"
-#include "store/SqliteGameStore.h"
+#include "server/registry/GameRegistry.h"
+#include "server/registry/WireReply.h"
+#include "server/store/RateLimiter.h"
+#include "server/store/RedisAddress.h"
+#include "server/store/RedisGameStore.h"
+#include "server/store/SqliteGameStore.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -104,12 +104,12 @@ private slots:
         QCOMPARE(registry.addGame("1.1.1.1", "10.0.0.1", "a", "0").outcome, Outcome::Ok);
         QCOMPARE(
             registry.addGame("1.1.1.1", "10.0.0.1", "b", "0").outcome, Outcome::TooManyFromAddress);
-        const Registration other = registry.addGame("2.2.2.2", "10.0.0.1", "c", "0");
+        const RegistrationResult other = registry.addGame("2.2.2.2", "10.0.0.1", "c", "0");
         QCOMPARE(other.outcome, Outcome::Ok);
         m_now += 60 * Second;
         QCOMPARE(registry.refreshGame(std::to_string(other.gameId), other.token), Outcome::Ok);
         m_now += 30 * Second; // the first lapses, the refreshed one not
-        const Registration again = registry.addGame("1.1.1.1", "10.0.0.1", "d", "0");
+        const RegistrationResult again = registry.addGame("1.1.1.1", "10.0.0.1", "d", "0");
         QCOMPARE(again.outcome, Outcome::Ok);
         QCOMPARE(listOf(registry),
             "10.0.0.1 " + std::to_string(other.gameId) + " 1 0 c<BR>10.0.0.1 "
@@ -125,9 +125,9 @@ private slots:
         const auto store = makeStore(LobbyLimits {});
         GameRegistry registry(*store, m_clock);
         QCOMPARE(listOf(registry), std::string());
-        const Registration first = registry.addGame("h", "10.0.0.1", "one", "1");
+        const RegistrationResult first = registry.addGame("h", "10.0.0.1", "one", "1");
         m_now += 10 * Second;
-        const Registration second = registry.addGame("h", "10.0.0.2", "two", "0");
+        const RegistrationResult second = registry.addGame("h", "10.0.0.2", "two", "0");
         const std::string one = "10.0.0.1 " + std::to_string(first.gameId) + " 1 1 one<BR>";
         const std::string two = "10.0.0.2 " + std::to_string(second.gameId);
         QCOMPARE(listOf(registry), one + two + " 1 0 two<BR>");
@@ -200,7 +200,7 @@ private slots:
         QCOMPARE(add(sameNetwork[1]), Outcome::Ok);
         QCOMPARE(add(sameNetwork[2]), Outcome::TooManyFromNetwork);
         QCOMPARE(add(otherNetwork), Outcome::Ok);
-        QCOMPARE(lobbyReply(Registration(Outcome::TooManyFromNetwork)).body,
+        QCOMPARE(wireReply(RegistrationResult(Outcome::TooManyFromNetwork)).body,
             std::string("NOT_OK Too many games from your network."));
     }
 
@@ -250,7 +250,7 @@ private slots:
         {
             SqliteGameStore store(path, limits);
             GameRegistry registry(store, m_clock);
-            const Registration game = registry.addGame("1.1.1.1", "10.0.0.1", "x", "0");
+            const RegistrationResult game = registry.addGame("1.1.1.1", "10.0.0.1", "x", "0");
             id = std::to_string(game.gameId);
             QCOMPARE(registry.checkGame("2.2.2.2", id), Outcome::Ok);
             m_now = Start + 60 * Second;
@@ -283,9 +283,9 @@ private slots:
         limits.expiry = std::chrono::seconds(90);
         SqliteGameStore store(path, limits, log.file());
         GameRegistry registry(store, m_clock);
-        const Registration kept = registry.addGame("1.1.1.1", "10.0.0.1", "kept", "0");
+        const RegistrationResult kept = registry.addGame("1.1.1.1", "10.0.0.1", "kept", "0");
         m_now += 30 * Second;
-        const Registration lapsing = registry.addGame("1.1.1.1", "10.0.0.2", "lapsing", "0");
+        const RegistrationResult lapsing = registry.addGame("1.1.1.1", "10.0.0.2", "lapsing", "0");
         const std::string keptId = std::to_string(kept.gameId);
         const std::string lapsingId = std::to_string(lapsing.gameId);
 
@@ -297,7 +297,7 @@ private slots:
         QCOMPARE(registry.refreshGame(keptId, kept.token), Outcome::NotStored);
         QCOMPARE(registry.checkGame("2.2.2.2", keptId), Outcome::NotStored);
         QCOMPARE(registry.removeHost(keptId, kept.token), Outcome::NotStored);
-        QCOMPARE(lobbyReply(Outcome::NotStored).body,
+        QCOMPARE(wireReply(Outcome::NotStored).body,
             std::string("NOT_OK The lobby cannot save changes now; try again later."));
         // Refusals that need no write still come as they should.
         QCOMPARE(registry.refreshGame(keptId, "wrong"), Outcome::WrongToken);

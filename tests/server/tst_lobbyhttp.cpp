@@ -1,7 +1,7 @@
 // The lobby executable's HTTP front against hostile and careless callers,
 // over real loopback connections; each 127.x.y.z address is another caller.
-#include "LobbyServerProcess.h"
-#include "RawConnection.h"
+#include "tests/server/LobbyServerProcess.h"
+#include "tests/server/RawConnection.h"
 
 #include <QFile>
 #include <QRegularExpression>

@@ -2,10 +2,10 @@
 // address, per network (IPv4 /24, IPv6 /64) and per site (IPv6 /48), on
 // either store. Runs in a network namespace of its own, where every 127.x.y.z
 // and every 2001:db8::/32 address is another caller.
-#include "LobbyServerProcess.h"
-#include "PrivateLoopback.h"
-#include "RawConnection.h"
-#include "RedisServerProcess.h"
+#include "tests/server/LobbyServerProcess.h"
+#include "tests/server/PrivateLoopback.h"
+#include "tests/server/RawConnection.h"
+#include "tests/server/RedisServerProcess.h"
 
 #include <QRegularExpression>
 #include <QTest>

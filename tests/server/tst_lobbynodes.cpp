@@ -1,9 +1,9 @@
 // Two real lobby executables sharing one private redis-server, driven over
 // loopback; and the per-caller rules of either store, with each 127.x.y.z a
 // different caller.
-#include "LobbyServerProcess.h"
-#include "RawHttp.h"
-#include "RedisServerProcess.h"
+#include "tests/server/LobbyServerProcess.h"
+#include "tests/server/RawHttp.h"
+#include "tests/server/RedisServerProcess.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -170,6 +170,7 @@ private slots:
         std::atomic<int> accepted { 0 };
         std::atomic<int> failed { 0 };
         std::vector<std::thread> clients;
+        clients.reserve(8);
         for (int c = 0; c < 8; ++c) {
             clients.emplace_back([&, port = nodes[c % 2]->port()] {
                 for (int i = 0; i < 6; ++i) {

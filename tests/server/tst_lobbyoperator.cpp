@@ -2,9 +2,9 @@
 // on each store: the public page, the JSON list, health, metrics, the ban
 // file reread on SIGHUP, and unlisting a game.
 
-#include "LobbyServerProcess.h"
-#include "RawHttp.h"
-#include "RedisServerProcess.h"
+#include "tests/server/LobbyServerProcess.h"
+#include "tests/server/RawHttp.h"
+#include "tests/server/RedisServerProcess.h"
 
 #include <QDir>
 #include <QFile>

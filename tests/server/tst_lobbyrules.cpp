@@ -1,8 +1,8 @@
 // The lobby's pure rules: which address a caller may list a game under, whom
 // to believe about the caller behind a proxy, and how refusals are logged.
-#include "RefusalLog.h"
-#include "TrustedProxies.h"
-#include "registry/AddressPolicy.h"
+#include "server/http/RefusalLog.h"
+#include "server/http/TrustedProxies.h"
+#include "server/registry/AddressPolicy.h"
 
 #include <QTest>
 

@@ -1,10 +1,10 @@
 // The lobby executable, driven through the program's own lobby client over
 // real loopback sockets.
-#include "LobbyServerProcess.h"
+#include "tests/server/LobbyServerProcess.h"
 
-#include "LobbyClient.h"
-#include "LobbyEndpoints.h"
-#include "LobbyFetch.h"
+#include "lobby/LobbyClient.h"
+#include "lobby/LobbyEndpoints.h"
+#include "tests/support/LobbyFetch.h"
 
 #include <QFile>
 #include <QProcess>
@@ -74,19 +74,19 @@ class TestLobbyServer final : public QObject
     Q_OBJECT
 
 private:
-    QString get(const QString &url) { return LobbyReply::text(fetchBody(m_client, url)); }
+    QString get(const QString &url) { return LobbyReplyText::text(fetchBody(m_client, url)); }
     QList<Record> list(const LobbyServerProcess &server)
     {
         return parseList(fetchBody(m_client, LobbyEndpoints::gameList(server.baseUrl())));
     }
-    LobbyReply::Registration host(const LobbyServerProcess &server, const QString &description,
+    LobbyReplyText::RegisteredGame host(const LobbyServerProcess &server, const QString &description,
         const QString &address = QStringLiteral("10.0.0.7"))
     {
         const QString reply
             = get(LobbyEndpoints::addGame(server.baseUrl(), address, description, false));
-        if (LobbyReply::isRefusal(reply) || !m_tokenReply.match(reply).hasMatch())
+        if (LobbyReplyText::isRefusal(reply) || !m_tokenReply.match(reply).hasMatch())
             failTest("registration refused: " + reply);
-        return LobbyReply::registration(reply);
+        return LobbyReplyText::registration(reply);
     }
 
     LobbyClient m_client;
@@ -110,7 +110,7 @@ private slots:
         const QString reply = get(LobbyEndpoints::addGame(
             base, QStringLiteral("192.168.1.20"), "Capture the flag", true));
         QVERIFY2(m_tokenReply.match(reply).hasMatch(), qPrintable(reply));
-        const LobbyReply::Registration game = LobbyReply::registration(reply);
+        const LobbyReplyText::RegisteredGame game = LobbyReplyText::registration(reply);
 
         auto record = findGame(list(m_shared), game.gameId);
         QVERIFY(record);
@@ -133,7 +133,7 @@ private slots:
         QCOMPARE(
             get(LobbyEndpoints::removeHost(base, game.gameId, game.token)), QStringLiteral("OK"));
         QVERIFY(!findGame(list(m_shared), game.gameId));
-        QVERIFY(LobbyReply::isRefusal(get(LobbyEndpoints::checkGame(base, game.gameId))));
+        QVERIFY(LobbyReplyText::isRefusal(get(LobbyEndpoints::checkGame(base, game.gameId))));
 
         // The log shows the request but never the token that owns the game.
         const QByteArray log = m_shared.log();
@@ -176,7 +176,7 @@ private slots:
     {
         QFETCH(QString, query);
         QFETCH(QString, reply);
-        const int before = list(m_shared).size();
+        const qsizetype before = list(m_shared).size();
         QCOMPARE(get(m_shared.baseUrl() + "add_game.php?" + query), reply);
         QCOMPARE(list(m_shared).size(), before);
     }
@@ -195,8 +195,8 @@ private slots:
     {
         QFETCH(QString, wrongToken);
         const QString base = m_shared.baseUrl();
-        const LobbyReply::Registration game = host(m_shared, "mine");
-        const LobbyReply::Registration other = host(m_shared, "theirs");
+        const LobbyReplyText::RegisteredGame game = host(m_shared, "mine");
+        const LobbyReplyText::RegisteredGame other = host(m_shared, "theirs");
         if (wrongToken == "SHORT")
             wrongToken = game.token.chopped(1);
         else if (wrongToken == "LONG")
@@ -232,8 +232,8 @@ private slots:
         QFETCH(QString, gameId);
         const QString base = m_shared.baseUrl();
         const QString reply = get(LobbyEndpoints::checkGame(base, gameId));
-        QVERIFY(LobbyReply::isRefusal(reply));
-        QCOMPARE(LobbyReply::refusalText(reply), QStringLiteral(" Game not found."));
+        QVERIFY(LobbyReplyText::isRefusal(reply));
+        QCOMPARE(LobbyReplyText::refusalText(reply), QStringLiteral(" Game not found."));
         for (const QString &url : { LobbyEndpoints::stopPlaying(base, gameId),
                  LobbyEndpoints::refreshGame(base, gameId, QString(32, 'a')),
                  LobbyEndpoints::removeHost(base, gameId, QString(32, 'a')) })
@@ -283,7 +283,7 @@ private slots:
     {
         QFETCH(QString, description);
         QFETCH(QString, listed);
-        const LobbyReply::Registration game = host(m_shared, description);
+        const LobbyReplyText::RegisteredGame game = host(m_shared, description);
         QVERIFY(!game.gameId.isEmpty());
 
         const QByteArray body = fetchBody(m_client, LobbyEndpoints::gameList(m_shared.baseUrl()));
@@ -303,7 +303,7 @@ private slots:
     {
         LobbyServerProcess server;
         QVERIFY2(server.start({ "--db", ":memory:", "--expiry", "1" }), qPrintable(server.error()));
-        const LobbyReply::Registration game = host(server, "short-lived");
+        const LobbyReplyText::RegisteredGame game = host(server, "short-lived");
         QVERIFY(!game.gameId.isEmpty());
         QTRY_VERIFY_WITH_TIMEOUT(list(server).isEmpty(), 10000);
         QCOMPARE(get(LobbyEndpoints::checkGame(server.baseUrl(), game.gameId)),
@@ -330,7 +330,7 @@ private slots:
         LobbyServerProcess server;
         QVERIFY2(server.start(QStringList { "--db", ":memory:", "--rate", "0" } + options),
             qPrintable(server.error()));
-        const LobbyReply::Registration first = host(server, "one");
+        const LobbyReplyText::RegisteredGame first = host(server, "one");
         QVERIFY(!host(server, "two").gameId.isEmpty());
         const QString addUrl
             = LobbyEndpoints::addGame(server.baseUrl(), "10.0.0.7", "three", false);
@@ -388,9 +388,9 @@ private slots:
         const QStringList options { "--db", dir.filePath("lobby.db"), "--rate", "0" };
         auto server = std::make_unique<LobbyServerProcess>();
         QVERIFY2(server->start(options), qPrintable(server->error()));
-        const LobbyReply::Registration kept = host(*server, "kept game", "10.0.0.1");
-        const LobbyReply::Registration joined = host(*server, "joined game", "10.0.0.2");
-        const LobbyReply::Registration withdrawn = host(*server, "withdrawn", "10.0.0.3");
+        const LobbyReplyText::RegisteredGame kept = host(*server, "kept game", "10.0.0.1");
+        const LobbyReplyText::RegisteredGame joined = host(*server, "joined game", "10.0.0.2");
+        const LobbyReplyText::RegisteredGame withdrawn = host(*server, "withdrawn", "10.0.0.3");
         get(LobbyEndpoints::checkGame(server->baseUrl(), joined.gameId));
         get(LobbyEndpoints::removeHost(server->baseUrl(), withdrawn.gameId, withdrawn.token));
         const QByteArray before = fetchBody(m_client, LobbyEndpoints::gameList(server->baseUrl()));
@@ -409,7 +409,7 @@ private slots:
         QCOMPARE(get(LobbyEndpoints::refreshGame(server->baseUrl(), kept.gameId, joined.token)),
             QStringLiteral("NOT_OK Wrong token."));
         // Ids are never handed out twice, not even the withdrawn newest one.
-        const LobbyReply::Registration next = host(*server, "next");
+        const LobbyReplyText::RegisteredGame next = host(*server, "next");
         QVERIFY(next.gameId.toLongLong() > withdrawn.gameId.toLongLong());
     }
 
@@ -436,7 +436,8 @@ private slots:
         QProcess lobby;
         lobby.start(QStringLiteral("unshare"),
             { "--map-root-user", "--mount", "sh", "-c",
-                "mount --bind \"$1\" \"$1\" && mount -o remount,bind,ro \"$1\" || exit 99\n"
+                // One script in two lines.
+                "mount --bind \"$1\" \"$1\" && mount -o remount,bind,ro \"$1\" || exit 99\n" // NOLINT(bugprone-suspicious-missing-comma)
                 "exec \"$2\" --port 0 --db \"$1/lobby.db\"",
                 "sh", dir.path(), QStringLiteral(SKARNEL_LOBBY_EXECUTABLE) });
         QVERIFY(lobby.waitForFinished(20000));

@@ -1,12 +1,12 @@
 // The program's lobby client over TLS, through nginx configured from deploy/
 // with a certificate authority made here, in front of the real lobby.
-#include "LobbyServerProcess.h"
-#include "RawConnection.h"
-#include "RawHttp.h"
+#include "tests/server/LobbyServerProcess.h"
+#include "tests/server/RawConnection.h"
+#include "tests/server/RawHttp.h"
 
-#include "LobbyClient.h"
-#include "LobbyFetch.h"
-#include "LobbyEndpoints.h"
+#include "lobby/LobbyClient.h"
+#include "tests/support/LobbyFetch.h"
+#include "lobby/LobbyEndpoints.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -183,8 +183,8 @@ private slots:
         QCOMPARE(fetchBody(client, LobbyEndpoints::publicAddress(base)), "127.0.0.1");
         const QString reply = QString::fromUtf8(
             fetchBody(client, LobbyEndpoints::addGame(base, "10.0.0.7", "over TLS", false)));
-        const LobbyReply::Registration game = LobbyReply::registration(reply);
-        QVERIFY2(!LobbyReply::isRefusal(reply) && !game.token.isEmpty(), qPrintable(reply));
+        const LobbyReplyText::RegisteredGame game = LobbyReplyText::registration(reply);
+        QVERIFY2(!LobbyReplyText::isRefusal(reply) && !game.token.isEmpty(), qPrintable(reply));
         QVERIFY(fetchBody(client, LobbyEndpoints::gameList(base)).contains(" over TLS<BR>"));
         QCOMPARE(fetchBody(client, LobbyEndpoints::refreshGame(base, game.gameId, game.token)), "OK");
         QCOMPARE(fetchBody(client, LobbyEndpoints::removeHost(base, game.gameId, game.token)), "OK");

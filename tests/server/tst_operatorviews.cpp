@@ -1,9 +1,9 @@
 // The operator's views and ban file on their own: JSON that stays valid
 // whatever bytes a description holds, and the ban file's grammar.
 
-#include "operator/BanList.h"
-#include "operator/GamePage.h"
-#include "operator/GamesJson.h"
+#include "server/operator/BanList.h"
+#include "server/operator/GamePage.h"
+#include "server/operator/GamesJson.h"
 
 #include <QCryptographicHash>
 #include <QJsonArray>

@@ -1,4 +1,4 @@
-#include "InviteLink.h"
+#include "session/InviteLink.h"
 
 #include <QTest>
 

@@ -1,14 +1,14 @@
 // The refresh, hosting and joining flows without a window: the scripted lobby
 // answers, pings come from a table, and the stand-in game really runs.
-#include "GameListModel.h"
-#include "GameListRefresh.h"
-#include "HostPinger.h"
-#include "HostSession.h"
-#include "JoinSession.h"
-#include "LobbyClient.h"
-#include "ScriptedLobby.h"
-#include "TestGame.h"
-#include "UserTexts.h"
+#include "gamelist/GameListModel.h"
+#include "session/GameListRefresh.h"
+#include "session/HostPinger.h"
+#include "session/HostSession.h"
+#include "session/JoinSession.h"
+#include "lobby/LobbyClient.h"
+#include "tests/support/ScriptedLobby.h"
+#include "tests/support/TestGame.h"
+#include "app/UserTexts.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -83,7 +83,7 @@ struct Lobby
     }
 };
 
-HostSettings hostSettings(const QString &path = TestGame::path())
+HostRequest hostSettings(const QString &path = TestGame::path())
 {
     return { QStringLiteral("127.0.0.1"), QStringLiteral("my game"), QString(), path };
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LobbyClient.h"
+#include "lobby/LobbyClient.h"
 
 #include <QEventLoop>
 #include <QTimer>

@@ -1,4 +1,4 @@
-#include "ScriptedLobby.h"
+#include "tests/support/ScriptedLobby.h"
 
 // What the scripted lobby does on every platform; its sockets are in
 // ScriptedLobby_posix.cpp and ScriptedLobby_win.cpp.

@@ -1,4 +1,4 @@
-#include "ScriptedLobby.h"
+#include "tests/support/ScriptedLobby.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

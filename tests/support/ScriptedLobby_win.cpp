@@ -1,4 +1,4 @@
-#include "ScriptedLobby.h"
+#include "tests/support/ScriptedLobby.h"
 
 #include <winsock2.h>
 #include <ws2tcpip.h>

@@ -1,5 +1,10 @@
 #pragma once
 
+// Under Wine the tests use the Windows stand-in.
+#ifdef _WIN32
+#include "tests/windows/support/SilentNetwork.h"
+#else
+
 // Inside a network namespace of the test's own: brings the loopback device up
 // and routes a made-up /24 into it, where nothing answers. Echoes and TCP
 // connection attempts to that network go unanswered without ever leaving the
@@ -73,3 +78,5 @@ inline QString setUp()
 }
 
 } // namespace SilentNetwork
+
+#endif // _WIN32

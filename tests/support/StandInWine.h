@@ -4,7 +4,7 @@
 #include <QFile>
 #include <QStringList>
 
-#include "StandInRecord.h"
+#include "tests/support/StandInRecord.h"
 
 // The stand-in Wine (stand-in-wine.sh) as the code under test starts it: each
 // start while this lives records to a private file, and runs until stop().

@@ -1,5 +1,10 @@
 #pragma once
 
+// Under Wine the tests use the Windows stand-in.
+#ifdef _WIN32
+#include "tests/windows/support/TestGame.h"
+#else
+
 // The stand-in game as the program starts it, for tests that start real games.
 // SKARNEL_TESTGAME_PATH names the built tools/skarnel-testgame.
 
@@ -11,7 +16,7 @@
 #include <QStringList>
 #include <QTest>
 
-#include "StandInRecord.h"
+#include "tests/support/StandInRecord.h"
 
 // A game process counts as running until it is gone or a zombie.
 inline bool processRunning(pid_t pid)
@@ -66,3 +71,4 @@ private:
     StandInRecord m_record;
 };
 
+#endif // _WIN32

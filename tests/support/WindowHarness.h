@@ -1,13 +1,13 @@
 #pragma once
 
-#include "GameListRefresh.h"
-#include "HostPinger.h"
-#include "HostSession.h"
-#include "JoinSession.h"
-#include "MainWindow.h"
-#include "ObjectNames.h"
-#include "ScriptedLobby.h"
-#include "UserDialogs.h"
+#include "session/GameListRefresh.h"
+#include "session/HostPinger.h"
+#include "session/HostSession.h"
+#include "session/JoinSession.h"
+#include "app/MainWindow.h"
+#include "app/ObjectNames.h"
+#include "tests/support/ScriptedLobby.h"
+#include "app/UserDialogs.h"
 
 #include <QHash>
 #include <QAbstractButton>
@@ -92,7 +92,7 @@ struct WindowHarness
 
     // pinger: null pings for real.
     explicit WindowHarness(PlayIntervals intervals = {},
-        std::optional<QString> baseUrl = std::nullopt, std::unique_ptr<HostPinger> pinger = {},
+        const std::optional<QString> &baseUrl = std::nullopt, std::unique_ptr<HostPinger> pinger = {},
         std::optional<std::chrono::milliseconds> newGameInterval = std::nullopt)
     {
         lobby.setRouteBody(QStringLiteral("ip.php"), "127.0.0.1");

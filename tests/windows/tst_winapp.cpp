@@ -1,7 +1,7 @@
 // The window's Windows parts: settings in the registry, one running copy.
-#include "Failure.h"
-#include "SettingsStore.h"
-#include "SingleInstance.h"
+#include "lobby/Failure.h"
+#include "app/SettingsStore.h"
+#include "app/SingleInstance.h"
 #include "Version.h"
 
 #include <windows.h>

@@ -1,8 +1,8 @@
 // Starting and watching a game on Windows, with the cross-built test game.
-#include "GameProcess.h"
-#include "GameWatch.h"
-#include "StandInRecord.h"
-#include "WineLaunch.h"
+#include "play/GameProcess.h"
+#include "play/GameWatch.h"
+#include "tests/support/StandInRecord.h"
+#include "play/WineLaunch.h"
 
 #include <windows.h>
 

@@ -1,5 +1,5 @@
 // The batch ping over the ICMP helper API, against this machine.
-#include "PingBatch.h"
+#include "probe/PingBatch.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -13,7 +13,7 @@
 #include <QStringList>
 #include <QTest>
 
-#include "StandInRecord.h"
+#include "tests/support/StandInRecord.h"
 
 inline bool processRunning(pid_t pid)
 {

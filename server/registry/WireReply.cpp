@@ -1,4 +1,4 @@
-#include "LobbyReplies.h"
+#include "server/registry/WireReply.h"
 
 namespace {
 
@@ -6,40 +6,40 @@ const char *refusalText(Outcome outcome)
 {
     switch (outcome) {
     case Outcome::Ok:
-        return LobbyReplies::Ok;
+        return WireText::Ok;
     case Outcome::InvalidAddress:
-        return LobbyReplies::InvalidAddress;
+        return WireText::InvalidAddress;
     case Outcome::InvalidPasswordFlag:
-        return LobbyReplies::InvalidPasswordFlag;
+        return WireText::InvalidPasswordFlag;
     case Outcome::TooManyFromAddress:
-        return LobbyReplies::TooManyFromAddress;
+        return WireText::TooManyFromAddress;
     case Outcome::TooManyFromNetwork:
-        return LobbyReplies::TooManyFromNetwork;
+        return WireText::TooManyFromNetwork;
     case Outcome::LobbyFull:
-        return LobbyReplies::LobbyFull;
+        return WireText::LobbyFull;
     case Outcome::GameNotFound:
-        return LobbyReplies::GameNotFound;
+        return WireText::GameNotFound;
     case Outcome::WrongToken:
-        return LobbyReplies::WrongToken;
+        return WireText::WrongToken;
     case Outcome::TooManyRequests:
-        return LobbyReplies::TooManyRequests;
+        return WireText::TooManyRequests;
     case Outcome::RequestTooLong:
-        return LobbyReplies::RequestTooLong;
+        return WireText::RequestTooLong;
     case Outcome::NotStored:
-        return LobbyReplies::NotStored;
+        return WireText::NotStored;
     case Outcome::Unavailable:
-        return LobbyReplies::Unavailable;
+        return WireText::Unavailable;
     }
-    return LobbyReplies::Unavailable;
+    return WireText::Unavailable;
 }
 
 } // namespace
 
-LobbyReply lobbyReply(Outcome outcome, ReplyStyle style)
+WireReply wireReply(Outcome outcome, ReplyStyle style)
 {
     if (outcome == Outcome::Unavailable)
         return { 503,
-            style == ReplyStyle::Body ? LobbyReplies::Unavailable : "Service unavailable" };
+            style == ReplyStyle::Body ? WireText::Unavailable : "Service unavailable" };
     if (style == ReplyStyle::Body || outcome == Outcome::Ok)
         return { 200, refusalText(outcome) };
     switch (outcome) {
@@ -52,9 +52,9 @@ LobbyReply lobbyReply(Outcome outcome, ReplyStyle style)
     }
 }
 
-LobbyReply lobbyReply(const Registration &registration)
+WireReply wireReply(const RegistrationResult &registration)
 {
     if (registration.outcome != Outcome::Ok)
-        return lobbyReply(registration.outcome);
+        return wireReply(registration.outcome);
     return { 200, std::to_string(registration.gameId) + ' ' + registration.token };
 }

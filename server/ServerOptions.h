@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Version.h"
-#include "store/LobbyLimits.h"
+#include "server/store/LobbyLimits.h"
 
 #include <chrono>
 #include <cstddef>
@@ -10,7 +10,7 @@
 
 // Every setting of the lobby service with its default, in one place. The
 // limits against abuse, with theirs, are in LobbyLimits.
-struct LobbySettings
+struct ServerOptions
 {
     std::string listenAddress = "127.0.0.1";
     // The client's built-in lobby address points at this port.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/Outcome.h"
+#include "server/store/Outcome.h"
 
 #include <string>
 
@@ -13,7 +13,7 @@ enum class ReplyStyle
     Status,
 };
 
-struct LobbyReply
+struct WireReply
 {
     int status = 200;
     std::string body;
@@ -24,10 +24,10 @@ struct LobbyReply
 // as it stands. A store that cannot be reached gives 503 in either style, so
 // that a load balancer can tell. An Ok outcome gives "OK"; a registration
 // gives "<id> <token>". A list that is Ok is served from its shared body.
-LobbyReply lobbyReply(Outcome outcome, ReplyStyle style = ReplyStyle::Body);
-LobbyReply lobbyReply(const Registration &registration);
+WireReply wireReply(Outcome outcome, ReplyStyle style = ReplyStyle::Body);
+WireReply wireReply(const RegistrationResult &registration);
 
-namespace LobbyReplies {
+namespace WireText {
 inline constexpr char Ok[] = "OK";
 inline constexpr char InvalidAddress[] = "NOT_OK Invalid address.";
 inline constexpr char InvalidPasswordFlag[] = "NOT_OK Invalid password flag.";
@@ -42,4 +42,4 @@ inline constexpr char NotStored[] = "NOT_OK The lobby cannot save changes now; t
 inline constexpr char Unavailable[] = "NOT_OK The lobby is unavailable; try again later.";
 // For a banned caller whose ban gives no reason of its own.
 inline constexpr char Banned[] = "NOT_OK Banned.";
-} // namespace LobbyReplies
+} // namespace WireText
