@@ -1,10 +1,10 @@
 #include "app/ClientRun.h"
 
-#include "app/MainWindow.h"
-#include "app/SingleInstance.h"
-
 #include <QApplication>
 #include <QSessionManager>
+
+#include "app/MainWindow.h"
+#include "app/SingleInstance.h"
 
 int runClient(
     SingleInstance &instance, const QString &link, const std::function<void(MainWindow &)> &started)

@@ -1,7 +1,7 @@
+#include <QWidget>
+
 #include "app/DesktopNotifier.h"
 #include "app/TrayNotifier.h"
-
-#include <QWidget>
 
 std::unique_ptr<DesktopNotifier> makeDesktopNotifier(QWidget *window)
 {

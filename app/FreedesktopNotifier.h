@@ -1,13 +1,13 @@
 #pragma once
 
-#include "app/DesktopNotifier.h"
+#include <deque>
+#include <optional>
 
 #include <QDBusConnection>
 #include <QHash>
 #include <QStringList>
 
-#include <deque>
-#include <optional>
+#include "app/DesktopNotifier.h"
 
 class QDBusPendingCallWatcher;
 

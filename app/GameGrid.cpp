@@ -1,5 +1,7 @@
 #include "app/GameGrid.h"
 
+#include <utility>
+
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -9,8 +11,6 @@
 #include <QStyle>
 #include <QStyleOptionHeader>
 #include <QStyleOptionViewItem>
-
-#include <utility>
 
 #include "gamelist/GameListSortFilterModel.h"
 

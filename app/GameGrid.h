@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QTableView>
-
 #include <functional>
+
+#include <QTableView>
 
 #include "gamelist/CurrentGame.h"
 

@@ -1,14 +1,13 @@
 #pragma once
 
-#include "lobby/Failure.h"
-#include "app/UserDialogs.h"
-
 #include <exception>
+
+#include "app/UserDialogs.h"
+#include "lobby/Failure.h"
 
 // Runs one event handler to its end. A failure that leaves it is shown in the
 // error box and goes no further: no exception may cross Qt's event loop.
-template<typename Handler>
-void runGuarded(UserDialogs &dialogs, Handler &&handler)
+template <typename Handler> void runGuarded(UserDialogs &dialogs, Handler &&handler)
 {
     try {
         handler();

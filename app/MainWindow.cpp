@@ -1,20 +1,5 @@
 #include "app/MainWindow.h"
 
-#include "app/GameGrid.h"
-#include "gamelist/GameListModel.h"
-#include "session/GameListRefresh.h"
-#include "gamelist/GameListReply.h"
-#include "gamelist/GameListSortFilterModel.h"
-#include "app/HandlerGuard.h"
-#include "session/HostPinger.h"
-#include "session/HostSession.h"
-#include "session/JoinSession.h"
-#include "lobby/LobbyConfig.h"
-#include "lobby/LobbyEndpoints.h"
-#include "app/LocalAddress.h"
-#include "app/UserTexts.h"
-#include "Version.h"
-
 #include <algorithm>
 #include <vector>
 
@@ -31,9 +16,25 @@
 #include <QShortcut>
 #include <QToolButton>
 
+#include "Version.h"
+#include "app/GameGrid.h"
+#include "app/HandlerGuard.h"
+#include "app/LocalAddress.h"
+#include "app/UserTexts.h"
+#include "gamelist/GameListModel.h"
+#include "gamelist/GameListReply.h"
+#include "gamelist/GameListSortFilterModel.h"
+#include "lobby/LobbyConfig.h"
+#include "lobby/LobbyEndpoints.h"
+#include "session/GameListRefresh.h"
+#include "session/HostPinger.h"
+#include "session/HostSession.h"
+#include "session/JoinSession.h"
+
 MainWindow::MainWindow(Options options)
-    : m_lobbyBaseUrl(options.lobbyBaseUrl.isEmpty() ? LobbyConfig::baseUrl(m_settings.readLobbyBaseUrl())
-                                                    : options.lobbyBaseUrl)
+    : m_lobbyBaseUrl(options.lobbyBaseUrl.isEmpty()
+            ? LobbyConfig::baseUrl(m_settings.readLobbyBaseUrl())
+            : options.lobbyBaseUrl)
     , m_lobby(options.lobbyTimeouts)
     , m_intervals(options.playIntervals)
     , m_dialogs(std::move(options.dialogs))
@@ -48,31 +49,35 @@ MainWindow::MainWindow(Options options)
         *m_games, options.newGameInterval.value_or(NewGameWatch::DefaultInterval), this);
     wireFlows();
     if (m_notifier)
-        connect(m_notifier.get(), &DesktopNotifier::activated, this, &MainWindow::showAnnouncedGame);
+        connect(
+            m_notifier.get(), &DesktopNotifier::activated, this, &MainWindow::showAnnouncedGame);
     restoreListView();
 }
 
 MainWindow::~MainWindow() = default;
 
-template<typename Handler>
-void MainWindow::guarded(Handler &&handler)
+template <typename Handler> void MainWindow::guarded(Handler &&handler)
 {
     runGuarded(*m_dialogs, std::forward<Handler>(handler));
 }
 
 void MainWindow::wireFlows()
 {
-    m_refresh = std::make_unique<GameListRefresh>(m_lobby, m_lobbyBaseUrl, *m_gameList, std::move(m_pinger));
+    m_refresh = std::make_unique<GameListRefresh>(
+        m_lobby, m_lobbyBaseUrl, *m_gameList, std::move(m_pinger));
     m_host = std::make_unique<HostSession>(m_lobby, m_lobbyBaseUrl, m_intervals);
     m_join = std::make_unique<JoinSession>(m_lobby, m_lobbyBaseUrl);
 
-    connect(m_refreshButton, &QPushButton::clicked, this, [this] { guarded([this] { refreshGameList(); }); });
+    connect(m_refreshButton, &QPushButton::clicked, this,
+        [this] { guarded([this] { refreshGameList(); }); });
     connect(m_hostButton, &QPushButton::clicked, this, [this] { guarded([this] { hostGame(); }); });
     connect(m_joinButton, &QPushButton::clicked, this, [this] { guarded([this] { joinGame(); }); });
-    connect(m_browseButton, &QToolButton::clicked, this, [this] { guarded([this] { browseGamePath(); }); });
+    connect(m_browseButton, &QToolButton::clicked, this,
+        [this] { guarded([this] { browseGamePath(); }); });
     connect(m_grid, &GameGrid::rowChosen, this,
-            [this](int row, bool clicked) { guarded([&] { fillJoinFieldsFromRow(row, clicked); }); });
-    connect(m_grid, &GameGrid::joinRequested, this, [this](int row) { guarded([&] { joinFromRow(row); }); });
+        [this](int row, bool clicked) { guarded([&] { fillJoinFieldsFromRow(row, clicked); }); });
+    connect(m_grid, &GameGrid::joinRequested, this,
+        [this](int row) { guarded([&] { joinFromRow(row); }); });
     connect(m_grid, &GameGrid::titleClicked, this, [this](int column) { sortByTitle(column); });
     connect(m_grid, &GameGrid::copyRequested, this, &MainWindow::copyInviteLink);
     connect(m_grid, &GameGrid::contextMenuRequested, this, &MainWindow::showRowMenu);
@@ -86,8 +91,10 @@ void MainWindow::wireFlows()
         m_games->setFilterText(text);
         m_grid->showCurrentRow();
     });
-    connect(m_hidePasswordedBox, &QCheckBox::toggled, m_games, &GameListSortFilterModel::setHidePassworded);
-    connect(m_hideUnreachableBox, &QCheckBox::toggled, m_games, &GameListSortFilterModel::setHideUnreachable);
+    connect(m_hidePasswordedBox, &QCheckBox::toggled, m_games,
+        &GameListSortFilterModel::setHidePassworded);
+    connect(m_hideUnreachableBox, &QCheckBox::toggled, m_games,
+        &GameListSortFilterModel::setHideUnreachable);
     connect(m_newGamesBox, &QCheckBox::toggled, this, &MainWindow::watchNewGames);
     connect(m_watch, &NewGameWatch::refreshWanted, this,
         [this] { m_refresh->start(GameListRefresh::PingScope::NewHosts); });
@@ -97,28 +104,32 @@ void MainWindow::wireFlows()
         m_filterEdit->selectAll();
     });
     new QShortcut(QKeySequence(Qt::Key_Escape), m_filterEdit, m_filterEdit, &QLineEdit::clear,
-                  Qt::WidgetShortcut);
+        Qt::WidgetShortcut);
 
     connect(m_refresh.get(), &GameListRefresh::listRead, this, &MainWindow::listRead);
     // A link's game waits for the next list; a list that cannot be had drops
     // it, with the join fields filled for a Join by hand.
-    connect(m_refresh.get(), &GameListRefresh::error, this, [this] { m_linkWaitingForList.reset(); });
+    connect(
+        m_refresh.get(), &GameListRefresh::error, this, [this] { m_linkWaitingForList.reset(); });
     connect(m_refresh.get(), &GameListRefresh::error, this, &MainWindow::showFlowError);
     connect(m_host.get(), &HostSession::error, this, &MainWindow::showFlowError);
     connect(m_join.get(), &JoinSession::error, this, &MainWindow::showFlowError);
-    connect(m_host.get(), &HostSession::listRefreshWanted, m_refresh.get(), &GameListRefresh::startOrFollow);
-    connect(m_join.get(), &JoinSession::listRefreshWanted, m_refresh.get(), &GameListRefresh::startOrFollow);
+    connect(m_host.get(), &HostSession::listRefreshWanted, m_refresh.get(),
+        &GameListRefresh::startOrFollow);
+    connect(m_join.get(), &JoinSession::listRefreshWanted, m_refresh.get(),
+        &GameListRefresh::startOrFollow);
     connect(m_host.get(), &HostSession::closeReady, this, [this] {
         m_closeApproved = true;
         close();
     });
 
     // Each flow's request is stamped when it is asked for.
-    connect(m_refresh.get(), &GameListRefresh::stateChanged, this, [this](GameListRefresh::State state) {
-        if (state == GameListRefresh::State::Requesting)
-            m_refreshAskedAt = ++m_lobbyAsks;
-        updateBusyState();
-    });
+    connect(m_refresh.get(), &GameListRefresh::stateChanged, this,
+        [this](GameListRefresh::State state) {
+            if (state == GameListRefresh::State::Requesting)
+                m_refreshAskedAt = ++m_lobbyAsks;
+            updateBusyState();
+        });
     connect(m_refresh.get(), &GameListRefresh::pingProgress, this, &MainWindow::updateBusyState);
     connect(m_host.get(), &HostSession::stateChanged, this, [this](HostSession::State state) {
         if (state == HostSession::State::Registering || state == HostSession::State::Withdrawing)
@@ -211,7 +222,7 @@ void MainWindow::showWindow()
         return;
     }
     m_lobby.get(LobbyEndpoints::publicAddress(m_lobbyBaseUrl), this,
-                 [this](const LobbyResult &result) { publicAddressReceived(result); });
+        [this](const LobbyResult &result) { publicAddressReceived(result); });
 }
 
 void MainWindow::publicAddressReceived(const LobbyResult &result)
@@ -226,7 +237,7 @@ void MainWindow::publicAddressReceived(const LobbyResult &result)
     m_hostAddressCombo->setEditText(publicAddress);
     m_hostAddressCombo->addItem(localAddress());
     m_lobby.get(LobbyEndpoints::version(m_lobbyBaseUrl), this,
-                 [this](const LobbyResult &reply) { versionReceived(reply); });
+        [this](const LobbyResult &reply) { versionReceived(reply); });
 }
 
 void MainWindow::versionReceived(const LobbyResult &result)
@@ -272,7 +283,8 @@ void MainWindow::announceNewGame(const GameRow &game)
     // Made at the first notice: a program that never announces never opens the bus.
     if (!m_notifier) {
         m_notifier = makeDesktopNotifier(this);
-        connect(m_notifier.get(), &DesktopNotifier::activated, this, &MainWindow::showAnnouncedGame);
+        connect(
+            m_notifier.get(), &DesktopNotifier::activated, this, &MainWindow::showAnnouncedGame);
     }
     m_notifier->notify(
         QStringLiteral("New game: ") + game.description, game.address, NewGameWatch::keyOf(game));
@@ -468,8 +480,8 @@ void MainWindow::hostGame()
         browseGamePath();
         return;
     }
-    m_host->host({ m_hostAddressCombo->currentText(), m_descriptionEdit->text(), m_hostPasswordEdit->text(),
-                   m_gamePathEdit->text(), m_settings.readWineCommand() });
+    m_host->host({ m_hostAddressCombo->currentText(), m_descriptionEdit->text(),
+        m_hostPasswordEdit->text(), m_gamePathEdit->text(), m_settings.readWineCommand() });
 }
 
 void MainWindow::joinGame()
@@ -487,7 +499,7 @@ void MainWindow::joinGame()
         return;
     }
     m_join->join({ m_gameIdEdit->text(), m_joinAddressEdit->text(), m_joinPasswordEdit->text(),
-                   m_gamePathEdit->text(), m_settings.readWineCommand() });
+        m_gamePathEdit->text(), m_settings.readWineCommand() });
 }
 
 void MainWindow::browseGamePath()
@@ -540,7 +552,8 @@ void MainWindow::fillJoinFieldsFromRow(int row, bool clicked)
     m_joinAddressEdit->setText(address);
     m_gameIdEdit->setText(gameId);
     // The prompt is a placeholder: a Join without a password sends none.
-    m_joinPasswordEdit->setPlaceholderText(game.hasPassword ? QStringLiteral("Give password!") : QString());
+    m_joinPasswordEdit->setPlaceholderText(
+        game.hasPassword ? QStringLiteral("Give password!") : QString());
     if (game.hasPassword && clicked)
         focusControl(m_joinPasswordEdit);
 }

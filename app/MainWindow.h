@@ -1,19 +1,19 @@
 #pragma once
 
-#include "app/DesktopNotifier.h"
-#include "session/HostPinger.h"
-#include "session/InviteLink.h"
-#include "lobby/LobbyClient.h"
-#include "session/NewGameWatch.h"
-#include "play/PlayIntervals.h"
-#include "app/SettingsStore.h"
-#include "app/UserDialogs.h"
-
-#include <QWidget>
-
 #include <functional>
 #include <memory>
 #include <optional>
+
+#include <QWidget>
+
+#include "app/DesktopNotifier.h"
+#include "app/SettingsStore.h"
+#include "app/UserDialogs.h"
+#include "lobby/LobbyClient.h"
+#include "play/PlayIntervals.h"
+#include "session/HostPinger.h"
+#include "session/InviteLink.h"
+#include "session/NewGameWatch.h"
 
 class GameGrid;
 class GameListModel;
@@ -49,7 +49,7 @@ public:
         LobbyTimeouts lobbyTimeouts;
         PlayIntervals playIntervals;
         std::unique_ptr<UserDialogs> dialogs; // null: real boxes and file dialog
-        std::unique_ptr<HostPinger> pinger;   // null: ICMP echoes
+        std::unique_ptr<HostPinger> pinger; // null: ICMP echoes
         // How often the list refreshes itself while new games are watched
         // for; none: NewGameWatch::DefaultInterval.
         std::optional<std::chrono::milliseconds> newGameInterval;
@@ -95,8 +95,7 @@ private:
     void setStatusText(const QString &text);
     void placeAnchored(QSize client);
     void wireFlows();
-    template<typename Handler>
-    void guarded(Handler &&handler);
+    template <typename Handler> void guarded(Handler &&handler);
 
     void publicAddressReceived(const LobbyResult &result);
     void versionReceived(const LobbyResult &result);

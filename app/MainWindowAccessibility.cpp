@@ -1,7 +1,5 @@
 // What the window tells a screen reader, and the keys that reach every action.
-#include "app/MainWindow.h"
-
-#include "app/GameGrid.h"
+#include <utility>
 
 #include <QAccessible>
 #include <QCheckBox>
@@ -12,7 +10,8 @@
 #include <QShortcut>
 #include <QToolButton>
 
-#include <utility>
+#include "app/GameGrid.h"
+#include "app/MainWindow.h"
 
 namespace {
 

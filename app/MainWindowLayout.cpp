@@ -1,13 +1,6 @@
 // The window's design: every control at its place, with its name, caption,
 // font weight and tab order. Positions are those of the 883 x 597 client area
 // the window was designed for; the grid follows the window's size.
-#include "app/MainWindow.h"
-
-#include "app/GameGrid.h"
-#include "gamelist/GameListModel.h"
-#include "gamelist/GameListSortFilterModel.h"
-#include "app/ObjectNames.h"
-
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
@@ -16,6 +9,12 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QToolButton>
+
+#include "app/GameGrid.h"
+#include "app/MainWindow.h"
+#include "app/ObjectNames.h"
+#include "gamelist/GameListModel.h"
+#include "gamelist/GameListSortFilterModel.h"
 
 namespace {
 
@@ -26,8 +25,7 @@ constexpr int LeftPanelWidth = 221;
 constexpr QRect DesignGrid { 229, 24, 647, 555 };
 constexpr int StatusLineHeight = 16;
 
-template<typename Widget>
-Widget *place(QWidget *parent, const char *name, const QRect &geometry)
+template <typename Widget> Widget *place(QWidget *parent, const char *name, const QRect &geometry)
 {
     auto *widget = new Widget(parent);
     widget->setObjectName(QLatin1String(name));
@@ -78,7 +76,7 @@ QFont designFont()
 {
     QFont font;
     font.setFamilies({ QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
-                       QStringLiteral("DejaVu Sans") });
+        QStringLiteral("DejaVu Sans") });
     font.setPixelSize(11);
     return font;
 }
@@ -99,7 +97,8 @@ void MainWindow::buildLayout()
     m_rightPanel = panel(this, N::RightPanel);
 
     bevel(m_leftPanel, N::RefreshFrame, { 4, 4, 213, 39 });
-    m_refreshButton = button(m_leftPanel, N::RefreshButton, { 12, 11, 113, 25 }, "Refresh game list");
+    m_refreshButton
+        = button(m_leftPanel, N::RefreshButton, { 12, 11, 113, 25 }, "Refresh game list");
 
     bevel(m_leftPanel, N::SettingsFrame, { 4, 46, 213, 83 });
     label(m_leftPanel, { 8, 52 }, "Settings", true);
@@ -143,7 +142,8 @@ void MainWindow::buildLayout()
     m_filterEdit->setClearButtonEnabled(true);
     m_hidePasswordedBox = place<QCheckBox>(m_leftPanel, N::HidePasswordedBox, { 12, 550, 197, 17 });
     m_hidePasswordedBox->setText(QStringLiteral("Hide games with a password"));
-    m_hideUnreachableBox = place<QCheckBox>(m_leftPanel, N::HideUnreachableBox, { 12, 569, 197, 17 });
+    m_hideUnreachableBox
+        = place<QCheckBox>(m_leftPanel, N::HideUnreachableBox, { 12, 569, 197, 17 });
     m_hideUnreachableBox->setText(QStringLiteral("Hide unreachable"));
 
     label(m_rightPanel, { 8, 7 }, "Available games", true);
@@ -191,7 +191,8 @@ void MainWindow::placeAnchored(QSize client)
     const int height = client.height() - DesignGrid.top() - bottom;
     m_grid->setGeometry(DesignGrid.left(), DesignGrid.top(), width, height);
     // The status line sits under the grid, inside the window's designed bottom edge.
-    m_statusLine->setGeometry(DesignGrid.left(), DesignGrid.top() + height + 1, width, StatusLineHeight);
+    m_statusLine->setGeometry(
+        DesignGrid.left(), DesignGrid.top() + height + 1, width, StatusLineHeight);
     const QSize box = m_newGamesBox->size();
     m_newGamesBox->move(
         m_rightPanel->width() - 8 - box.width(), (DesignGrid.top() - box.height()) / 2);

@@ -1,9 +1,9 @@
 #include "app/SettingsStore.h"
 
-#include "lobby/Failure.h"
-#include "app/SettingsLocation.h"
-
 #include <QSettings>
+
+#include "app/SettingsLocation.h"
+#include "lobby/Failure.h"
 
 namespace {
 
@@ -96,7 +96,8 @@ bool SettingsStore::writeGameListView(const GameListView &view) const
     store.setValue(QLatin1String(Settings::ListSortColumn.key), view.sortColumn);
     store.setValue(QLatin1String(Settings::ListSortDescending.key), flag(view.sortDescending));
     // As text, so that the file stays plain lines.
-    store.setValue(QLatin1String(Settings::ListColumns.key), QString::fromLatin1(view.columns.toBase64()));
+    store.setValue(
+        QLatin1String(Settings::ListColumns.key), QString::fromLatin1(view.columns.toBase64()));
     store.sync();
     return store.status() == QSettings::NoError;
 }

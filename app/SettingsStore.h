@@ -14,21 +14,21 @@ struct Setting
 // Every setting the program keeps, in one table.
 namespace Settings {
 // The game executable, as typed or chosen.
-inline constexpr Setting GamePath{ "GamePath", "" };
+inline constexpr Setting GamePath { "GamePath", "" };
 // The lobby's base address; empty means the environment or the built-in default.
-inline constexpr Setting LobbyBaseUrl{ "LobbyBaseUrl", "" };
+inline constexpr Setting LobbyBaseUrl { "LobbyBaseUrl", "" };
 // The Wine that starts Windows games: a path, or a name looked up on PATH;
 // empty means the `wine` found on PATH.
-inline constexpr Setting WineCommand{ "WineCommand", "" };
+inline constexpr Setting WineCommand { "WineCommand", "" };
 // How the game list was left: its filter, its sort and its columns.
-inline constexpr Setting ListFilter{ "GameList/Filter", "" };
-inline constexpr Setting ListHidePassworded{ "GameList/HidePassworded", "false" };
-inline constexpr Setting ListHideUnreachable{ "GameList/HideUnreachable", "false" };
+inline constexpr Setting ListFilter { "GameList/Filter", "" };
+inline constexpr Setting ListHidePassworded { "GameList/HidePassworded", "false" };
+inline constexpr Setting ListHideUnreachable { "GameList/HideUnreachable", "false" };
 // The title of the sorted column; empty: the lobby's order.
-inline constexpr Setting ListSortColumn{ "GameList/SortColumn", "" };
-inline constexpr Setting ListSortDescending{ "GameList/SortDescending", "true" };
+inline constexpr Setting ListSortColumn { "GameList/SortColumn", "" };
+inline constexpr Setting ListSortDescending { "GameList/SortDescending", "true" };
 // Widths and order of the columns, as the grid's title row saves them.
-inline constexpr Setting ListColumns{ "GameList/Columns", "" };
+inline constexpr Setting ListColumns { "GameList/Columns", "" };
 // Whether new games are announced on the desktop.
 inline constexpr Setting ListNotifyNewGames { "GameList/NotifyNewGames", "false" };
 // Hosts whose games are kept at the top: their addresses, separated by blanks.

@@ -1,10 +1,9 @@
 #include "app/SingleInstance.h"
 
-#include "Version.h"
+#include <algorithm>
+#include <string>
 
 #include <windows.h>
-
-#include <algorithm>
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -12,7 +11,7 @@
 #include <QPointer>
 #include <QtDebug>
 
-#include <string>
+#include "Version.h"
 
 namespace {
 
@@ -26,7 +25,8 @@ LRESULT CALLBACK linkWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
 {
     if (message == WM_COPYDATA) {
         const auto *data = reinterpret_cast<const COPYDATASTRUCT *>(lParam);
-        auto *instance = reinterpret_cast<SingleInstance *>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+        auto *instance
+            = reinterpret_cast<SingleInstance *>(::GetWindowLongPtrW(window, GWLP_USERDATA));
         if (instance && data && data->dwData == LinkMessageTag && data->lpData) {
             const qsizetype chars = std::min<qsizetype>(
                 qsizetype(data->cbData / sizeof(char16_t)), SingleInstance::MaxLinkChars);
@@ -141,8 +141,8 @@ void SingleInstance::listen()
     windowClass.hInstance = module;
     windowClass.lpszClassName = LinkWindowClass;
     ::RegisterClassExW(&windowClass); // fails harmlessly when already registered
-    const HWND window = ::CreateWindowExW(0, LinkWindowClass, linkWindowName(m_keyName).c_str(),
-        0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, module, nullptr);
+    const HWND window = ::CreateWindowExW(0, LinkWindowClass, linkWindowName(m_keyName).c_str(), 0,
+        0, 0, 0, 0, HWND_MESSAGE, nullptr, module, nullptr);
     if (!window) {
         qWarning("Cannot receive links from later starts (error %lu)", ::GetLastError());
         return;

@@ -1,8 +1,5 @@
 #include "app/UserDialogs.h"
 
-#include "app/ObjectNames.h"
-#include "Version.h"
-
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QInputDialog>
@@ -11,6 +8,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+
+#include "Version.h"
+#include "app/ObjectNames.h"
 
 namespace {
 
@@ -56,8 +56,7 @@ QString failureText(const QString &message)
 
 WidgetDialogs::WidgetDialogs(QWidget *window)
     : m_window(window)
-{
-}
+{ }
 
 WidgetDialogs::~WidgetDialogs() = default;
 
@@ -83,7 +82,8 @@ std::optional<QString> WidgetDialogs::chooseGameFile()
         // ".exe", so "All files" is the entry selected at first.
         m_openDialog->setFileMode(QFileDialog::AnyFile);
         m_openDialog->setAcceptMode(QFileDialog::AcceptOpen);
-        m_openDialog->setNameFilters({ QStringLiteral("All files (*)"), QStringLiteral("Exe (*.exe)") });
+        m_openDialog->setNameFilters(
+            { QStringLiteral("All files (*)"), QStringLiteral("Exe (*.exe)") });
         m_openDialog->setSizeGripEnabled(true);
     }
     if (m_openDialog->exec() != QDialog::Accepted)

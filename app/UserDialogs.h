@@ -1,9 +1,9 @@
 #pragma once
 
-#include <QString>
-
 #include <memory>
 #include <optional>
+
+#include <QString>
 
 class QFileDialog;
 class QMessageBox;

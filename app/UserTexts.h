@@ -2,8 +2,8 @@
 
 #include <QString>
 
-#include "session/FlowError.h"
 #include "lobby/LobbyFailure.h"
+#include "session/FlowError.h"
 
 // Every text about a failure that the user reads, made in one place from the
 // typed errors of the lobby client and the flows.

@@ -1,8 +1,8 @@
-#include "app/ClientRun.h"
-#include "app/SingleInstance.h"
-
 #include <QApplication>
 #include <QIcon>
+
+#include "app/ClientRun.h"
+#include "app/SingleInstance.h"
 
 int main(int argc, char *argv[])
 {

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <QCollator>
-
 #include <optional>
 #include <vector>
+
+#include <QCollator>
 
 #include "gamelist/GameListModel.h"
 

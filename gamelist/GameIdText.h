@@ -1,9 +1,9 @@
 #pragma once
 
+#include <optional>
+
 #include <QString>
 #include <QStringView>
-
-#include <optional>
 
 // Game ids as the lobby sends them and as the list shows them. The accepted
 // forms are the ones players have always seen.

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <QAbstractTableModel>
-
 #include <array>
 #include <utility>
 #include <vector>
+
+#include <QAbstractTableModel>
 
 #include "gamelist/GameRow.h"
 

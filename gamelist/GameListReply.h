@@ -1,12 +1,12 @@
 #pragma once
 
-#include <QByteArray>
-#include <QString>
-#include <QStringView>
-
 #include <cstddef>
 #include <optional>
 #include <vector>
+
+#include <QByteArray>
+#include <QString>
+#include <QStringView>
 
 #include "gamelist/GameRow.h"
 

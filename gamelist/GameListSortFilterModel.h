@@ -1,10 +1,10 @@
 #pragma once
 
+#include <array>
+
 #include <QCollator>
 #include <QSet>
 #include <QSortFilterProxyModel>
-
-#include <array>
 
 #include "gamelist/CollationRanks.h"
 #include "gamelist/GameListModel.h"

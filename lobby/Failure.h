@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QString>
-
 #include <exception>
+
+#include <QString>
 
 // A failure that ends an event handler and is shown to the user with its
 // message text. Every failure the program raises on purpose derives from it,
@@ -13,8 +13,7 @@ public:
     explicit Failure(QString message)
         : m_message(std::move(message))
         , m_utf8(m_message.toUtf8())
-    {
-    }
+    { }
 
     const QString &message() const noexcept { return m_message; }
     const char *what() const noexcept override { return m_utf8.constData(); }

@@ -1,13 +1,13 @@
 #pragma once
 
+#include <optional>
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
 #include <QString>
 
 #include "lobby/LobbyFailure.h"
-
-#include <optional>
 
 // Reads one HTTP reply as the lobby's players' client always has: the status
 // code is the second word of the status line (-1 when it is no number), only

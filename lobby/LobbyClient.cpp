@@ -1,30 +1,29 @@
 #include "lobby/LobbyClient.h"
 
-#include "lobby/HttpReplyReader.h"
-#include "lobby/LobbyCookieJar.h"
-#include "lobby/SocketState.h"
-
-#include <QFile>
-#include <QNetworkCookie>
-#include <QUrl>
-
-#include <curl/curl.h>
-
-#include <QPointer>
-#include <QSocketNotifier>
-#include <QTimer>
-
 #include <cerrno>
 #include <cstring>
 #include <deque>
 #include <map>
 #include <mutex>
 
+#include <curl/curl.h>
+
+#include <QFile>
+#include <QNetworkCookie>
+#include <QPointer>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <QUrl>
+
+#include "lobby/HttpReplyReader.h"
+#include "lobby/LobbyCookieJar.h"
+#include "lobby/SocketState.h"
+
 namespace {
 
 // The body of a refused reply is read only to be dropped; a lobby that stops
 // sending it holds the request no longer than this.
-constexpr std::chrono::milliseconds RefusedBodyWait{2000};
+constexpr std::chrono::milliseconds RefusedBodyWait { 2000 };
 
 void ensureCurlInitialised()
 {
@@ -42,7 +41,9 @@ using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
 // client, so Linux errno values are reported under their Windows Sockets numbers.
 LobbyFailure socketFailure(int error)
 {
-    const auto windows = [](int number) { return LobbyFailure{ LobbyFailure::Kind::Socket, number, {} }; };
+    const auto windows = [](int number) {
+        return LobbyFailure { LobbyFailure::Kind::Socket, number, {} };
+    };
     switch (error) {
     case ECONNREFUSED:
         return windows(10061);
@@ -60,13 +61,14 @@ LobbyFailure socketFailure(int error)
     case ENETDOWN:
         return windows(10050);
     default:
-        return LobbyFailure{ LobbyFailure::Kind::Socket, error, QString::fromUtf8(std::strerror(error)) };
+        return LobbyFailure { LobbyFailure::Kind::Socket, error,
+            QString::fromUtf8(std::strerror(error)) };
     }
 }
 
 LobbyFailure failureOf(LobbyFailure::Kind kind)
 {
-    return LobbyFailure{ kind, 0, {} };
+    return LobbyFailure { kind, 0, {} };
 }
 
 // Where one request goes, split as the lobby's client always split it.
@@ -122,7 +124,8 @@ struct Target
 
     QUrl url() const
     {
-        return QUrl(QStringLiteral("%1://%2:%3").arg(scheme(), host).arg(port) + QString::fromUtf8(path));
+        return QUrl(
+            QStringLiteral("%1://%2:%3").arg(scheme(), host).arg(port) + QString::fromUtf8(path));
     }
 };
 
@@ -187,8 +190,7 @@ struct LobbyClient::Impl
 
     explicit Impl(LobbyClient *client)
         : q(client)
-    {
-    }
+    { }
 
     void init(LobbyTimeouts timeouts, QByteArray caFile, std::shared_ptr<LobbyCookieJar> cookies);
     LobbyClient &lane();
@@ -236,8 +238,7 @@ int LobbyClient::Impl::onCurlTimer(CURLM *, long timeoutMs, void *user)
 
 LobbyClient::LobbyClient(LobbyTimeouts timeouts, QObject *parent)
     : LobbyClient(timeouts, QString(), parent)
-{
-}
+{ }
 
 LobbyClient::LobbyClient(LobbyTimeouts timeouts, const QString &testCaFile, QObject *parent)
     : QObject(parent)
@@ -269,8 +270,8 @@ void LobbyClient::Impl::init(
     QObject::connect(
         &curlTimer, &QTimer::timeout, q, [this] { curlAction(CURL_SOCKET_TIMEOUT, 0); });
     readTimer.setSingleShot(true);
-    QObject::connect(
-        &readTimer, &QTimer::timeout, q, [this] { fail(failureOf(LobbyFailure::Kind::ReadTimeout)); });
+    QObject::connect(&readTimer, &QTimer::timeout, q,
+        [this] { fail(failureOf(LobbyFailure::Kind::ReadTimeout)); });
     deadlineTimer.setSingleShot(true);
     QObject::connect(&deadlineTimer, &QTimer::timeout, q,
         [this] { fail(failureOf(LobbyFailure::Kind::TooSlow)); });
@@ -326,7 +327,8 @@ void LobbyClient::cancel(QObject *context)
 {
     if (d->ownLane)
         d->ownLane->cancel(context);
-    std::erase_if(d->queue, [context](const Impl::Job &job) { return !job.closeMarker && job.context == context; });
+    std::erase_if(d->queue,
+        [context](const Impl::Job &job) { return !job.closeMarker && job.context == context; });
     if (d->current && d->current->context == context) {
         d->current.reset();
         d->stopExchange();
@@ -357,10 +359,13 @@ void LobbyClient::Impl::scheduleNext()
     if (startScheduled)
         return;
     startScheduled = true;
-    QMetaObject::invokeMethod(q, [this] {
-        startScheduled = false;
-        startNext();
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        q,
+        [this] {
+            startScheduled = false;
+            startNext();
+        },
+        Qt::QueuedConnection);
 }
 
 void LobbyClient::Impl::startNext()
@@ -392,7 +397,8 @@ void LobbyClient::Impl::start()
     reader = std::make_unique<HttpReplyReader>();
     deadlineTimer.start(timeouts.total);
     if (!target.valid) {
-        fail({ LobbyFailure::Kind::Transport, 0, QString::fromUtf8(curl_easy_strerror(CURLE_UNSUPPORTED_PROTOCOL)) });
+        fail({ LobbyFailure::Kind::Transport, 0,
+            QString::fromUtf8(curl_easy_strerror(CURLE_UNSUPPORTED_PROTOCOL)) });
         return;
     }
     if (reusable()) {
@@ -430,7 +436,8 @@ void LobbyClient::Impl::beginConnecting()
 {
     easy.reset(curl_easy_init());
     CURL *e = easy.get();
-    const QByteArray url = QStringLiteral("%1://%2:%3/").arg(target.scheme(), target.host).arg(target.port).toUtf8();
+    const QByteArray url
+        = QStringLiteral("%1://%2:%3/").arg(target.scheme(), target.host).arg(target.port).toUtf8();
     curl_easy_setopt(e, CURLOPT_URL, url.constData());
     curl_easy_setopt(e, CURLOPT_CONNECT_ONLY, 1L);
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -462,7 +469,7 @@ void LobbyClient::Impl::connectDone(CURLcode code)
     long osError = 0;
     curl_easy_getinfo(easy.get(), CURLINFO_OS_ERRNO, &osError);
     if (code == CURLE_COULDNT_RESOLVE_HOST)
-        fail(LobbyFailure{ LobbyFailure::Kind::HostNotFound, 11001, {} });
+        fail(LobbyFailure { LobbyFailure::Kind::HostNotFound, 11001, {} });
     else if (code == CURLE_OPERATION_TIMEDOUT)
         fail(socketFailure(ETIMEDOUT));
     else if (osError != 0)
@@ -496,7 +503,8 @@ void LobbyClient::Impl::trySend()
 {
     while (sent < request.size()) {
         size_t n = 0;
-        const CURLcode code = curl_easy_send(easy.get(), request.constData() + sent, size_t(request.size() - sent), &n);
+        const CURLcode code = curl_easy_send(
+            easy.get(), request.constData() + sent, size_t(request.size() - sent), &n);
         if (code == CURLE_AGAIN) {
             writable->setEnabled(true);
             return;
@@ -538,8 +546,9 @@ void LobbyClient::Impl::tryReceive()
 // Each wait for data has its bound; a refused reply's body gets a short one.
 void LobbyClient::Impl::armReadTimer()
 {
-    const auto wait = reader && reader->isDrainingRefusedReply() ? std::min(RefusedBodyWait, timeouts.read)
-                                                                 : timeouts.read;
+    const auto wait = reader && reader->isDrainingRefusedReply()
+        ? std::min(RefusedBodyWait, timeouts.read)
+        : timeouts.read;
     readTimer.start(wait);
 }
 
@@ -554,7 +563,7 @@ void LobbyClient::Impl::completeReply()
         return;
     }
     const bool keep = reader->keepsConnection();
-    LobbyResult result{ reader->body(), std::nullopt };
+    LobbyResult result { reader->body(), std::nullopt };
     stopExchange();
     if (!keep)
         dropConnection();
@@ -565,7 +574,7 @@ void LobbyClient::Impl::fail(const LobbyFailure &failure)
 {
     stopExchange();
     dropConnection();
-    finish(LobbyResult{ QByteArray(), failure });
+    finish(LobbyResult { QByteArray(), failure });
 }
 
 void LobbyClient::Impl::finish(const LobbyResult &result)
@@ -600,13 +609,16 @@ void LobbyClient::Impl::dropConnection()
 
 QByteArray LobbyClient::Impl::requestBytes() const
 {
-    QByteArray bytes = "GET " + target.path + " HTTP/1.0\r\n"
-                       "Connection: keep-alive\r\n"
-                       "Content-Type: text/html\r\n"
-                       "Proxy-Connection: CLOSE\r\n"
-                       "Host: " + target.hostHeader() + "\r\n"
-                       "Accept: text/html, */*\r\n"
-                       "User-Agent: Mozilla/3.0 (compatible; Indy Library)\r\n";
+    QByteArray bytes = "GET " + target.path
+        + " HTTP/1.0\r\n"
+          "Connection: keep-alive\r\n"
+          "Content-Type: text/html\r\n"
+          "Proxy-Connection: CLOSE\r\n"
+          "Host: "
+        + target.hostHeader()
+        + "\r\n"
+          "Accept: text/html, */*\r\n"
+          "User-Agent: Mozilla/3.0 (compatible; Indy Library)\r\n";
     const QList<QNetworkCookie> stored = cookies->cookiesForUrl(target.url());
     if (!stored.isEmpty()) {
         QList<QByteArray> pairs;
@@ -628,13 +640,14 @@ void LobbyClient::Impl::curlSocketChanged(curl_socket_t s, int what)
         return;
     }
     CurlSocket &entry = curlSockets[s];
-    const auto ensure = [&](std::unique_ptr<QSocketNotifier> &notifier, QSocketNotifier::Type type, int event) {
-        if (!notifier) {
-            notifier = std::make_unique<QSocketNotifier>(qintptr(s), type);
-            QObject::connect(notifier.get(), &QSocketNotifier::activated, q,
-                             [this, s, event] { curlAction(s, event); });
-        }
-    };
+    const auto ensure
+        = [&](std::unique_ptr<QSocketNotifier> &notifier, QSocketNotifier::Type type, int event) {
+              if (!notifier) {
+                  notifier = std::make_unique<QSocketNotifier>(qintptr(s), type);
+                  QObject::connect(notifier.get(), &QSocketNotifier::activated, q,
+                      [this, s, event] { curlAction(s, event); });
+              }
+          };
     ensure(entry.read, QSocketNotifier::Read, CURL_CSELECT_IN);
     ensure(entry.write, QSocketNotifier::Write, CURL_CSELECT_OUT);
     entry.read->setEnabled(what & CURL_POLL_IN);
@@ -652,7 +665,8 @@ void LobbyClient::Impl::readMultiInfo()
 {
     int left = 0;
     while (CURLMsg *message = curl_multi_info_read(multi, &left)) {
-        if (message->msg == CURLMSG_DONE && easy && message->easy_handle == easy.get() && current && !connected)
+        if (message->msg == CURLMSG_DONE && easy && message->easy_handle == easy.get() && current
+            && !connected)
             connectDone(message->data.result);
     }
 }

@@ -1,23 +1,23 @@
 #pragma once
 
-#include "lobby/HttpReplyReader.h"
-#include "lobby/LobbyFailure.h"
-
-#include <QByteArray>
-#include <QObject>
-#include <QString>
-
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include "lobby/HttpReplyReader.h"
+#include "lobby/LobbyFailure.h"
+
 // Bounds on how long one request may take.
 struct LobbyTimeouts
 {
-    std::chrono::milliseconds connect{10000};
+    std::chrono::milliseconds connect { 10000 };
     // The longest gap between two arrivals of data once connected.
-    std::chrono::milliseconds read{10000};
+    std::chrono::milliseconds read { 10000 };
     // The whole request, from connecting to the reply's last byte: a lobby
     // that drips its reply, or sends headers, trailers or a refused body
     // without end, holds a request no longer than this.

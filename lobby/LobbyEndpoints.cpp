@@ -38,24 +38,24 @@ QString gameList(const QString &baseUrl)
     return baseUrl + QStringLiteral("send_list.php");
 }
 
-QString addGame(const QString &baseUrl, const QString &address, const QString &description,
-                bool hasPassword)
+QString addGame(
+    const QString &baseUrl, const QString &address, const QString &description, bool hasPassword)
 {
     return baseUrl + QStringLiteral("add_game.php?ip_addr=") + encoded(address)
-            + QStringLiteral("&desc=") + encoded(description) + QStringLiteral("&pass=")
-            + flag(hasPassword);
+        + QStringLiteral("&desc=") + encoded(description) + QStringLiteral("&pass=")
+        + flag(hasPassword);
 }
 
 QString refreshGame(const QString &baseUrl, const QString &gameId, const QString &token)
 {
     return baseUrl + QStringLiteral("refresh_game.php?game_id=") + encoded(gameId)
-            + QStringLiteral("&md5sum=") + encoded(token);
+        + QStringLiteral("&md5sum=") + encoded(token);
 }
 
 QString removeHost(const QString &baseUrl, const QString &gameId, const QString &token)
 {
     return baseUrl + QStringLiteral("remove_host.php?game_id=") + encoded(gameId)
-            + QStringLiteral("&md5sum=") + encoded(token);
+        + QStringLiteral("&md5sum=") + encoded(token);
 }
 
 QString checkGame(const QString &baseUrl, const QString &gameId)
@@ -98,7 +98,7 @@ std::optional<RegisteredGame> usableRegistration(const QString &reply)
     RegisteredGame registration = LobbyReplyText::registration(reply);
     const QString &id = registration.gameId;
     const bool digits = !id.isEmpty()
-            && std::all_of(id.cbegin(), id.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+        && std::all_of(id.cbegin(), id.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
     if (!digits || id.count(QLatin1Char('0')) == id.size())
         return std::nullopt;
     return registration;

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "common/UniqueFd.h"
+#include <memory>
+
+#include <sys/types.h>
 
 #include <QString>
 #include <QStringList>
 
-#include <memory>
-
-#include <sys/types.h>
+#include "common/UniqueFd.h"
 
 class GameEndNotifier;
 

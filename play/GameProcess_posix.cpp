@@ -1,16 +1,14 @@
 #include "play/GameProcess.h"
 
-#include "play/GameEndNotifier.h"
-
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <mutex>
 #include <thread>
 #include <utility>
 #include <vector>
 
-#include <csignal>
 #include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -20,6 +18,8 @@
 #include <QFileInfo>
 #include <QSocketNotifier>
 #include <QTimer>
+
+#include "play/GameEndNotifier.h"
 
 extern char **environ;
 
@@ -94,7 +94,8 @@ public:
     {
         if (pidfd >= 0) {
             m_readable = std::make_unique<QSocketNotifier>(pidfd, QSocketNotifier::Read);
-            connect(m_readable.get(), &QSocketNotifier::activated, this, &GameEndNotifier::activated);
+            connect(
+                m_readable.get(), &QSocketNotifier::activated, this, &GameEndNotifier::activated);
         } else {
             m_poll.setInterval(PollInterval);
             connect(&m_poll, &QTimer::timeout, this, &GameEndNotifier::activated);

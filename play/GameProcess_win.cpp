@@ -1,8 +1,5 @@
 #include "play/GameProcess.h"
 
-#include "play/GameEndNotifier.h"
-#include "play/WindowsCommandLine.h"
-
 #include <algorithm>
 #include <utility>
 
@@ -11,6 +8,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QWinEventNotifier>
+
+#include "play/GameEndNotifier.h"
+#include "play/WindowsCommandLine.h"
 
 namespace {
 

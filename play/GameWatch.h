@@ -1,11 +1,11 @@
 #pragma once
 
-#include "play/GameEndNotifier.h"
-#include "play/GameProcess.h"
+#include <memory>
 
 #include <QObject>
 
-#include <memory>
+#include "play/GameEndNotifier.h"
+#include "play/GameProcess.h"
 
 // Watches one started game on the event loop of the thread it lives in and
 // reports its end by a signal, within a few milliseconds of it: the game's

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "play/GameProcess.h"
-
 #include <QString>
 #include <QStringList>
+
+#include "play/GameProcess.h"
 
 // Windows games on Linux start through Wine: Wine is started with the game's
 // path before the game's own arguments, in the game's folder, and the watch

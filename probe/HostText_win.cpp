@@ -1,10 +1,10 @@
 // The host-text helpers of Ping.h for Windows, where the blocking probe of
 // Ping.cpp is not built.
-#include "probe/Ping.h"
-
 #include <cstring>
 
 #include <winsock2.h>
+
+#include "probe/Ping.h"
 
 std::optional<Ipv4Address> parseNumericAddress(const QString &host) noexcept
 {

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "probe/Ping.h"
-
-#include <QObject>
-
 #include <chrono>
 #include <memory>
 #include <optional>
+
+#include <QObject>
+
+#include "probe/Ping.h"
 
 // The platform's ICMP echo service as PingBatch uses it: send an echo,
 // read the replies that came, and a signal when there may be something to

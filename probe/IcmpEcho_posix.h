@@ -1,9 +1,9 @@
 #pragma once
 
+#include <memory>
+
 #include "probe/IcmpEcho.h"
 #include "probe/IcmpSocket.h"
-
-#include <memory>
 
 // The echo service over an ICMP socket of a kind the caller chose (tests
 // choose the datagram or the raw kind).

@@ -1,10 +1,13 @@
 #include "probe/IcmpEcho.h"
 
 // clang-format off
+// The ICMP helper headers need Windows Sockets 2 and windows.h first, in this order.
+// clang-format off
 #include <winsock2.h>
 #include <windows.h>
 #include <ipexport.h>
 #include <icmpapi.h>
+// clang-format on
 // clang-format on
 
 #include <array>

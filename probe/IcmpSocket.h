@@ -1,12 +1,12 @@
 #pragma once
 
-#include "probe/Ping.h"
-#include "common/UniqueFd.h"
+#include <chrono>
+#include <optional>
 
 #include <QtGlobal>
 
-#include <chrono>
-#include <optional>
+#include "common/UniqueFd.h"
+#include "probe/Ping.h"
 
 // A non-blocking IPv4 socket for ICMP echoes. The datagram kind needs no
 // privilege but is allowed only to groups in net.ipv4.ping_group_range; the

@@ -1,11 +1,11 @@
 #pragma once
 
-#include <QString>
-
 #include <array>
 #include <chrono>
 #include <cstddef>
 #include <optional>
+
+#include <QString>
 
 // An IPv4 address as 4 bytes in network byte order. All zero stands for a
 // host text whose lookup failed.
@@ -17,7 +17,7 @@ inline constexpr std::chrono::milliseconds PingTimeout { 1000 };
 // How long a whole batch may go on starting look-ups and echoes. A list of
 // many hosts that do not answer is sent in waves of one time-out each; hosts
 // whose echo could not be sent within this bound are left NotMeasured.
-inline constexpr std::chrono::milliseconds PingBatchBudget{5 * PingTimeout};
+inline constexpr std::chrono::milliseconds PingBatchBudget { 5 * PingTimeout };
 
 // Echoes awaiting a reply at one time. Bounds the burst of replies that must
 // fit into the socket's receive buffer; a longer list is sent in waves.

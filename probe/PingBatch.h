@@ -1,9 +1,5 @@
 #pragma once
 
-#include "probe/IcmpEcho.h"
-#include "probe/Ping.h"
-#include "probe/PingResult.h"
-
 #include <chrono>
 #include <deque>
 #include <memory>
@@ -17,6 +13,10 @@
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+
+#include "probe/IcmpEcho.h"
+#include "probe/Ping.h"
+#include "probe/PingResult.h"
 
 class QHostInfo;
 

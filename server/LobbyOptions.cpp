@@ -1,12 +1,12 @@
 #include "server/LobbyOptions.h"
 
-#include "server/http/TrustedProxies.h"
-
 #include <cstdio>
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QStringList>
+
+#include "server/http/TrustedProxies.h"
 
 namespace {
 

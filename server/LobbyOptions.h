@@ -1,9 +1,9 @@
 #pragma once
 
-#include "server/ServerOptions.h"
-
 #include <optional>
 #include <string>
+
+#include "server/ServerOptions.h"
 
 // Reads the command line into settings. On --help or a bad value it prints
 // the help or the error itself and returns nothing; exitCode says how to end.

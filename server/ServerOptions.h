@@ -1,12 +1,12 @@
 #pragma once
 
-#include "Version.h"
-#include "server/store/LobbyLimits.h"
-
 #include <chrono>
 #include <cstddef>
 #include <string>
 #include <vector>
+
+#include "Version.h"
+#include "server/store/LobbyLimits.h"
 
 // Every setting of the lobby service with its default, in one place. The
 // limits against abuse, with theirs, are in LobbyLimits.

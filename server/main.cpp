@@ -1,16 +1,7 @@
-#include "server/http/LobbyHttpServer.h"
-#include "server/LobbyOptions.h"
-#include "server/http/OperatorRoutes.h"
-#include "server/operator/LobbyMetrics.h"
-#include "server/operator/MeasuredGameStore.h"
-#include "server/operator/UnlistCommand.h"
-#include "server/registry/GameRegistry.h"
-#include "server/store/RedisGameStore.h"
-#include "server/store/SqliteGameStore.h"
-
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -20,7 +11,16 @@
 #include <thread>
 
 #include <pthread.h>
-#include <csignal>
+
+#include "server/LobbyOptions.h"
+#include "server/http/LobbyHttpServer.h"
+#include "server/http/OperatorRoutes.h"
+#include "server/operator/LobbyMetrics.h"
+#include "server/operator/MeasuredGameStore.h"
+#include "server/operator/UnlistCommand.h"
+#include "server/registry/GameRegistry.h"
+#include "server/store/RedisGameStore.h"
+#include "server/store/SqliteGameStore.h"
 
 int main(int argc, char **argv)
 {

@@ -1,22 +1,22 @@
 #include "session/GameListRefresh.h"
 
+#include <QHash>
+
 #include "gamelist/GameListModel.h"
 #include "gamelist/GameListReply.h"
-#include "session/HostPinger.h"
 #include "lobby/LobbyClient.h"
 #include "lobby/LobbyEndpoints.h"
-
-#include <QHash>
+#include "session/HostPinger.h"
 
 namespace {
 
 // Echoes that return close together are shown together.
-constexpr std::chrono::milliseconds ApplyDelay{50};
+constexpr std::chrono::milliseconds ApplyDelay { 50 };
 
 } // namespace
 
 GameListRefresh::GameListRefresh(LobbyClient &lobby, QString baseUrl, GameListModel &model,
-                                 std::unique_ptr<HostPinger> pinger, QObject *parent)
+    std::unique_ptr<HostPinger> pinger, QObject *parent)
     : QObject(parent)
     , m_lobby(lobby)
     , m_baseUrl(std::move(baseUrl))
@@ -30,14 +30,14 @@ GameListRefresh::GameListRefresh(LobbyClient &lobby, QString baseUrl, GameListMo
     connect(&m_applyTimer, &QTimer::timeout, this, &GameListRefresh::applyPings);
     // A row deleted from the list takes its host's result with it.
     connect(&m_model, &QAbstractItemModel::rowsRemoved, this,
-            [this](const QModelIndex &, int first, int last) {
-                for (int &row : m_rowOfHost) {
-                    if (row > last)
-                        row -= last - first + 1;
-                    else if (row >= first)
-                        row = -1;
-                }
-            });
+        [this](const QModelIndex &, int first, int last) {
+            for (int &row : m_rowOfHost) {
+                if (row > last)
+                    row -= last - first + 1;
+                else if (row >= first)
+                    row = -1;
+            }
+        });
 }
 
 GameListRefresh::~GameListRefresh()
@@ -53,7 +53,7 @@ bool GameListRefresh::start(PingScope scope)
     m_followUp = false;
     setState(State::Requesting);
     m_lobby.get(LobbyEndpoints::gameList(m_baseUrl), this,
-                [this](const LobbyResult &result) { listReceived(result); });
+        [this](const LobbyResult &result) { listReceived(result); });
     return true;
 }
 

@@ -1,12 +1,12 @@
 #pragma once
 
-#include <QObject>
-#include <QStringList>
-#include <QTimer>
-
 #include <memory>
 #include <utility>
 #include <vector>
+
+#include <QObject>
+#include <QStringList>
+#include <QTimer>
 
 #include "probe/PingResult.h"
 #include "session/FlowError.h"
@@ -34,13 +34,13 @@ public:
     {
         Idle,
         Requesting, // waiting for the lobby's list
-        Pinging,    // the list is shown, echoes are out
+        Pinging, // the list is shown, echoes are out
     };
     Q_ENUM(State)
 
     // pinger: null means ICMP echoes.
     GameListRefresh(LobbyClient &lobby, QString baseUrl, GameListModel &model,
-                    std::unique_ptr<HostPinger> pinger = {}, QObject *parent = nullptr);
+        std::unique_ptr<HostPinger> pinger = {}, QObject *parent = nullptr);
     ~GameListRefresh() override;
 
     // Which hosts a refresh pings.

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "probe/PingResult.h"
-
 #include <QObject>
 #include <QStringList>
+
+#include "probe/PingResult.h"
 
 class PingBatch;
 
@@ -42,4 +42,3 @@ public:
 private:
     PingBatch *m_batch;
 };
-

@@ -1,11 +1,12 @@
 #include "session/HostSession.h"
 
+#include "lobby/LobbyClient.h"
 #include "play/GameArguments.h"
 #include "play/GameProcess.h"
-#include "lobby/LobbyClient.h"
 #include "play/WineLaunch.h"
 
-HostSession::HostSession(LobbyClient &lobby, QString baseUrl, PlayIntervals intervals, QObject *parent)
+HostSession::HostSession(
+    LobbyClient &lobby, QString baseUrl, PlayIntervals intervals, QObject *parent)
     : QObject(parent)
     , m_lobby(lobby)
     , m_baseUrl(std::move(baseUrl))
@@ -42,20 +43,20 @@ void HostSession::host(const HostRequest &settings)
     const LobbyReplyText::RegisteredGame held = *std::exchange(m_registration, std::nullopt);
     setState(State::Withdrawing);
     m_lobby.get(LobbyEndpoints::removeHost(m_baseUrl, held.gameId, held.token), this,
-                [this](const LobbyResult &) {
-                    if (m_closing)
-                        finishClose();
-                    else
-                        registerGame();
-                });
+        [this](const LobbyResult &) {
+            if (m_closing)
+                finishClose();
+            else
+                registerGame();
+        });
 }
 
 void HostSession::registerGame()
 {
     setState(State::Registering);
     m_lobby.get(LobbyEndpoints::addGame(m_baseUrl, m_settings.address, m_settings.description,
-                                        !m_settings.password.isEmpty()),
-                this, [this](const LobbyResult &result) { registered(result); });
+                    !m_settings.password.isEmpty()),
+        this, [this](const LobbyResult &result) { registered(result); });
 }
 
 void HostSession::registered(const LobbyResult &result)
@@ -93,8 +94,8 @@ void HostSession::registered(const LobbyResult &result)
         return;
     }
     startKeepAlive();
-    if (!m_game.watch(startGame(planGameLaunch(m_settings.gamePath, hostGameArguments(m_settings.password),
-                                               m_settings.wineCommand)))) {
+    if (!m_game.watch(startGame(planGameLaunch(m_settings.gamePath,
+            hostGameArguments(m_settings.password), m_settings.wineCommand)))) {
         launchFailed();
         return;
     }
@@ -110,22 +111,22 @@ void HostSession::launchFailed()
     emit error(FlowError::of(FlowError::Kind::GameNotStarted));
     const LobbyReplyText::RegisteredGame held = *m_registration;
     m_lobby.get(LobbyEndpoints::removeHost(m_baseUrl, held.gameId, held.token), this,
-                [this](const LobbyResult &result) {
-                    if (m_closing) {
-                        if (result.succeeded())
-                            m_registration.reset();
-                        finishClose();
-                        return;
-                    }
-                    if (!result.succeeded()) {
-                        // Still registered: the close sequence withdraws it again.
-                        setState(State::Idle);
-                        emit error(FlowError::of(*result.failure));
-                        return;
-                    }
+        [this](const LobbyResult &result) {
+            if (m_closing) {
+                if (result.succeeded())
                     m_registration.reset();
-                    lobbyAnswered();
-                });
+                finishClose();
+                return;
+            }
+            if (!result.succeeded()) {
+                // Still registered: the close sequence withdraws it again.
+                setState(State::Idle);
+                emit error(FlowError::of(*result.failure));
+                return;
+            }
+            m_registration.reset();
+            lobbyAnswered();
+        });
 }
 
 void HostSession::lobbyAnswered()
@@ -147,15 +148,15 @@ void HostSession::gameEnded()
     setState(State::Withdrawing);
     // Nobody needs to hear of a failure: the lobby expires the entry itself.
     m_lobby.get(LobbyEndpoints::removeHost(m_baseUrl, held.gameId, held.token), this,
-                [this](const LobbyResult &) {
-                    m_registration.reset();
-                    if (m_closing) {
-                        finishClose();
-                        return;
-                    }
-                    setState(State::Idle);
-                    emit listRefreshWanted();
-                });
+        [this](const LobbyResult &) {
+            m_registration.reset();
+            if (m_closing) {
+                finishClose();
+                return;
+            }
+            setState(State::Idle);
+            emit listRefreshWanted();
+        });
 }
 
 void HostSession::withdrawForClose()
@@ -183,10 +184,10 @@ void HostSession::finishClose()
     setState(State::Withdrawing);
     // Queued behind a keep-alive that may be on the wire; failures are dropped.
     m_lobby.get(LobbyEndpoints::removeHost(m_baseUrl, held.gameId, held.token), this,
-                [this](const LobbyResult &) {
-                    setState(State::Idle);
-                    emit closeReady();
-                });
+        [this](const LobbyResult &) {
+            setState(State::Idle);
+            emit closeReady();
+        });
 }
 
 void HostSession::startKeepAlive()

@@ -1,15 +1,15 @@
 #pragma once
 
-#include "play/GameWatch.h"
-#include "lobby/LobbyEndpoints.h"
-#include "play/PlayIntervals.h"
-#include "session/FlowError.h"
+#include <optional>
 
 #include <QObject>
 #include <QString>
 #include <QTimer>
 
-#include <optional>
+#include "lobby/LobbyEndpoints.h"
+#include "play/GameWatch.h"
+#include "play/PlayIntervals.h"
+#include "session/FlowError.h"
 
 class LobbyClient;
 struct LobbyResult;
@@ -17,9 +17,9 @@ struct LobbyResult;
 // What the Host button hands to the session.
 struct HostRequest
 {
-    QString address;     // under which the game is offered
+    QString address; // under which the game is offered
     QString description; // sent with every blank as "%20"
-    QString password;    // only whether there is one goes to the lobby
+    QString password; // only whether there is one goes to the lobby
     QString gamePath;
     QString wineCommand; // for Windows games; empty: `wine` on PATH
 };
@@ -38,12 +38,13 @@ public:
     {
         Idle,
         Registering, // add_game.php is out
-        Hosting,     // registered, the game runs
+        Hosting, // registered, the game runs
         Withdrawing, // remove_host.php is out
     };
     Q_ENUM(State)
 
-    HostSession(LobbyClient &lobby, QString baseUrl, PlayIntervals intervals = {}, QObject *parent = nullptr);
+    HostSession(LobbyClient &lobby, QString baseUrl, PlayIntervals intervals = {},
+        QObject *parent = nullptr);
     ~HostSession() override;
 
     // Registers a new game and starts it. A registration still held is
@@ -58,7 +59,10 @@ public:
 
     State state() const { return m_state; }
     bool isBusy() const { return m_state == State::Registering || m_state == State::Withdrawing; }
-    const std::optional<LobbyReplyText::RegisteredGame> &registration() const { return m_registration; }
+    const std::optional<LobbyReplyText::RegisteredGame> &registration() const
+    {
+        return m_registration;
+    }
     bool isKeepingAlive() const { return m_keepAliveOn; }
     bool isWatchingGame() const { return m_game.isWatching(); }
     pid_t gamePid() const { return m_game.pid(); }

@@ -1,9 +1,9 @@
 #pragma once
 
+#include <optional>
+
 #include <QString>
 #include <QStringView>
-
-#include <optional>
 
 // A link that takes a player straight into a game:
 // skarnelnet://join/<IPv4 address>/<decimal game id>. Nothing else is a link:

@@ -1,9 +1,9 @@
 #include "session/JoinSession.h"
 
-#include "play/GameArguments.h"
-#include "play/GameProcess.h"
 #include "lobby/LobbyClient.h"
 #include "lobby/LobbyEndpoints.h"
+#include "play/GameArguments.h"
+#include "play/GameProcess.h"
 #include "play/WineLaunch.h"
 
 JoinSession::JoinSession(LobbyClient &lobby, QString baseUrl, QObject *parent)
@@ -31,7 +31,7 @@ void JoinSession::join(const JoinRequest &settings)
     m_settings = settings;
     setState(State::Checking);
     m_lobby.get(LobbyEndpoints::checkGame(m_baseUrl, settings.gameId), this,
-                [this](const LobbyResult &result) { checked(result); });
+        [this](const LobbyResult &result) { checked(result); });
 }
 
 void JoinSession::checked(const LobbyResult &result)
@@ -54,22 +54,23 @@ void JoinSession::checked(const LobbyResult &result)
     }
     const QString gameId = m_settings.gameId;
     // A game that cannot start leaves the game watched before as it was.
-    if (m_game.watch(startGame(planGameLaunch(
-            m_settings.gamePath, joinGameArguments(m_settings.address, m_settings.password), m_settings.wineCommand)))) {
+    if (m_game.watch(startGame(planGameLaunch(m_settings.gamePath,
+            joinGameArguments(m_settings.address, m_settings.password), m_settings.wineCommand)))) {
         m_joinedGameId = gameId;
         lobbyAnswered();
         return;
     }
     setState(State::Reporting);
     emit error(FlowError::of(FlowError::Kind::GameNotStarted));
-    m_lobby.get(LobbyEndpoints::stopPlaying(m_baseUrl, gameId), this, [this](const LobbyResult &stopped) {
-        if (!stopped.succeeded()) {
-            settle();
-            emit error(FlowError::of(*stopped.failure));
-            return;
-        }
-        lobbyAnswered();
-    });
+    m_lobby.get(
+        LobbyEndpoints::stopPlaying(m_baseUrl, gameId), this, [this](const LobbyResult &stopped) {
+            if (!stopped.succeeded()) {
+                settle();
+                emit error(FlowError::of(*stopped.failure));
+                return;
+            }
+            lobbyAnswered();
+        });
 }
 
 void JoinSession::lobbyAnswered()

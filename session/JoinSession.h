@@ -1,12 +1,12 @@
 #pragma once
 
-#include "play/GameWatch.h"
-#include "session/FlowError.h"
+#include <optional>
 
 #include <QObject>
 #include <QString>
 
-#include <optional>
+#include "play/GameWatch.h"
+#include "session/FlowError.h"
 
 class LobbyClient;
 struct LobbyResult;
@@ -14,7 +14,7 @@ struct LobbyResult;
 // What the Join button hands to the session.
 struct JoinRequest
 {
-    QString gameId;  // the game chosen in the list
+    QString gameId; // the game chosen in the list
     QString address; // passed to the game as it stands, even empty
     QString password;
     QString gamePath;
@@ -32,8 +32,8 @@ public:
     enum class State
     {
         Idle,
-        Checking,  // check_game.php is out
-        Playing,   // the joined game runs
+        Checking, // check_game.php is out
+        Playing, // the joined game runs
         Reporting, // stop_playing.php is out
     };
     Q_ENUM(State)

@@ -1,11 +1,11 @@
 #pragma once
 
+#include <chrono>
+
 #include <QObject>
 #include <QSet>
 #include <QString>
 #include <QTimer>
-
-#include <chrono>
 
 #include "gamelist/GameRow.h"
 

@@ -16,8 +16,6 @@
 // (a decimal number) have passed, whichever comes first, and exits with 0.
 // With none of them set it runs until a signal.
 
-#include "common/UniqueFd.h"
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +29,8 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "common/UniqueFd.h"
 
 namespace {
 

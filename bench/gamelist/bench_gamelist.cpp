@@ -2,17 +2,17 @@
 // strings: a filter keystroke against a plain case-insensitive substring scan
 // of the addresses and descriptions, a sort against a plain std::stable_sort
 // of the column's cell texts.
+#include <algorithm>
+#include <array>
+#include <utility>
+#include <vector>
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QCollator>
 #include <QHeaderView>
 #include <QTableView>
-
-#include <algorithm>
-#include <array>
-#include <utility>
-#include <vector>
 
 #include "gamelist/GameListModel.h"
 #include "gamelist/GameListSortFilterModel.h"

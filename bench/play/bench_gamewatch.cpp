@@ -3,21 +3,20 @@
 // second, waiting up to 100 ms each time, as the window did before. The game
 // is killed at a random moment of the timer's period.
 
-#include "play/GameProcess.h"
-#include "play/GameWatch.h"
-
 #include <algorithm>
 #include <chrono>
 #include <csignal>
 
-#include <poll.h>
-
 #include <benchmark/benchmark.h>
+#include <poll.h>
 
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QRandomGenerator>
 #include <QTimer>
+
+#include "play/GameProcess.h"
+#include "play/GameWatch.h"
 
 namespace {
 

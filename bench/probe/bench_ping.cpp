@@ -1,12 +1,8 @@
 // Wall time of pinging N hosts, half of which never answer: the old blocking
-// batch probe (BlockingPing, kept here as the baseline), the event-driven PingBatch, a loop of single pings, and fping on the
-// same hosts, as ratios against fping. For PingBatch also the longest time its
-// event loop went without serving a timer, which the blocking forms hold for
-// their whole run. Runs in a network namespace of its own, like the tests.
-
-#include "bench/probe/BlockingPing.h"
-#include "probe/PingBatch.h"
-#include "tests/probe/PrivateNetwork.h"
+// batch probe (BlockingPing, kept here as the baseline), the event-driven PingBatch, a loop of
+// single pings, and fping on the same hosts, as ratios against fping. For PingBatch also the
+// longest time its event loop went without serving a timer, which the blocking forms hold for their
+// whole run. Runs in a network namespace of its own, like the tests.
 
 #include <algorithm>
 #include <cstdio>
@@ -21,6 +17,10 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTimer>
+
+#include "bench/probe/BlockingPing.h"
+#include "probe/PingBatch.h"
+#include "tests/probe/PrivateNetwork.h"
 
 namespace {
 

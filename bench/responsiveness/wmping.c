@@ -23,7 +23,6 @@
 #include <string.h>
 #include <time.h>
 #include <unistd.h>
-
 #include <xcb/xcb.h>
 
 enum

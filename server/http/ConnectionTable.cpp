@@ -1,10 +1,10 @@
 #include "server/http/ConnectionTable.h"
 
-#include "server/LobbyText.h"
-
 #include <algorithm>
 
 #include <sys/socket.h>
+
+#include "server/LobbyText.h"
 
 struct ConnectionTable::Connection
 {

@@ -1,7 +1,5 @@
 #include "server/http/HttpExchange.h"
 
-#include "server/http/TrustedProxies.h"
-
 #include <cstring>
 
 #include <arpa/inet.h>
@@ -9,6 +7,8 @@
 #include <netinet/in.h>
 #include <strings.h>
 #include <sys/socket.h>
+
+#include "server/http/TrustedProxies.h"
 
 namespace HttpExchange {
 

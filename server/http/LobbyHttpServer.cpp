@@ -1,9 +1,5 @@
 #include "server/http/LobbyHttpServer.h"
 
-#include "server/http/HttpExchange.h"
-#include "server/http/OperatorRoutes.h"
-#include "server/registry/GameRegistry.h"
-
 #include <cstdarg>
 #include <cstring>
 #include <memory>
@@ -14,6 +10,10 @@
 #include <netinet/tcp.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+
+#include "server/http/HttpExchange.h"
+#include "server/http/OperatorRoutes.h"
+#include "server/registry/GameRegistry.h"
 
 using namespace HttpExchange;
 
@@ -102,7 +102,8 @@ int LobbyHttpServer::bind(const std::string &address, int port)
     setsockopt(fd.get(), IPPROTO_TCP, TCP_DEFER_ACCEPT, &deferSeconds, sizeof deferSeconds);
     sockaddr_storage bound {};
     socklen_t boundLength = sizeof bound;
-    if (::bind(fd.get(), found->ai_addr, found->ai_addrlen) != 0 || ::listen(fd.get(), SOMAXCONN) != 0
+    if (::bind(fd.get(), found->ai_addr, found->ai_addrlen) != 0
+        || ::listen(fd.get(), SOMAXCONN) != 0
         || getsockname(fd.get(), reinterpret_cast<sockaddr *>(&bound), &boundLength) != 0)
         return -1;
     m_listenFd = std::move(fd);

@@ -1,17 +1,17 @@
 #pragma once
 
-#include "server/http/ConnectionTable.h"
-#include "server/ServerOptions.h"
-#include "server/http/RefusalLog.h"
-#include "server/http/TrustedProxies.h"
-#include "common/UniqueFd.h"
-#include "server/registry/WireReply.h"
-
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
 #include <optional>
 #include <string>
+
+#include "common/UniqueFd.h"
+#include "server/ServerOptions.h"
+#include "server/http/ConnectionTable.h"
+#include "server/http/RefusalLog.h"
+#include "server/http/TrustedProxies.h"
+#include "server/registry/WireReply.h"
 
 struct MHD_Connection;
 struct MHD_Daemon;

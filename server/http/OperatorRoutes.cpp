@@ -1,18 +1,18 @@
 #include "server/http/OperatorRoutes.h"
 
-#include "server/http/HttpExchange.h"
-#include "server/LobbyText.h"
-#include "server/http/RefusalLog.h"
-#include "server/operator/GamePage.h"
-#include "server/operator/GamesJson.h"
-#include "server/registry/WireReply.h"
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 
 #include <microhttpd.h>
+
+#include "server/LobbyText.h"
+#include "server/http/HttpExchange.h"
+#include "server/http/RefusalLog.h"
+#include "server/operator/GamePage.h"
+#include "server/operator/GamesJson.h"
+#include "server/registry/WireReply.h"
 
 namespace {
 

@@ -1,11 +1,5 @@
 #pragma once
 
-#include "server/ServerOptions.h"
-#include "server/http/TrustedProxies.h"
-#include "server/operator/BanList.h"
-#include "server/operator/LobbyMetrics.h"
-#include "server/registry/GameRegistry.h"
-
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -14,6 +8,12 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "server/ServerOptions.h"
+#include "server/http/TrustedProxies.h"
+#include "server/operator/BanList.h"
+#include "server/operator/LobbyMetrics.h"
+#include "server/registry/GameRegistry.h"
 
 struct MHD_Connection;
 

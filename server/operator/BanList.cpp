@@ -1,9 +1,9 @@
 #include "server/operator/BanList.h"
 
-#include "server/registry/WireReply.h"
-
 #include <algorithm>
 #include <set>
+
+#include "server/registry/WireReply.h"
 
 namespace {
 

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "server/http/TrustedProxies.h"
-
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -10,6 +8,8 @@
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+
+#include "server/http/TrustedProxies.h"
 
 // Who may not register, keep alive or join games: the operator's ban file
 // (one address or address/prefix a line, an optional reason after it, "#"

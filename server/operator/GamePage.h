@@ -1,10 +1,10 @@
 #pragma once
 
-#include "server/store/GameStore.h"
-
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "server/store/GameStore.h"
 
 // The public page of open games: plain HTML and one style sheet, readable
 // without scripts and on a phone. Every text from a host is escaped.

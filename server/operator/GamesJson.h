@@ -1,10 +1,10 @@
 #pragma once
 
-#include "server/store/GameStore.h"
-
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "server/store/GameStore.h"
 
 // The open games for other tools: {"games":[{"id", "address", "players",
 // "password", "description", "age_seconds"}...], "generated"}, oldest game

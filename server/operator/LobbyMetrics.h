@@ -1,7 +1,5 @@
 #pragma once
 
-#include "server/store/Outcome.h"
-
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -10,6 +8,8 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+
+#include "server/store/Outcome.h"
 
 // The lobby's counters for monitoring, written out in the Prometheus text
 // format. Counting is a few relaxed atomic increments on counters of the

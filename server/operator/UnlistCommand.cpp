@@ -1,8 +1,5 @@
 #include "server/operator/UnlistCommand.h"
 
-#include "server/ServerOptions.h"
-#include "server/LobbyText.h"
-
 #include <charconv>
 #include <cstdio>
 #include <memory>
@@ -10,6 +7,9 @@
 #include <string_view>
 
 #include <curl/curl.h>
+
+#include "server/LobbyText.h"
+#include "server/ServerOptions.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include "server/registry/GameRegistry.h"
 
-#include "server/registry/AddressPolicy.h"
-#include "server/LobbyText.h"
-
 #include <chrono>
+
+#include "server/LobbyText.h"
+#include "server/registry/AddressPolicy.h"
 
 std::int64_t systemWallClock()
 {

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "server/store/GameStore.h"
-#include "server/store/Outcome.h"
-
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
+
+#include "server/store/GameStore.h"
+#include "server/store/Outcome.h"
 
 // Wall-clock milliseconds since the epoch; replaceable so tests can move time.
 using WallClock = std::function<std::int64_t()>;

@@ -38,8 +38,7 @@ const char *refusalText(Outcome outcome)
 WireReply wireReply(Outcome outcome, ReplyStyle style)
 {
     if (outcome == Outcome::Unavailable)
-        return { 503,
-            style == ReplyStyle::Body ? WireText::Unavailable : "Service unavailable" };
+        return { 503, style == ReplyStyle::Body ? WireText::Unavailable : "Service unavailable" };
     if (style == ReplyStyle::Body || outcome == Outcome::Ok)
         return { 200, refusalText(outcome) };
     switch (outcome) {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "server/store/Outcome.h"
-
 #include <string>
+
+#include "server/store/Outcome.h"
 
 // How an endpoint refuses. The lobby's own endpoints refuse in the body
 // ("NOT_OK" in a 200 reply), as clients expect; the others (ip, version, the

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "server/store/Outcome.h"
-
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
@@ -9,6 +7,8 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "server/store/Outcome.h"
 
 // A store that cannot be opened or reached at start.
 class StoreError final : public std::runtime_error

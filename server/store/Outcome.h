@@ -29,7 +29,8 @@ enum class Outcome
 // The outcome of a registration; id and token only when it is Ok.
 struct RegistrationResult
 {
-    RegistrationResult(Outcome outcome = Outcome::Ok, std::int64_t gameId = 0, std::string token = {})
+    RegistrationResult(
+        Outcome outcome = Outcome::Ok, std::int64_t gameId = 0, std::string token = {})
         : outcome(outcome)
         , gameId(gameId)
         , token(std::move(token))

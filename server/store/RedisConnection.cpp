@@ -2,9 +2,8 @@
 
 #include <cerrno>
 
-#include <sys/time.h>
-
 #include <hiredis/hiredis.h>
+#include <sys/time.h>
 
 void RedisReplyDeleter::operator()(redisReply *reply) const
 {

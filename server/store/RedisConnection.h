@@ -1,12 +1,12 @@
 #pragma once
 
-#include "server/store/RedisAddress.h"
-
 #include <chrono>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "server/store/RedisAddress.h"
 
 struct redisContext;
 struct redisReply;

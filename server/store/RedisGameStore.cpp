@@ -1,11 +1,11 @@
 #include "server/store/RedisGameStore.h"
 
-#include "server/LobbyText.h"
-
 #include <algorithm>
 #include <cstdlib>
 
 #include <hiredis/hiredis.h>
+
+#include "server/LobbyText.h"
 
 namespace {
 

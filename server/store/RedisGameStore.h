@@ -1,12 +1,5 @@
 #pragma once
 
-#include "server/store/GameStore.h"
-#include "server/store/LobbyLimits.h"
-#include "server/store/OutageLog.h"
-#include "server/store/RedisAddress.h"
-#include "server/store/RedisConnection.h"
-#include "server/store/RedisScripts.h"
-
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -14,6 +7,13 @@
 #include <mutex>
 #include <string>
 #include <vector>
+
+#include "server/store/GameStore.h"
+#include "server/store/LobbyLimits.h"
+#include "server/store/OutageLog.h"
+#include "server/store/RedisAddress.h"
+#include "server/store/RedisConnection.h"
+#include "server/store/RedisScripts.h"
 
 // The store shared by several lobby nodes: every operation is one Lua script
 // in Redis (RedisScripts.h), so limits hold however the nodes race. Each

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "server/store/GameRecord.h"
-#include "server/store/GameStore.h"
-
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "server/store/GameRecord.h"
+#include "server/store/GameStore.h"
 
 struct sqlite3;
 struct sqlite3_stmt;

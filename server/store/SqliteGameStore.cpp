@@ -1,11 +1,11 @@
 #include "server/store/SqliteGameStore.h"
 
-#include "server/store/GameListText.h"
-#include "server/LobbyText.h"
-
 #include <algorithm>
 #include <limits>
 #include <vector>
+
+#include "server/LobbyText.h"
+#include "server/store/GameListText.h"
 
 SqliteGameStore::SqliteGameStore(const std::string &path, LobbyLimits limits, std::FILE *log)
     : m_limits(limits)

@@ -1,18 +1,18 @@
 #pragma once
 
-#include "server/store/GameRecord.h"
-#include "server/store/GameStore.h"
-#include "server/store/LobbyLimits.h"
-#include "server/store/OutageLog.h"
-#include "server/store/RateLimiter.h"
-#include "server/store/SqliteGameFile.h"
-
 #include <cstdio>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
+
+#include "server/store/GameRecord.h"
+#include "server/store/GameStore.h"
+#include "server/store/LobbyLimits.h"
+#include "server/store/OutageLog.h"
+#include "server/store/RateLimiter.h"
+#include "server/store/SqliteGameFile.h"
 
 // The embedded store of a single lobby node: every game in memory, written
 // through to an SQLite file before the change is made in memory, so the two

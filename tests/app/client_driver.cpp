@@ -6,14 +6,10 @@
 // close box does. It prints "shown" once the window is shown, and otherwise
 // starts, runs and ends exactly as the program does.
 
-#include "app/ClientRun.h"
-#include "app/MainWindow.h"
-#include "app/SingleInstance.h"
-
-#include <unistd.h>
-
 #include <cstdio>
 #include <memory>
+
+#include <unistd.h>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -21,6 +17,10 @@
 #include <QSocketNotifier>
 #include <QTest>
 #include <QTimer>
+
+#include "app/ClientRun.h"
+#include "app/MainWindow.h"
+#include "app/SingleInstance.h"
 
 namespace {
 

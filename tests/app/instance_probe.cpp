@@ -4,16 +4,16 @@
 // that asks, and quits cleanly on SIGTERM. As a later copy it asks the first
 // one to come forward, prints "second" and exits 0.
 
-#include "app/SingleInstance.h"
+#include <csignal>
+#include <cstdio>
 
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <csignal>
-#include <cstdio>
-
 #include <QCoreApplication>
 #include <QSocketNotifier>
+
+#include "app/SingleInstance.h"
 
 namespace {
 

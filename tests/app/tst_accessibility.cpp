@@ -2,11 +2,6 @@
 // accessibility interfaces: every control named and described, the grid's
 // rows and the status line's changes told, and a key for every action.
 
-#include "app/GameGrid.h"
-#include "gamelist/GameListModel.h"
-#include "app/SettingsStore.h"
-#include "tests/support/WindowHarness.h"
-
 #include <QAccessible>
 #include <QAccessibleTableInterface>
 #include <QApplication>
@@ -16,6 +11,11 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
+
+#include "app/GameGrid.h"
+#include "app/SettingsStore.h"
+#include "gamelist/GameListModel.h"
+#include "tests/support/WindowHarness.h"
 
 namespace {
 

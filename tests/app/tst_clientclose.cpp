@@ -2,16 +2,16 @@
 // the stand-in game: the process ends with 0, the lobby hears what it must,
 // the game keeps running and the next start is the first copy again.
 
-#include "app/ObjectNames.h"
-#include "tests/support/ScriptedLobby.h"
-#include "app/SettingsStore.h"
-#include "tests/support/TestGame.h"
-
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTest>
+
+#include "app/ObjectNames.h"
+#include "app/SettingsStore.h"
+#include "tests/support/ScriptedLobby.h"
+#include "tests/support/TestGame.h"
 
 using namespace std::chrono_literals;
 

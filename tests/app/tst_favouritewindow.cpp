@@ -2,16 +2,16 @@
 // host at the top, the settings keep it for the next start, and the same menu
 // removes it.
 
-#include "app/GameGrid.h"
-#include "gamelist/GameListSortFilterModel.h"
-#include "app/SettingsStore.h"
-#include "tests/support/WindowHarness.h"
-
 #include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
+
+#include "app/GameGrid.h"
+#include "app/SettingsStore.h"
+#include "gamelist/GameListSortFilterModel.h"
+#include "tests/support/WindowHarness.h"
 
 namespace {
 

@@ -1,14 +1,6 @@
 // The game list through the real window: the refresh, the grid's titles, cells
 // and keys, the filter and the remembered view, against the scripted lobby on
 // 127.0.0.1 and the stand-in game.
-#include "app/GameGrid.h"
-#include "gamelist/GameListModel.h"
-#include "gamelist/GameListReply.h"
-#include "gamelist/GameListSortFilterModel.h"
-#include "app/SettingsLocation.h"
-#include "tests/support/TestGame.h"
-#include "tests/support/WindowHarness.h"
-
 #include <QApplication>
 #include <QCheckBox>
 #include <QHeaderView>
@@ -17,6 +9,14 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
+
+#include "app/GameGrid.h"
+#include "app/SettingsLocation.h"
+#include "gamelist/GameListModel.h"
+#include "gamelist/GameListReply.h"
+#include "gamelist/GameListSortFilterModel.h"
+#include "tests/support/TestGame.h"
+#include "tests/support/WindowHarness.h"
 
 Q_DECLARE_METATYPE(ScriptedReply)
 
@@ -36,7 +36,8 @@ const QByteArray GameC = "127.0.0.3 4 3/3 0 C<BR>";
 std::unique_ptr<HostPinger> tablePinger(QStringList *record)
 {
     auto pinger = std::make_unique<TablePinger>();
-    pinger->roundTrips = { { QStringLiteral("127.0.0.12"), 25 }, { QStringLiteral("127.0.0.7"), 100 } };
+    pinger->roundTrips
+        = { { QStringLiteral("127.0.0.12"), 25 }, { QStringLiteral("127.0.0.7"), 100 } };
     pinger->record = record;
     return pinger;
 }
@@ -45,7 +46,8 @@ class ListWindow final
 {
 public:
     explicit ListWindow(bool realProbe = false)
-        : harness({}, std::nullopt, realProbe ? std::unique_ptr<HostPinger>() : tablePinger(&pinged))
+        : harness(
+            {}, std::nullopt, realProbe ? std::unique_ptr<HostPinger>() : tablePinger(&pinged))
     {
         harness.show();
         grid = window->findChild<GameGrid *>(QLatin1String(ObjectNames::GameGrid));
@@ -65,8 +67,7 @@ public:
 
     void refresh() { harness.click(ObjectNames::RefreshButton); }
 
-    template<typename Widget>
-    Widget *control(const char *name) const
+    template <typename Widget> Widget *control(const char *name) const
     {
         return harness.control<Widget>(name);
     }
@@ -120,8 +121,8 @@ public:
     QStringList joinFields() const
     {
         return { edit(ObjectNames::JoinAddressEdit)->text(), edit(ObjectNames::GameIdEdit)->text(),
-                 edit(ObjectNames::JoinPasswordEdit)->text(),
-                 edit(ObjectNames::JoinPasswordEdit)->placeholderText() };
+            edit(ObjectNames::JoinPasswordEdit)->text(),
+            edit(ObjectNames::JoinPasswordEdit)->placeholderText() };
     }
 
     // Declared before the harness, whose pinger records into it.
@@ -221,14 +222,16 @@ void tst_GameListWindow::titleClicksAndRemembrance_data()
     // After a refresh whose reply lists C A B.
     QTest::addColumn<QString>("resorted");
 
-    QTest::newRow("first click ascending") << QList<int> { F::Address } << "A C B" << false << "A C B";
+    QTest::newRow("first click ascending")
+        << QList<int> { F::Address } << "A C B" << false << "A C B";
     QTest::newRow("second click on the same column descending")
         << QList<int> { F::Address, F::Address } << "B C A" << true << "B C A";
     QTest::newRow("second click on another column descending")
         << QList<int> { F::Address, F::GameId } << "A B C" << true << "A B C";
     QTest::newRow("third click ascending, ping textual")
         << QList<int> { F::GameId, F::Ping, F::Ping } << "B A C" << false << "B A C";
-    QTest::newRow("ties in reply order") << QList<int> { F::Password } << "A C B" << false << "C A B";
+    QTest::newRow("ties in reply order")
+        << QList<int> { F::Password } << "A C B" << false << "C A B";
     QTest::newRow("ties reversed when descending")
         << QList<int> { F::Password, F::Password } << "B C A" << true << "B A C";
 }
@@ -393,15 +396,15 @@ void tst_GameListWindow::rowClickFillsJoinFields_data()
     QTest::addColumn<bool>("passwordFocus");
 
     const int left = Qt::LeftButton;
-    QTest::newRow("password")
-        << 0 << left << QStringList { "127.0.0.5", "42", "", "Give password!" } << true;
+    QTest::newRow("password") << 0 << left
+                              << QStringList { "127.0.0.5", "42", "", "Give password!" } << true;
     QTest::newRow("no password") << 1 << left << QStringList { "127.0.0.6", "17", "", "" } << false;
     QTest::newRow("flag with a leading zero")
         << 2 << left << QStringList { "127.0.0.8", "0", "", "" } << false;
     QTest::newRow("row without an id")
         << 3 << left << QStringList { "127.0.0.9", "", "", "Give password!" } << true;
-    QTest::newRow("right button")
-        << 0 << int(Qt::RightButton) << QStringList { "old ip", "old id", "old pw", "" } << false;
+    QTest::newRow("right button") << 0 << int(Qt::RightButton)
+                                  << QStringList { "old ip", "old id", "old pw", "" } << false;
 }
 
 void tst_GameListWindow::rowClickFillsJoinFields()
@@ -561,7 +564,8 @@ void tst_GameListWindow::doubleClickOrEnterJoins_data()
     QTest::addColumn<QStringList>("arguments");
 
     // The mended fault: the prompt is never sent as the password.
-    QTest::newRow("double-click, prompt left") << false << QString() << QStringList { "-join=127.0.0.1" };
+    QTest::newRow("double-click, prompt left")
+        << false << QString() << QStringList { "-join=127.0.0.1" };
     QTest::newRow("Enter, prompt left") << true << QString() << QStringList { "-join=127.0.0.1" };
     QTest::newRow("Enter after typing the password")
         << true << "pw" << QStringList { "-join=127.0.0.1", "-password=pw" };
@@ -720,7 +724,7 @@ void tst_GameListWindow::screenshotOfAFilteredList()
         QSKIP("SKARNEL_SCREENSHOT names no file");
     QByteArray reply;
     const char *kinds[] = { "Friday night deathmatch", "Coop campaign, newbies welcome",
-                            "Friday clan war", "Capture the flag" };
+        "Friday clan war", "Capture the flag" };
     for (int i = 0; i < 40; ++i)
         reply += QStringLiteral("127.0.0.%1 %2 %3/8 %4 %5 %1<BR>")
                      .arg(i + 1)
@@ -737,7 +741,8 @@ void tst_GameListWindow::screenshotOfAFilteredList()
     w.clickTitle(F::GameId);
     w.clickCell(1, F::Address); // a game with a password: the prompt shows
     QCOMPARE(w.grid->model()->rowCount(), 20);
-    QCOMPARE(w.edit(ObjectNames::JoinPasswordEdit)->placeholderText(), QStringLiteral("Give password!"));
+    QCOMPARE(
+        w.edit(ObjectNames::JoinPasswordEdit)->placeholderText(), QStringLiteral("Give password!"));
     QVERIFY(w.window->grab().save(path));
 }
 

@@ -1,9 +1,5 @@
 // Hosting and joining through the real window: the scripted lobby answers,
 // the stand-in game is really started, and its end is really watched.
-#include "app/GameGrid.h"
-#include "tests/support/TestGame.h"
-#include "tests/support/WindowHarness.h"
-
 #include <csignal>
 
 #include <sys/types.h>
@@ -18,6 +14,10 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include "app/GameGrid.h"
+#include "tests/support/TestGame.h"
+#include "tests/support/WindowHarness.h"
 
 using namespace std::chrono_literals;
 
@@ -185,9 +185,8 @@ void TestHostJoin::joinAccepted_data()
     QTest::newRow("open game") << QByteArray("127.0.0.1 9 2 0 Friday game<BR>") << QByteArray("OK")
                                << QStringList { "-join=127.0.0.1" };
     // The row click's prompt is only a placeholder: no password goes to the game.
-    QTest::newRow("password prompt left")
-        << QByteArray("127.0.0.1 9 1 1 Locked<BR>") << QByteArray("OK")
-        << QStringList { "-join=127.0.0.1" };
+    QTest::newRow("password prompt left") << QByteArray("127.0.0.1 9 1 1 Locked<BR>")
+                                          << QByteArray("OK") << QStringList { "-join=127.0.0.1" };
 }
 
 void TestHostJoin::joinAccepted()
@@ -288,20 +287,16 @@ void TestHostJoin::missingInput_data()
     QTest::addColumn<bool>("focusToAddress");
 
     QTest::newRow("host without address")
-        << ObjectNames::HostButton
-        << "" << true << ""
+        << ObjectNames::HostButton << "" << true << ""
         << "Give your IP addres!" << QStringList() << false << true;
     QTest::newRow("host without game path")
-        << ObjectNames::HostButton
-        << "127.0.0.1" << false << ""
+        << ObjectNames::HostButton << "127.0.0.1" << false << ""
         << "Select game path!" << QStringList() << true << false;
     QTest::newRow("join without game path")
-        << ObjectNames::JoinButton
-        << "127.0.0.1" << false << "9"
+        << ObjectNames::JoinButton << "127.0.0.1" << false << "9"
         << "Select game path!" << QStringList() << true << false;
     QTest::newRow("join without a chosen game")
-        << ObjectNames::JoinButton
-        << "127.0.0.1" << true << ""
+        << ObjectNames::JoinButton << "127.0.0.1" << true << ""
         << "Select game from: Available games list." << QStringList { "send_list.php" } << false
         << false;
 }

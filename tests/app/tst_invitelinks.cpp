@@ -2,13 +2,6 @@
 // stand-in game: a link joins its game (asking for a password the list says
 // it needs), a malformed one only gets a notice, and a row's link is copied.
 
-#include "app/GameGrid.h"
-#include "gamelist/GameListModel.h"
-#include "gamelist/GameListSortFilterModel.h"
-#include "app/SettingsStore.h"
-#include "tests/support/TestGame.h"
-#include "tests/support/WindowHarness.h"
-
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
@@ -16,6 +9,13 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
+
+#include "app/GameGrid.h"
+#include "app/SettingsStore.h"
+#include "gamelist/GameListModel.h"
+#include "gamelist/GameListSortFilterModel.h"
+#include "tests/support/TestGame.h"
+#include "tests/support/WindowHarness.h"
 
 namespace {
 

@@ -3,15 +3,15 @@
 // link's game once its window is shown; a later start hands its link to the
 // running copy and ends with 0, and the running copy joins.
 
-#include "app/ObjectNames.h"
-#include "tests/support/ScriptedLobby.h"
-#include "app/SettingsStore.h"
-#include "tests/support/TestGame.h"
-
 #include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
 #include <QTest>
+
+#include "app/ObjectNames.h"
+#include "app/SettingsStore.h"
+#include "tests/support/ScriptedLobby.h"
+#include "tests/support/TestGame.h"
 
 namespace {
 

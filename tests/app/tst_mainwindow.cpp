@@ -1,12 +1,3 @@
-#include "app/GameGrid.h"
-#include "gamelist/GameListSortFilterModel.h"
-#include "app/SettingsStore.h"
-#include "session/HostSession.h"
-#include "session/JoinSession.h"
-#include "tests/support/TestGame.h"
-#include "app/UserDialogs.h"
-#include "tests/support/WindowHarness.h"
-
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -19,6 +10,15 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
+
+#include "app/GameGrid.h"
+#include "app/SettingsStore.h"
+#include "app/UserDialogs.h"
+#include "gamelist/GameListSortFilterModel.h"
+#include "session/HostSession.h"
+#include "session/JoinSession.h"
+#include "tests/support/TestGame.h"
+#include "tests/support/WindowHarness.h"
 
 using namespace std::chrono_literals;
 
@@ -87,10 +87,11 @@ void TestMainWindow::layout_data()
     QTest::addColumn<QRect>("geometry");
     QTest::addColumn<QString>("caption");
 
-    const auto row = [](const char *name, const char *className, QRect geometry, const char *caption = "") {
-        QTest::newRow(name) << QString::fromLatin1(name) << QString::fromLatin1(className) << geometry
-                            << QString::fromLatin1(caption);
-    };
+    const auto row
+        = [](const char *name, const char *className, QRect geometry, const char *caption = "") {
+              QTest::newRow(name) << QString::fromLatin1(name) << QString::fromLatin1(className)
+                                  << geometry << QString::fromLatin1(caption);
+          };
     namespace N = ObjectNames;
     row(N::LeftPanel, "QFrame", { 0, 0, 221, 597 });
     row(N::RightPanel, "QFrame", { 221, 0, 662, 597 });
@@ -178,7 +179,8 @@ void TestMainWindow::showSequence_data()
     QTest::newRow("empty reply") << QByteArray() << true;
     QTest::newRow("title and a line break") << QByteArray("SkarnelNet v.1.3\r\n") << true;
     QTest::newRow("other case") << QByteArray("skarnelnet v.1.3") << true;
-    QTest::newRow("byte-order mark before the title") << QByteArray("\xEF\xBB\xBFSkarnelNet v.1.3") << true;
+    QTest::newRow("byte-order mark before the title")
+        << QByteArray("\xEF\xBB\xBFSkarnelNet v.1.3") << true;
 }
 
 void TestMainWindow::showSequence()
@@ -191,7 +193,8 @@ void TestMainWindow::showSequence()
     harness.lobby.setRoute("version.php", ScriptedReply::ok(version, true));
     // The notice comes before the window appears.
     bool visibleAtNotice = true;
-    harness.dialogs->onNotice = [&](const QString &) { visibleAtNotice = harness.window->isVisible(); };
+    harness.dialogs->onNotice
+        = [&](const QString &) { visibleAtNotice = harness.window->isVisible(); };
 
     QVERIFY(harness.show());
 
@@ -199,7 +202,7 @@ void TestMainWindow::showSequence()
     QCOMPARE(harness.lobby.endpoints(), QStringList({ "ip.php", "version.php" }));
     const QString page = QStringLiteral("127.0.0.1:%1/skarnel").arg(harness.lobby.port());
     QCOMPARE(harness.dialogs->notices,
-             noticed ? QStringList { "New version available at " + page } : QStringList());
+        noticed ? QStringList { "New version available at " + page } : QStringList());
     if (noticed)
         QVERIFY(!visibleAtNotice);
     QVERIFY(harness.window->isVisible());
@@ -265,7 +268,8 @@ void TestMainWindow::storedPathIsShown()
     SettingsStore().writeGamePath("/opt/games/the game, v2/run");
     WindowHarness harness;
     QVERIFY(harness.show());
-    QCOMPARE(harness.control<QLineEdit>(ObjectNames::GamePathEdit)->text(), QStringLiteral("/opt/games/the game, v2/run"));
+    QCOMPARE(harness.control<QLineEdit>(ObjectNames::GamePathEdit)->text(),
+        QStringLiteral("/opt/games/the game, v2/run"));
 }
 
 void TestMainWindow::closeStoresThePath()
@@ -312,7 +316,8 @@ void TestMainWindow::closeWithdrawsAHostedGame()
     // A second start meanwhile does not bring the closing window back.
     harness.window->bringToFront();
     QVERIFY(!harness.window->isVisible());
-    QTRY_VERIFY(harness.lobby.targets().contains("/skarnel/remove_host.php?game_id=17&md5sum=00ff"));
+    QTRY_VERIFY(
+        harness.lobby.targets().contains("/skarnel/remove_host.php?game_id=17&md5sum=00ff"));
     QCOMPARE(harness.lobby.endpoints(), QStringList({ "remove_host.php" }));
     QVERIFY(harness.dialogs->failures.isEmpty());
     QTRY_COMPARE_WITH_TIMEOUT(closed.size(), 1, 15000);
@@ -458,7 +463,7 @@ void TestMainWindow::statusLineNamesTheRequestOnTheWire()
 void TestMainWindow::settingsFileName()
 {
     QVERIFY2(SettingsStore::filePath().endsWith("/.config/SkarnelNet/SkarnelNet.ini"),
-             qPrintable(SettingsStore::filePath()));
+        qPrintable(SettingsStore::filePath()));
 }
 
 void TestMainWindow::browse()
@@ -502,12 +507,18 @@ void TestMainWindow::failureText_data()
 {
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("letter") << "Read Timeout" << "Read Timeout.";
-    QTest::newRow("full stop") << "Host not found." << "Host not found.";
-    QTest::newRow("apostrophe") << "Invalid data type for 'GamePath'" << "Invalid data type for 'GamePath'";
-    QTest::newRow("digit") << "HTTP/1.0 404" << "HTTP/1.0 404.";
-    QTest::newRow("comma sorts before the full stop") << "a," << "a,";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("letter") << "Read Timeout"
+                            << "Read Timeout.";
+    QTest::newRow("full stop") << "Host not found."
+                               << "Host not found.";
+    QTest::newRow("apostrophe") << "Invalid data type for 'GamePath'"
+                                << "Invalid data type for 'GamePath'";
+    QTest::newRow("digit") << "HTTP/1.0 404"
+                           << "HTTP/1.0 404.";
+    QTest::newRow("comma sorts before the full stop") << "a,"
+                                                      << "a,";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void TestMainWindow::failureText()

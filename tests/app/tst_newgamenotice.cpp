@@ -4,11 +4,6 @@
 // switch-on, none while the window is active, and activating a notice brings
 // the window forward with that game chosen.
 
-#include "app/GameGrid.h"
-#include "gamelist/GameListSortFilterModel.h"
-#include "app/SettingsStore.h"
-#include "tests/support/WindowHarness.h"
-
 #include <QCheckBox>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -17,6 +12,11 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include "app/GameGrid.h"
+#include "app/SettingsStore.h"
+#include "gamelist/GameListSortFilterModel.h"
+#include "tests/support/WindowHarness.h"
 
 using namespace std::chrono_literals;
 

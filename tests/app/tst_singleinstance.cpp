@@ -1,5 +1,3 @@
-#include "app/SingleInstance.h"
-
 #include <memory>
 #include <vector>
 
@@ -12,6 +10,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include "app/SingleInstance.h"
 
 namespace {
 

@@ -2,11 +2,11 @@
 // single-instance socket: it arrives whole (whatever characters it holds),
 // after the request to come forward, and cut when it is longer than any link.
 
-#include "app/SingleInstance.h"
-
 #include <QCoreApplication>
 #include <QSignalSpy>
 #include <QTest>
+
+#include "app/SingleInstance.h"
 
 class TestSingleInstanceLink : public QObject
 {

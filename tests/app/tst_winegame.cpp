@@ -1,15 +1,15 @@
 // Windows games from the real window: started through the stand-in Wine and
 // watched to their end, or, without Wine, a notice and no lobby request.
-#include "tests/support/StandInWine.h"
-#include "tests/support/WindowHarness.h"
-#include "play/WineLaunch.h"
-
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include "play/WineLaunch.h"
+#include "tests/support/StandInWine.h"
+#include "tests/support/WindowHarness.h"
 
 using namespace std::chrono_literals;
 
@@ -67,7 +67,8 @@ void openWindow(WindowHarness &harness, const QString &gamePath)
 // Whether the session of that button watches a game.
 bool watching(WindowHarness &harness, bool host)
 {
-    return host ? harness.window->hostSession().isWatchingGame() : harness.window->joinSession().isWatchingGame();
+    return host ? harness.window->hostSession().isWatchingGame()
+                : harness.window->joinSession().isWatchingGame();
 }
 
 } // namespace
@@ -92,12 +93,11 @@ void TestWineGame::throughWine_data()
     QTest::addColumn<QStringList>("arguments");
 
     QTest::newRow("host, WineCommand")
-        << ObjectNames::HostButton
-        << "game.exe" << true << "remove_host.php?game_id=42&md5sum=9f8e"
+        << ObjectNames::HostButton << "game.exe" << true << "remove_host.php?game_id=42&md5sum=9f8e"
         << QStringList { "-host" };
     QTest::newRow("join, wine on PATH, MZ file")
-        << ObjectNames::JoinButton
-        << "game" << false << "stop_playing.php?game_id=9" << QStringList { "-join=127.0.0.1" };
+        << ObjectNames::JoinButton << "game" << false << "stop_playing.php?game_id=9"
+        << QStringList { "-join=127.0.0.1" };
 }
 
 void TestWineGame::throughWine()
@@ -139,7 +139,8 @@ void TestWineGame::withoutWine_data()
     QTest::addColumn<QString>("wineCommand");
     QTest::newRow("host, no wine on PATH") << ObjectNames::HostButton << "";
     QTest::newRow("join, no wine on PATH") << ObjectNames::JoinButton << "";
-    QTest::newRow("host, WineCommand names nothing") << ObjectNames::HostButton << "/nonexistent/wine";
+    QTest::newRow("host, WineCommand names nothing")
+        << ObjectNames::HostButton << "/nonexistent/wine";
 }
 
 void TestWineGame::withoutWine()
@@ -157,9 +158,10 @@ void TestWineGame::withoutWine()
     h.click(qPrintable(button));
 
     QCOMPARE(h.dialogs->notices,
-             QStringList(QStringLiteral("This game is a Windows program: Wine is needed to start it.\n"
-                                        "Install Wine (sudo apt install wine), or set WineCommand in "
-                                        "~/.config/SkarnelNet/SkarnelNet.ini to the Wine program to use.")));
+        QStringList(
+            QStringLiteral("This game is a Windows program: Wine is needed to start it.\n"
+                           "Install Wine (sudo apt install wine), or set WineCommand in "
+                           "~/.config/SkarnelNet/SkarnelNet.ini to the Wine program to use.")));
     QCOMPARE(h.lobby.targets(), QStringList());
     QVERIFY(!h.window->hostSession().registration());
     QVERIFY(!h.window->joinSession().joinedGameId());

@@ -3,12 +3,12 @@
 // with the failed record as the last row; no row holds more records than the
 // reply has marks, no more rows than the cap, and no address is longer than
 // the list keeps.
-#include <QByteArray>
-#include <QString>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+
+#include <QByteArray>
+#include <QString>
 
 #include "gamelist/GameListReply.h"
 
@@ -29,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const qsizetype marks = QString::fromUtf8(reply).count(QStringLiteral("<BR>"));
     check(qsizetype(parsed.rows.size()) <= marks);
     check(parsed.rows.size() <= GameListReply::MaxRows);
-    check(!parsed.rowsDropped || (parsed.rows.size() == GameListReply::MaxRows && !parsed.badGameId));
+    check(
+        !parsed.rowsDropped || (parsed.rows.size() == GameListReply::MaxRows && !parsed.badGameId));
     if (parsed.badGameId) {
         check(!parsed.rows.empty());
         const GameRow &failed = parsed.rows.back();

@@ -1,10 +1,10 @@
 // Favourite hosts in the game list's proxy: their games above the others in
 // either direction with the usual order within each group, never filtered,
 // marked with a star; checked by QAbstractItemModelTester on every change.
+#include <memory>
+
 #include <QAbstractItemModelTester>
 #include <QTest>
-
-#include <memory>
 
 #include "gamelist/GameListModel.h"
 #include "gamelist/GameListSortFilterModel.h"

@@ -1,10 +1,10 @@
 // The game list's row model and its sort/filter proxy, each checked by
 // QAbstractItemModelTester on every change.
+#include <memory>
+
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QTest>
-
-#include <memory>
 
 #include "gamelist/CurrentGame.h"
 #include "gamelist/GameListModel.h"

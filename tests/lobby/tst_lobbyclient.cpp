@@ -1,15 +1,15 @@
-#include "lobby/HttpReplyReader.h"
-#include "lobby/LobbyClient.h"
-#include "tests/support/LobbyFetch.h"
-#include "lobby/LobbyConfig.h"
-#include "lobby/LobbyEndpoints.h"
-#include "tests/support/ScriptedLobby.h"
-#include "tests/support/SilentNetwork.h"
-#include "app/UserTexts.h"
-
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+
+#include "app/UserTexts.h"
+#include "lobby/HttpReplyReader.h"
+#include "lobby/LobbyClient.h"
+#include "lobby/LobbyConfig.h"
+#include "lobby/LobbyEndpoints.h"
+#include "tests/support/LobbyFetch.h"
+#include "tests/support/ScriptedLobby.h"
+#include "tests/support/SilentNetwork.h"
 
 using namespace std::chrono_literals;
 
@@ -19,14 +19,17 @@ namespace {
 
 QByteArray expectedRequest(const QByteArray &target, quint16 port)
 {
-    return "GET " + target + " HTTP/1.0\r\n"
-           "Connection: keep-alive\r\n"
-           "Content-Type: text/html\r\n"
-           "Proxy-Connection: CLOSE\r\n"
-           "Host: 127.0.0.1:" + QByteArray::number(port) + "\r\n"
-           "Accept: text/html, */*\r\n"
-           "User-Agent: Mozilla/3.0 (compatible; Indy Library)\r\n"
-           "\r\n";
+    return "GET " + target
+        + " HTTP/1.0\r\n"
+          "Connection: keep-alive\r\n"
+          "Content-Type: text/html\r\n"
+          "Proxy-Connection: CLOSE\r\n"
+          "Host: 127.0.0.1:"
+        + QByteArray::number(port)
+        + "\r\n"
+          "Accept: text/html, */*\r\n"
+          "User-Agent: Mozilla/3.0 (compatible; Indy Library)\r\n"
+          "\r\n";
 }
 
 // The words the user reads for a failure; empty for none.
@@ -120,21 +123,21 @@ void TestLobbyClient::requestBytes_data()
     QTest::newRow("version") << LobbyEndpoints::version(base) << QByteArray("/skarnel/version.php");
     QTest::newRow("list") << LobbyEndpoints::gameList(base) << QByteArray("/skarnel/send_list.php");
     QTest::newRow("add, two words, password")
-            << LobbyEndpoints::addGame(base, "10.0.0.5", "two words", true)
-            << QByteArray("/skarnel/add_game.php?ip_addr=10.0.0.5&desc=two%20words&pass=1");
-    QTest::newRow("add, empty description")
-            << LobbyEndpoints::addGame(base, "10.0.0.5", "", false)
-            << QByteArray("/skarnel/add_game.php?ip_addr=10.0.0.5&desc=&pass=0");
+        << LobbyEndpoints::addGame(base, "10.0.0.5", "two words", true)
+        << QByteArray("/skarnel/add_game.php?ip_addr=10.0.0.5&desc=two%20words&pass=1");
+    QTest::newRow("add, empty description") << LobbyEndpoints::addGame(base, "10.0.0.5", "",
+        false) << QByteArray("/skarnel/add_game.php?ip_addr=10.0.0.5&desc=&pass=0");
     QTest::newRow("add, query characters stay inside the value")
-            << LobbyEndpoints::addGame(base, "1.2.3.4", "fun&pass=1#x?/+", false)
-            << QByteArray("/skarnel/add_game.php?ip_addr=1.2.3.4&desc=fun%26pass%3D1%23x%3F%2F%2B&pass=0");
+        << LobbyEndpoints::addGame(base, "1.2.3.4", "fun&pass=1#x?/+", false)
+        << QByteArray(
+               "/skarnel/add_game.php?ip_addr=1.2.3.4&desc=fun%26pass%3D1%23x%3F%2F%2B&pass=0");
     QTest::newRow("add, typed %20, backslash, umlaut")
-            << LobbyEndpoints::addGame(base, "1.2.3.4\n", "a%20b\\c \u00e4", false)
-            << QByteArray("/skarnel/add_game.php?ip_addr=1.2.3.4%0A&desc=a%2520b%5Cc%20%C3%A4&pass=0");
+        << LobbyEndpoints::addGame(base, "1.2.3.4\n", "a%20b\\c \u00e4", false)
+        << QByteArray("/skarnel/add_game.php?ip_addr=1.2.3.4%0A&desc=a%2520b%5Cc%20%C3%A4&pass=0");
     QTest::newRow("refresh") << LobbyEndpoints::refreshGame(base, "17", "ab cd")
                              << QByteArray("/skarnel/refresh_game.php?game_id=17&md5sum=ab%20cd");
-    QTest::newRow("remove, empty id and token") << LobbyEndpoints::removeHost(base, "", "")
-                                                << QByteArray("/skarnel/remove_host.php?game_id=&md5sum=");
+    QTest::newRow("remove, empty id and token") << LobbyEndpoints::removeHost(
+        base, "", "") << QByteArray("/skarnel/remove_host.php?game_id=&md5sum=");
     QTest::newRow("check") << LobbyEndpoints::checkGame(base, "42")
                            << QByteArray("/skarnel/check_game.php?game_id=42");
     QTest::newRow("stop") << LobbyEndpoints::stopPlaying(base, "0")
@@ -159,61 +162,69 @@ void TestLobbyClient::replies_data()
     QTest::addColumn<QString>("failure"); // empty: the body is returned
 
     const QByteArray ok = "HTTP/1.0 200 OK\r\n";
-    QTest::newRow("content length") << ok + "Content-Length: 5\r\n\r\nhello" << QByteArray("hello") << "";
+    QTest::newRow("content length")
+        << ok + "Content-Length: 5\r\n\r\nhello" << QByteArray("hello") << "";
     QTest::newRow("body bytes kept as they are")
-            << ok + "Content-Length: 7\r\n\r\n1.2\r\n\xff\x01" << QByteArray("1.2\r\n\xff\x01") << "";
+        << ok + "Content-Length: 7\r\n\r\n1.2\r\n\xff\x01" << QByteArray("1.2\r\n\xff\x01") << "";
     QTest::newRow("chunked") << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
                                            "3\r\nabc\r\n2\r\nde\r\n0\r\n\r\n")
                              << QByteArray("abcde") << "";
-    QTest::newRow("until close") << ok + "\r\nread until the end" << QByteArray("read until the end") << "";
+    QTest::newRow("until close") << ok + "\r\nread until the end"
+                                 << QByteArray("read until the end") << "";
     QTest::newRow("empty body") << ok + "Content-Length: 0\r\n\r\n" << QByteArray() << "";
-    QTest::newRow("shorter than its length") << ok + "Content-Length: 10\r\n\r\nabc" << QByteArray("abc") << "";
-    QTest::newRow("100 then 200")
-            << QByteArray("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok")
-            << QByteArray("ok") << "";
+    QTest::newRow("shorter than its length")
+        << ok + "Content-Length: 10\r\n\r\nabc" << QByteArray("abc") << "";
+    QTest::newRow("100 then 200") << QByteArray(
+        "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok")
+                                  << QByteArray("ok") << "";
     QTest::newRow("404") << QByteArray("HTTP/1.0 404 Not Found\r\nContent-Length: 4\r\n\r\nnope")
                          << QByteArray() << "HTTP/1.0 404 Not Found";
-    QTest::newRow("404 without body") << QByteArray("HTTP/1.1 404 Nicht gefunden\r\nContent-Length: 0\r\n\r\n")
-                                      << QByteArray() << "HTTP/1.1 404 Nicht gefunden";
-    QTest::newRow("301") << QByteArray("HTTP/1.1 301 Moved Permanently\r\nLocation: http://127.0.0.1/\r\n"
-                                       "Content-Length: 0\r\n\r\n")
+    QTest::newRow("404 without body")
+        << QByteArray("HTTP/1.1 404 Nicht gefunden\r\nContent-Length: 0\r\n\r\n") << QByteArray()
+        << "HTTP/1.1 404 Nicht gefunden";
+    QTest::newRow("301") << QByteArray(
+        "HTTP/1.1 301 Moved Permanently\r\nLocation: http://127.0.0.1/\r\n"
+        "Content-Length: 0\r\n\r\n")
                          << QByteArray() << "HTTP/1.1 301 Moved Permanently";
     QTest::newRow("200 with Location") << ok + "Location: /elsewhere\r\nContent-Length: 2\r\n\r\nok"
                                        << QByteArray() << "HTTP/1.0 200 OK";
-    QTest::newRow("headers cut off") << ok + "Content-Type: text/html\r\n" << QByteArray()
-                                     << "Undefined situation";
-    QTest::newRow("closed before the status line") << QByteArray() << QByteArray()
-                                                   << "Connection Closed Gracefully.";
+    QTest::newRow("headers cut off") << ok + "Content-Type: text/html\r\n"
+                                     << QByteArray() << "Undefined situation";
+    QTest::newRow("closed before the status line")
+        << QByteArray() << QByteArray() << "Connection Closed Gracefully.";
     QTest::newRow("over-long header line")
-            << ok + "X-Long: " + QByteArray(17000, 'a') + "\r\nContent-Length: 2\r\n\r\nok" << QByteArray()
-            << "Max line length exceeded.";
+        << ok + "X-Long: " + QByteArray(17000, 'a') + "\r\nContent-Length: 2\r\n\r\nok"
+        << QByteArray() << "Max line length exceeded.";
     QTest::newRow("header line at the limit")
-            << ok + "X-Long: " + QByteArray(16384 - 8, 'a') + "\r\nContent-Length: 2\r\n\r\nok"
-            << QByteArray("ok") << "";
+        << ok + "X-Long: " + QByteArray(16384 - 8, 'a') + "\r\nContent-Length: 2\r\n\r\nok"
+        << QByteArray("ok") << "";
     QTest::newRow("very long header line")
-            << ok + "X-Long: " + QByteArray(120000, 'a') + "\r\nContent-Length: 2\r\n\r\nok" << QByteArray()
-            << "Max line length exceeded.";
-    QTest::newRow("over-long status line")
-            << "HTTP/1.0 200 " + QByteArray(16384, 'K') + "\r\n\r\n" << QByteArray() << "Max line length exceeded.";
+        << ok + "X-Long: " + QByteArray(120000, 'a') + "\r\nContent-Length: 2\r\n\r\nok"
+        << QByteArray() << "Max line length exceeded.";
+    QTest::newRow("over-long status line") << "HTTP/1.0 200 " + QByteArray(16384, 'K') + "\r\n\r\n"
+                                           << QByteArray() << "Max line length exceeded.";
     // The status code is the second word; anything else is -1 and fails.
-    QTest::newRow("code not a number") << QByteArray("HTTP/1.0 abc OK\r\nContent-Length: 2\r\n\r\nok")
-                                       << QByteArray() << "HTTP/1.0 abc OK";
+    QTest::newRow("code not a number")
+        << QByteArray("HTTP/1.0 abc OK\r\nContent-Length: 2\r\n\r\nok") << QByteArray()
+        << "HTTP/1.0 abc OK";
     QTest::newRow("informational code other than 100")
-            << QByteArray("HTTP/1.0 199 Odd\r\nContent-Length: 0\r\n\r\n") << QByteArray() << "HTTP/1.0 199 Odd";
+        << QByteArray("HTTP/1.0 199 Odd\r\nContent-Length: 0\r\n\r\n") << QByteArray()
+        << "HTTP/1.0 199 Odd";
     QTest::newRow("not HTTP at all") << QByteArray("hello world") << QByteArray() << "hello world";
     QTest::newRow("one word") << QByteArray("hello\r\n\r\n") << QByteArray() << "hello";
     QTest::newRow("other protocol version with a code")
-            << QByteArray("ICY 200 OK\r\nContent-Length: 2\r\n\r\nok") << QByteArray("ok") << "";
+        << QByteArray("ICY 200 OK\r\nContent-Length: 2\r\n\r\nok") << QByteArray("ok") << "";
     // Headers cut off by the close follow the length rules all the same.
-    QTest::newRow("headers cut off, length known")
-            << ok + "Content-Length: 10\r\n" << QByteArray() << "";
-    QTest::newRow("headers cut off, length zero") << ok + "Content-Length: 0\r\n" << QByteArray() << "";
-    QTest::newRow("headers cut off, no content") << QByteArray("HTTP/1.0 204 No Content\r\n") << QByteArray()
-                                                 << "";
-    QTest::newRow("headers cut off, refused") << QByteArray("HTTP/1.0 500 Oops\r\nX: y") << QByteArray()
-                                              << "HTTP/1.0 500 Oops";
-    QTest::newRow("byte-order mark kept") << ok + "Content-Length: 5\r\n\r\n\xEF\xBB\xBFv1"
-                                          << QByteArray("\xEF\xBB\xBFv1") << "";
+    QTest::newRow("headers cut off, length known") << ok + "Content-Length: 10\r\n"
+                                                   << QByteArray() << "";
+    QTest::newRow("headers cut off, length zero") << ok + "Content-Length: 0\r\n"
+                                                  << QByteArray() << "";
+    QTest::newRow("headers cut off, no content")
+        << QByteArray("HTTP/1.0 204 No Content\r\n") << QByteArray() << "";
+    QTest::newRow("headers cut off, refused")
+        << QByteArray("HTTP/1.0 500 Oops\r\nX: y") << QByteArray() << "HTTP/1.0 500 Oops";
+    QTest::newRow("byte-order mark kept")
+        << ok + "Content-Length: 5\r\n\r\n\xEF\xBB\xBFv1" << QByteArray("\xEF\xBB\xBFv1") << "";
 }
 
 void TestLobbyClient::replies()
@@ -299,7 +310,7 @@ void TestLobbyClient::eventLoopRunsWhileTheLobbyStalls()
     QObject context;
     std::optional<LobbyFailure> failure;
     client.get(LobbyEndpoints::version(lobby.baseUrl()), &context,
-               [&](const LobbyResult &result) { failure = result.failure; });
+        [&](const LobbyResult &result) { failure = result.failure; });
     int ticks = 0;
     QTimer ticker;
     connect(&ticker, &QTimer::timeout, this, [&] { ++ticks; });
@@ -335,7 +346,8 @@ void TestLobbyClient::keepAliveByEitherHeader_data()
     QTest::addColumn<bool>("kept");
     QTest::newRow("Connection") << QByteArray("Connection: keep-alive") << true;
     QTest::newRow("Proxy-Connection alone") << QByteArray("Proxy-Connection: keep-alive") << true;
-    QTest::newRow("any case, spaces around") << QByteArray("proxy-connection:   Keep-Alive  ") << true;
+    QTest::newRow("any case, spaces around")
+        << QByteArray("proxy-connection:   Keep-Alive  ") << true;
     QTest::newRow("close") << QByteArray("Connection: close") << false;
     QTest::newRow("other value") << QByteArray("Connection: keep-alive, Upgrade") << false;
 }
@@ -360,7 +372,8 @@ void TestLobbyClient::keptConnectionClosedByTheLobby()
 {
     ScriptedLobby lobby;
     // Asks for keep-alive, then closes all the same: the next request connects anew.
-    lobby.enqueue(ScriptedReply::raw("HTTP/1.0 200 OK\r\nConnection: keep-alive\r\nContent-Length: 1\r\n\r\n1"));
+    lobby.enqueue(ScriptedReply::raw(
+        "HTTP/1.0 200 OK\r\nConnection: keep-alive\r\nContent-Length: 1\r\n\r\n1"));
     lobby.enqueue(ScriptedReply::ok("2"));
     LobbyClient client;
     const QString url = LobbyEndpoints::version(lobby.baseUrl());
@@ -373,16 +386,19 @@ void TestLobbyClient::keptConnectionClosedByTheLobby()
 void TestLobbyClient::refusedBodyThatStalls()
 {
     ScriptedLobby lobby;
-    lobby.enqueue(ScriptedReply::raw("HTTP/1.0 404 Not Found\r\nContent-Length: 100\r\n\r\npart", true));
+    lobby.enqueue(
+        ScriptedReply::raw("HTTP/1.0 404 Not Found\r\nContent-Length: 100\r\n\r\npart", true));
     LobbyClient client(LobbyTimeouts { 10000ms, 10000ms });
-    QCOMPARE(failureOf(client, LobbyEndpoints::version(lobby.baseUrl())), QStringLiteral("Read Timeout"));
+    QCOMPARE(failureOf(client, LobbyEndpoints::version(lobby.baseUrl())),
+        QStringLiteral("Read Timeout"));
 }
 
 void TestLobbyClient::withoutKeepAliveEachRequestConnects()
 {
     ScriptedLobby lobby;
     // An HTTP/1.1 reply without "Connection: keep-alive" still closes.
-    lobby.setRoute("version.php", ScriptedReply::raw("HTTP/1.1 200 OK\r\nContent-Length: 1\r\n\r\nv", true));
+    lobby.setRoute(
+        "version.php", ScriptedReply::raw("HTTP/1.1 200 OK\r\nContent-Length: 1\r\n\r\nv", true));
     LobbyClient client;
     const QString url = LobbyEndpoints::version(lobby.baseUrl());
     fetchBody(client, url);
@@ -402,8 +418,9 @@ void TestLobbyClient::cookieIsSentBack()
     fetchBody(client, LobbyEndpoints::version(lobby.baseUrl()));
     const QByteArray second = lobby.requests().value(1);
     // The cookie comes last, after the six fixed headers.
-    QCOMPARE(second, expectedRequest("/skarnel/version.php", lobby.port()).chopped(2)
-                             + "Cookie: session=abc\r\n\r\n");
+    QCOMPARE(second,
+        expectedRequest("/skarnel/version.php", lobby.port()).chopped(2)
+            + "Cookie: session=abc\r\n\r\n");
     QVERIFY(!lobby.requests().value(0).contains("Cookie"));
 }
 
@@ -411,7 +428,8 @@ void TestLobbyClient::proxySettingsAreIgnored()
 {
     ScriptedLobby lobby;
     lobby.enqueue(ScriptedReply::ok("direct"));
-    qputenv("http_proxy", QStringLiteral("http://127.0.0.1:%1").arg(unusedLoopbackPort()).toLatin1());
+    qputenv(
+        "http_proxy", QStringLiteral("http://127.0.0.1:%1").arg(unusedLoopbackPort()).toLatin1());
     qunsetenv("no_proxy");
     LobbyClient client;
     const QByteArray body = fetchBody(client, LobbyEndpoints::version(lobby.baseUrl()));
@@ -423,7 +441,8 @@ void TestLobbyClient::proxySettingsAreIgnored()
 void TestLobbyClient::connectionRefused()
 {
     LobbyClient client;
-    const QString url = QStringLiteral("http://127.0.0.1:%1/skarnel/ip.php").arg(unusedLoopbackPort());
+    const QString url
+        = QStringLiteral("http://127.0.0.1:%1/skarnel/ip.php").arg(unusedLoopbackPort());
     QCOMPARE(failureOf(client, url), QStringLiteral("Socket Error # 10061\r\nConnection refused."));
 }
 
@@ -435,7 +454,7 @@ void TestLobbyClient::connectionReset()
     lobby.enqueue(reset);
     LobbyClient client;
     QCOMPARE(failureOf(client, LobbyEndpoints::version(lobby.baseUrl())),
-             QStringLiteral("Socket Error # 10054\r\nConnection reset by peer."));
+        QStringLiteral("Socket Error # 10054\r\nConnection reset by peer."));
 }
 
 void TestLobbyClient::readTimeout()
@@ -447,8 +466,10 @@ void TestLobbyClient::readTimeout()
     // A body that stops arriving half-way counts the same.
     lobby.enqueue(ScriptedReply::raw("HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\npart", true));
     LobbyClient client(LobbyTimeouts { 10000ms, 1000ms });
-    QCOMPARE(failureOf(client, LobbyEndpoints::version(lobby.baseUrl())), QStringLiteral("Read Timeout"));
-    QCOMPARE(failureOf(client, LobbyEndpoints::version(lobby.baseUrl())), QStringLiteral("Read Timeout"));
+    QCOMPARE(failureOf(client, LobbyEndpoints::version(lobby.baseUrl())),
+        QStringLiteral("Read Timeout"));
+    QCOMPARE(failureOf(client, LobbyEndpoints::version(lobby.baseUrl())),
+        QStringLiteral("Read Timeout"));
 }
 
 void TestLobbyClient::replyOverTheSizeLimit()
@@ -458,7 +479,8 @@ void TestLobbyClient::replyOverTheSizeLimit()
     lobby.enqueue(ScriptedReply::ok(QByteArray(LobbyClient::MaxReplyBytes, 'x')));
     LobbyClient client;
     const QString url = LobbyEndpoints::gameList(lobby.baseUrl());
-    QCOMPARE(failureOf(client, url), QStringLiteral("The lobby's reply is too large (over 8 MiB)."));
+    QCOMPARE(
+        failureOf(client, url), QStringLiteral("The lobby's reply is too large (over 8 MiB)."));
     QCOMPARE(fetchBody(client, url).size(), LobbyClient::MaxReplyBytes);
 }
 
@@ -483,8 +505,8 @@ void TestLobbyClient::hostileReplies_data()
     QTest::newRow("trailers without end") << endless(
         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nok\r\n0\r\n", "X-Trailer: x\r\n")
                                           << tooManyLines;
-    QTest::newRow("refused reply with a body without end")
-        << endless("HTTP/1.0 500 Oops\r\n\r\n", QByteArray(qsizetype { 64 } * 1024, 'x')) << "HTTP/1.0 500 Oops";
+    QTest::newRow("refused reply with a body without end") << endless("HTTP/1.0 500 Oops\r\n\r\n",
+        QByteArray(qsizetype { 64 } * 1024, 'x')) << "HTTP/1.0 500 Oops";
 
     // Each byte comes well within the wait per read, the whole never.
     ScriptedReply drip = ScriptedReply::ok(QByteArray(100, 'x'));
@@ -597,7 +619,7 @@ void TestLobbyClient::unresolvableHost()
         QSKIP("runs only inside its own network namespace (tst_lobbyclient_netns)");
     LobbyClient client;
     QCOMPARE(failureOf(client, "http://no-such-lobby.invalid/skarnel/ip.php"),
-             QStringLiteral("Socket Error # 11001\r\nHost not found."));
+        QStringLiteral("Socket Error # 11001\r\nHost not found."));
 }
 
 void TestLobbyClient::connectTimeout()
@@ -608,7 +630,8 @@ void TestLobbyClient::connectTimeout()
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
     LobbyClient client(LobbyTimeouts { 1000ms, 1000ms });
     const QString url = QStringLiteral("http://%1/skarnel/ip.php").arg(SilentNetwork::host(1));
-    QCOMPARE(failureOf(client, url), QStringLiteral("Socket Error # 10060\r\nConnection timed out."));
+    QCOMPARE(
+        failureOf(client, url), QStringLiteral("Socket Error # 10060\r\nConnection timed out."));
 }
 
 void TestLobbyClient::replyReading_data()
@@ -619,21 +642,36 @@ void TestLobbyClient::replyReading_data()
     QTest::addColumn<QString>("token");
     QTest::addColumn<QString>("refusalText");
 
-    QTest::newRow("acceptance") << "17 0123abcd" << false << "17" << "0123abcd" << "";
-    QTest::newRow("two spaces keep the second") << "17 ab cd " << false << "17" << "ab cd " << "";
-    QTest::newRow("no space") << "token" << false << "" << "token" << "";
-    QTest::newRow("empty") << "" << false << "" << "" << "";
-    QTest::newRow("refusal") << "NOT_OK Game is full" << true << "NOT_OK" << "Game is full"
+    QTest::newRow("acceptance") << "17 0123abcd" << false << "17"
+                                << "0123abcd"
+                                << "";
+    QTest::newRow("two spaces keep the second") << "17 ab cd " << false << "17"
+                                                << "ab cd "
+                                                << "";
+    QTest::newRow("no space") << "token" << false << ""
+                              << "token"
+                              << "";
+    QTest::newRow("empty") << "" << false << ""
+                           << ""
+                           << "";
+    QTest::newRow("refusal") << "NOT_OK Game is full" << true << "NOT_OK"
+                             << "Game is full"
                              << " Game is full";
     QTest::newRow("refusal after other text") << "oops NOT_OKgone NOT_OK" << true << "oops"
-                                              << "NOT_OKgone NOT_OK" << "gone NOT_OK";
-    QTest::newRow("bare refusal") << "NOT_OK" << true << "" << "NOT_OK" << "";
-    QTest::newRow("lower case is no refusal") << "not_ok" << false << "" << "not_ok" << "";
+                                              << "NOT_OKgone NOT_OK"
+                                              << "gone NOT_OK";
+    QTest::newRow("bare refusal") << "NOT_OK" << true << ""
+                                  << "NOT_OK"
+                                  << "";
+    QTest::newRow("lower case is no refusal") << "not_ok" << false << ""
+                                              << "not_ok"
+                                              << "";
 }
 
 void TestLobbyClient::replyTextKeepsTheByteOrderMark()
 {
-    const QString text = LobbyReplyText::text("\xEF\xBB\xBF" "17 tok");
+    const QString text = LobbyReplyText::text("\xEF\xBB\xBF"
+                                              "17 tok");
     QCOMPARE(text, QString(QChar(0xFEFF)) + "17 tok");
     QCOMPARE(LobbyReplyText::registration(text).gameId, QString(QChar(0xFEFF)) + "17");
 }
@@ -656,11 +694,13 @@ void TestLobbyClient::lobbyBaseUrl()
 {
     qunsetenv(LobbyConfig::EnvironmentVariable);
     QCOMPARE(LobbyConfig::baseUrl(""), QString::fromLatin1(LobbyConfig::DefaultBaseUrl));
-    QCOMPARE(LobbyConfig::baseUrl("http://lobby.example:81/skarnel/"), "http://lobby.example:81/skarnel/");
+    QCOMPARE(LobbyConfig::baseUrl("http://lobby.example:81/skarnel/"),
+        "http://lobby.example:81/skarnel/");
     qputenv(LobbyConfig::EnvironmentVariable, "http://10.1.1.1/skarnel/");
     QCOMPARE(LobbyConfig::baseUrl("http://lobby.example:81/skarnel/"), "http://10.1.1.1/skarnel/");
     qunsetenv(LobbyConfig::EnvironmentVariable);
-    QCOMPARE(LobbyConfig::projectPageAddress("http://lobby.example:81/skarnel/"), "lobby.example:81/skarnel");
+    QCOMPARE(LobbyConfig::projectPageAddress("http://lobby.example:81/skarnel/"),
+        "lobby.example:81/skarnel");
 }
 
 QTEST_GUILESS_MAIN(TestLobbyClient)

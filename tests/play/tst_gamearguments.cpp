@@ -1,7 +1,7 @@
+#include <QTest>
+
 #include "play/GameArguments.h"
 #include "play/WindowsCommandLine.h"
-
-#include <QTest>
 
 class GameArgumentsTest final : public QObject
 {

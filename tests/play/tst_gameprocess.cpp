@@ -1,7 +1,3 @@
-#include "play/GameProcess.h"
-#include "play/GameWatch.h"
-#include "tests/support/OpenResources.h"
-
 #include <csignal>
 #include <memory>
 #include <optional>
@@ -20,6 +16,10 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include "play/GameProcess.h"
+#include "play/GameWatch.h"
+#include "tests/support/OpenResources.h"
 
 using namespace std::chrono_literals;
 
@@ -304,7 +304,8 @@ void GameProcessTest::waitSeesEveryKindOfEnd()
 
     GameProcess moved = std::move(game);
     QCOMPARE(moved.checkExit(), GameProcess::WaitResult::Ended);
-    QCOMPARE(game.checkExit(), GameProcess::WaitResult::Failed); // NOLINT(bugprone-use-after-move): the moved-from state is the case
+    QCOMPARE(game.checkExit(), GameProcess::WaitResult::Failed); // NOLINT(bugprone-use-after-move):
+                                                                 // the moved-from state is the case
 }
 
 void GameProcessTest::leavesNoZombieThreadOrDescriptor()

@@ -1,13 +1,13 @@
 // Windows games through Wine: which paths are Windows programs, what a
 // launch plan holds, and a real start of the stand-in Wine.
-#include "tests/support/StandInWine.h"
-#include "play/WineLaunch.h"
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include "play/WineLaunch.h"
+#include "tests/support/StandInWine.h"
 
 using namespace std::chrono_literals;
 
@@ -168,8 +168,7 @@ void TestWineLaunch::startsWineInTheGameFolder()
     // The watch follows the Wine process.
     QCOMPARE(game.checkExit(), GameProcess::WaitResult::Running);
     wine.stop();
-    QTRY_COMPARE_WITH_TIMEOUT(
-        game.checkExit(), GameProcess::WaitResult::Ended, EventTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(game.checkExit(), GameProcess::WaitResult::Ended, EventTimeoutMs);
 }
 
 void TestWineLaunch::missingWindowsGameStartsNothing()

@@ -1,14 +1,14 @@
-#include "probe/IcmpEcho_posix.h"
-#include "tests/support/OpenResources.h"
-#include "probe/PingBatch.h"
-#include "tests/probe/PrivateNetwork.h"
-
 #include <memory>
 #include <thread>
 
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+
+#include "probe/IcmpEcho_posix.h"
+#include "probe/PingBatch.h"
+#include "tests/probe/PrivateNetwork.h"
+#include "tests/support/OpenResources.h"
 
 using PrivateNetwork::silentHost;
 using Status = PingResult::Status;

@@ -1,12 +1,12 @@
 #include "tests/server/LobbyServerProcess.h"
 
-#include <QDeadlineTimer>
-#include <QFile>
-#include <QRegularExpression>
-
 #include <csignal>
 
 #include <sys/prctl.h>
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QRegularExpression>
 
 LobbyServerProcess::~LobbyServerProcess()
 {

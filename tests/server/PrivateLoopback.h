@@ -5,15 +5,15 @@
 // 2001:db8::/32 address is another caller to a lobby started afterwards (the
 // lobby inherits the namespace). Nothing leaves the namespace.
 
-#include <QProcess>
-#include <QString>
-#include <QStringList>
-
 #include <cerrno>
 #include <cstring>
 
 #include <sched.h>
 #include <unistd.h>
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
 
 namespace PrivateLoopback {
 

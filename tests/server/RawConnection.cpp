@@ -1,8 +1,5 @@
 #include "tests/server/RawConnection.h"
 
-#include <QDeadlineTimer>
-#include <QList>
-
 #include <cerrno>
 #include <cstring>
 
@@ -11,6 +8,9 @@
 #include <netinet/ip.h>
 #include <poll.h>
 #include <sys/socket.h>
+
+#include <QDeadlineTimer>
+#include <QList>
 
 RawConnection::RawConnection(const char *fromAddress, quint16 port, int receiveBuffer)
 {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "common/UniqueFd.h"
-
 #include <QByteArray>
+
+#include "common/UniqueFd.h"
 
 // One TCP connection to a loopback server from a chosen loopback address,
 // written and read byte for byte. Each 127.x.y.z is another caller to the

@@ -4,13 +4,13 @@
 // client cannot do: send from a chosen loopback address (each 127.x.y.z is a
 // different caller to the lobby), and run from many threads at once.
 
-#include <QByteArray>
-
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
+
+#include <QByteArray>
 
 namespace RawHttp {
 

@@ -1,16 +1,15 @@
 #include "tests/server/RedisServerProcess.h"
 
-#include "server/store/RedisConnection.h"
+#include <csignal>
+
+#include <hiredis/hiredis.h>
+#include <sys/prctl.h>
 
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QThread>
 
-#include <csignal>
-
-#include <sys/prctl.h>
-
-#include <hiredis/hiredis.h>
+#include "server/store/RedisConnection.h"
 
 RedisServerProcess::RedisServerProcess(bool appendOnly)
     : m_appendOnly(appendOnly)

@@ -1,7 +1,13 @@
 // The lobby's registry on each store, on a clock the test moves, for what the
 // real executable would take minutes to show. The Redis store runs against a
 // private redis-server.
-#include "tests/server/RedisServerProcess.h"
+#include <cstdio>
+#include <memory>
+
+#include <sqlite3.h>
+
+#include <QTemporaryDir>
+#include <QTest>
 
 #include "server/registry/GameRegistry.h"
 #include "server/registry/WireReply.h"
@@ -9,14 +15,7 @@
 #include "server/store/RedisAddress.h"
 #include "server/store/RedisGameStore.h"
 #include "server/store/SqliteGameStore.h"
-
-#include <QTemporaryDir>
-#include <QTest>
-
-#include <cstdio>
-#include <memory>
-
-#include <sqlite3.h>
+#include "tests/server/RedisServerProcess.h"
 
 namespace {
 

@@ -1,15 +1,15 @@
 // The lobby executable's HTTP front against hostile and careless callers,
 // over real loopback connections; each 127.x.y.z address is another caller.
-#include "tests/server/LobbyServerProcess.h"
-#include "tests/server/RawConnection.h"
+#include <memory>
+#include <vector>
 
 #include <QFile>
 #include <QRegularExpression>
 #include <QTest>
 #include <QThread>
 
-#include <memory>
-#include <vector>
+#include "tests/server/LobbyServerProcess.h"
+#include "tests/server/RawConnection.h"
 
 namespace {
 

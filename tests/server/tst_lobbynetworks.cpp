@@ -2,17 +2,17 @@
 // address, per network (IPv4 /24, IPv6 /64) and per site (IPv6 /48), on
 // either store. Runs in a network namespace of its own, where every 127.x.y.z
 // and every 2001:db8::/32 address is another caller.
-#include "tests/server/LobbyServerProcess.h"
-#include "tests/server/PrivateLoopback.h"
-#include "tests/server/RawConnection.h"
-#include "tests/server/RedisServerProcess.h"
+#include <memory>
+#include <vector>
 
 #include <QRegularExpression>
 #include <QTest>
 #include <QThread>
 
-#include <memory>
-#include <vector>
+#include "tests/server/LobbyServerProcess.h"
+#include "tests/server/PrivateLoopback.h"
+#include "tests/server/RawConnection.h"
+#include "tests/server/RedisServerProcess.h"
 
 namespace {
 

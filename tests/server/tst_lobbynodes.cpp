@@ -1,19 +1,19 @@
 // Two real lobby executables sharing one private redis-server, driven over
 // loopback; and the per-caller rules of either store, with each 127.x.y.z a
 // different caller.
-#include "tests/server/LobbyServerProcess.h"
-#include "tests/server/RawHttp.h"
-#include "tests/server/RedisServerProcess.h"
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <vector>
 
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTest>
 
-#include <atomic>
-#include <memory>
-#include <thread>
-#include <vector>
+#include "tests/server/LobbyServerProcess.h"
+#include "tests/server/RawHttp.h"
+#include "tests/server/RedisServerProcess.h"
 
 namespace {
 

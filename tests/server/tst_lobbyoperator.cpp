@@ -2,9 +2,9 @@
 // on each store: the public page, the JSON list, health, metrics, the ban
 // file reread on SIGHUP, and unlisting a game.
 
-#include "tests/server/LobbyServerProcess.h"
-#include "tests/server/RawHttp.h"
-#include "tests/server/RedisServerProcess.h"
+#include <csignal>
+#include <memory>
+#include <optional>
 
 #include <QDir>
 #include <QFile>
@@ -17,10 +17,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <memory>
-#include <optional>
-
-#include <csignal>
+#include "tests/server/LobbyServerProcess.h"
+#include "tests/server/RawHttp.h"
+#include "tests/server/RedisServerProcess.h"
 
 namespace {
 

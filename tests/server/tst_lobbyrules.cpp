@@ -1,13 +1,13 @@
 // The lobby's pure rules: which address a caller may list a game under, whom
 // to believe about the caller behind a proxy, and how refusals are logged.
-#include "server/http/RefusalLog.h"
-#include "server/http/TrustedProxies.h"
-#include "server/registry/AddressPolicy.h"
+#include <cstdio>
+#include <cstdlib>
 
 #include <QTest>
 
-#include <cstdio>
-#include <cstdlib>
+#include "server/http/RefusalLog.h"
+#include "server/http/TrustedProxies.h"
+#include "server/registry/AddressPolicy.h"
 
 using Verdict = AddressPolicy::Verdict;
 Q_DECLARE_METATYPE(Verdict)

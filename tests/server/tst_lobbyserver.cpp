@@ -1,10 +1,6 @@
 // The lobby executable, driven through the program's own lobby client over
 // real loopback sockets.
-#include "tests/server/LobbyServerProcess.h"
-
-#include "lobby/LobbyClient.h"
-#include "lobby/LobbyEndpoints.h"
-#include "tests/support/LobbyFetch.h"
+#include <memory>
 
 #include <QFile>
 #include <QProcess>
@@ -12,7 +8,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <memory>
+#include "lobby/LobbyClient.h"
+#include "lobby/LobbyEndpoints.h"
+#include "tests/server/LobbyServerProcess.h"
+#include "tests/support/LobbyFetch.h"
 
 namespace {
 
@@ -79,8 +78,8 @@ private:
     {
         return parseList(fetchBody(m_client, LobbyEndpoints::gameList(server.baseUrl())));
     }
-    LobbyReplyText::RegisteredGame host(const LobbyServerProcess &server, const QString &description,
-        const QString &address = QStringLiteral("10.0.0.7"))
+    LobbyReplyText::RegisteredGame host(const LobbyServerProcess &server,
+        const QString &description, const QString &address = QStringLiteral("10.0.0.7"))
     {
         const QString reply
             = get(LobbyEndpoints::addGame(server.baseUrl(), address, description, false));

@@ -1,12 +1,11 @@
 // The program's lobby client over TLS, through nginx configured from deploy/
 // with a certificate authority made here, in front of the real lobby.
-#include "tests/server/LobbyServerProcess.h"
-#include "tests/server/RawConnection.h"
-#include "tests/server/RawHttp.h"
+#include <csignal>
 
-#include "lobby/LobbyClient.h"
-#include "tests/support/LobbyFetch.h"
-#include "lobby/LobbyEndpoints.h"
+#include <netinet/in.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -16,12 +15,12 @@
 #include <QTest>
 #include <QThread>
 
-#include <csignal>
-
-#include <netinet/in.h>
-#include <sys/prctl.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include "lobby/LobbyClient.h"
+#include "lobby/LobbyEndpoints.h"
+#include "tests/server/LobbyServerProcess.h"
+#include "tests/server/RawConnection.h"
+#include "tests/server/RawHttp.h"
+#include "tests/support/LobbyFetch.h"
 
 namespace {
 
@@ -186,8 +185,10 @@ private slots:
         const LobbyReplyText::RegisteredGame game = LobbyReplyText::registration(reply);
         QVERIFY2(!LobbyReplyText::isRefusal(reply) && !game.token.isEmpty(), qPrintable(reply));
         QVERIFY(fetchBody(client, LobbyEndpoints::gameList(base)).contains(" over TLS<BR>"));
-        QCOMPARE(fetchBody(client, LobbyEndpoints::refreshGame(base, game.gameId, game.token)), "OK");
-        QCOMPARE(fetchBody(client, LobbyEndpoints::removeHost(base, game.gameId, game.token)), "OK");
+        QCOMPARE(
+            fetchBody(client, LobbyEndpoints::refreshGame(base, game.gameId, game.token)), "OK");
+        QCOMPARE(
+            fetchBody(client, LobbyEndpoints::removeHost(base, game.gameId, game.token)), "OK");
         // The token went only through the tunnel, and the lobby's log masks it.
         QVERIFY(!m_lobby.log().contains(game.token.toUtf8()));
     }

@@ -1,15 +1,15 @@
 // The operator's views and ban file on their own: JSON that stays valid
 // whatever bytes a description holds, and the ban file's grammar.
 
-#include "server/operator/BanList.h"
-#include "server/operator/GamePage.h"
-#include "server/operator/GamesJson.h"
-
 #include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
+
+#include "server/operator/BanList.h"
+#include "server/operator/GamePage.h"
+#include "server/operator/GamesJson.h"
 
 class TestOperatorViews final : public QObject
 {

@@ -1,6 +1,6 @@
-#include "session/InviteLink.h"
-
 #include <QTest>
+
+#include "session/InviteLink.h"
 
 class TestInviteLink : public QObject
 {

@@ -1,17 +1,17 @@
 // The refresh, hosting and joining flows without a window: the scripted lobby
 // answers, pings come from a table, and the stand-in game really runs.
+#include <QSignalSpy>
+#include <QTest>
+
+#include "app/UserTexts.h"
 #include "gamelist/GameListModel.h"
+#include "lobby/LobbyClient.h"
 #include "session/GameListRefresh.h"
 #include "session/HostPinger.h"
 #include "session/HostSession.h"
 #include "session/JoinSession.h"
-#include "lobby/LobbyClient.h"
 #include "tests/support/ScriptedLobby.h"
 #include "tests/support/TestGame.h"
-#include "app/UserTexts.h"
-
-#include <QSignalSpy>
-#include <QTest>
 
 using namespace std::chrono_literals;
 
@@ -25,8 +25,7 @@ struct ErrorWords
     QStringList notices;
     QStringList failures;
 
-    template<typename Flow>
-    explicit ErrorWords(Flow *flow)
+    template <typename Flow> explicit ErrorWords(Flow *flow)
     {
         QObject::connect(flow, &Flow::error, flow, [this](const FlowError &error) {
             const bool notice = UserTexts::boxFor(error) == UserTexts::Box::Notice;
@@ -68,17 +67,18 @@ ScriptedReply stallReply()
 }
 
 // Quick enough that a test sees several keep-alives.
-const PlayIntervals FastIntervals{ 150ms };
-const LobbyTimeouts ShortTimeouts{ 2000ms, 1000ms, 3000ms };
+const PlayIntervals FastIntervals { 150ms };
+const LobbyTimeouts ShortTimeouts { 2000ms, 1000ms, 3000ms };
 
 struct Lobby
 {
     ScriptedLobby lobby;
-    LobbyClient client{ ShortTimeouts };
+    LobbyClient client { ShortTimeouts };
 
     Lobby()
     {
-        for (const char *endpoint : { "refresh_game.php", "remove_host.php", "stop_playing.php", "send_list.php" })
+        for (const char *endpoint :
+            { "refresh_game.php", "remove_host.php", "stop_playing.php", "send_list.php" })
             lobby.setRouteBody(QLatin1String(endpoint), "OK");
     }
 };
@@ -136,7 +136,8 @@ private slots:
 void tst_Sessions::refreshShowsTheListBeforeItsPings()
 {
     Lobby l;
-    l.lobby.setRouteBody("send_list.php", "127.0.0.7 3 1/4 0 B<BR>127.0.0.5 1 2/8 1 A<BR>127.0.0.7 4 1/2 0 C<BR>");
+    l.lobby.setRouteBody(
+        "send_list.php", "127.0.0.7 3 1/4 0 B<BR>127.0.0.5 1 2/8 1 A<BR>127.0.0.7 4 1/2 0 C<BR>");
     GameListModel model;
     auto pinger = std::make_unique<ScriptedPinger>();
     ScriptedPinger *pings = pinger.get();
@@ -149,7 +150,8 @@ void tst_Sessions::refreshShowsTheListBeforeItsPings()
     QCOMPARE(refresh.state(), GameListRefresh::State::Requesting);
     QTRY_COMPARE(refresh.state(), GameListRefresh::State::Pinging);
     QCOMPARE(pings->started, QStringList({ "127.0.0.7", "127.0.0.5", "127.0.0.7" }));
-    QCOMPARE(rowsOf(model), QStringLiteral("127.0.0.7||3|1/4|No|B\n127.0.0.5||1|2/8|Yes|A\n127.0.0.7||4|1/2|No|C"));
+    QCOMPARE(rowsOf(model),
+        QStringLiteral("127.0.0.7||3|1/4|No|B\n127.0.0.5||1|2/8|Yes|A\n127.0.0.7||4|1/2|No|C"));
 
     // Each echo fills its own row in as it returns, also after a row was
     // deleted from the list; the deleted row's echo goes nowhere.
@@ -172,9 +174,12 @@ void tst_Sessions::refreshFailures_data()
     QTest::addColumn<ScriptedReply>("reply");
     QTest::addColumn<QString>("failure");
     QTest::addColumn<QString>("rows"); // afterwards; the list before held "old"
-    QTest::newRow("missing page") << ScriptedReply::raw("HTTP/1.0 404 Not Found\r\nContent-Length: 0\r\n\r\n")
-                                  << "HTTP/1.0 404 Not Found" << "127.0.0.9||1|1|No|old";
-    QTest::newRow("stalled lobby") << stallReply() << "Read Timeout" << "127.0.0.9||1|1|No|old";
+    QTest::newRow("missing page") << ScriptedReply::raw(
+        "HTTP/1.0 404 Not Found\r\nContent-Length: 0\r\n\r\n")
+                                  << "HTTP/1.0 404 Not Found"
+                                  << "127.0.0.9||1|1|No|old";
+    QTest::newRow("stalled lobby") << stallReply() << "Read Timeout"
+                                   << "127.0.0.9||1|1|No|old";
     ScriptedReply drip = ScriptedReply::ok("127.0.0.3 5 1 0 a<BR>");
     drip.dripInterval = 200ms; // each byte within the wait per read
     QTest::newRow("dripping lobby") << drip << "The lobby took too long to answer."
@@ -230,9 +235,11 @@ void tst_Sessions::hostAndTheGameEnds_data()
     QTest::addColumn<QString>("password");
     QTest::addColumn<bool>("keepAliveFails");
     QTest::addColumn<QStringList>("arguments");
-    QTest::newRow("password with a blank") << "p w" << false << QStringList({ "-host", "-password=p w" });
+    QTest::newRow("password with a blank")
+        << "p w" << false << QStringList({ "-host", "-password=p w" });
     // A failing keep-alive is silent and the next one comes all the same.
-    QTest::newRow("blank password, keep-alive fails") << " " << true << QStringList({ "-host", "-password= " });
+    QTest::newRow("blank password, keep-alive fails")
+        << " " << true << QStringList({ "-host", "-password= " });
 }
 
 void tst_Sessions::hostAndTheGameEnds()
@@ -253,7 +260,8 @@ void tst_Sessions::hostAndTheGameEnds()
     QCOMPARE(host.state(), HostSession::State::Registering);
     QVERIFY(refreshWanted.wait(WaitMs));
     QCOMPARE(host.state(), HostSession::State::Hosting);
-    QCOMPARE(l.lobby.targets().value(0), "/skarnel/add_game.php?ip_addr=10.0.0.5&desc=two%20%20words&pass=1");
+    QCOMPARE(l.lobby.targets().value(0),
+        "/skarnel/add_game.php?ip_addr=10.0.0.5&desc=two%20%20words&pass=1");
     QCOMPARE(host.registration()->gameId, QStringLiteral("42"));
     QCOMPARE(host.registration()->token, QStringLiteral("ab cd"));
     QTRY_VERIFY_WITH_TIMEOUT(game.started(), WaitMs);
@@ -287,9 +295,8 @@ void tst_Sessions::hostRefused_data()
     QTest::newRow("leading line breaks") << QByteArray("\r\n\nNOT_OK limit\r\nreached")
                                          << "Error in creating game!\n\rNOT_OK limit\r\nreached";
     QTest::newRow("bare refusal") << QByteArray("NOT_OK") << "Error in creating game!\n\rNOT_OK";
-    QTest::newRow("refusal with line breaks")
-        << QByteArray("NOT_OK\r\nlimit reached\r\n")
-        << "Error in creating game!\n\rNOT_OK\r\nlimit reached\r\n";
+    QTest::newRow("refusal with line breaks") << QByteArray(
+        "NOT_OK\r\nlimit reached\r\n") << "Error in creating game!\n\rNOT_OK\r\nlimit reached\r\n";
 }
 
 void tst_Sessions::hostRefused()
@@ -335,7 +342,7 @@ void tst_Sessions::unreadableRegistration()
     host.host(hostSettings());
     QTRY_VERIFY_WITH_TIMEOUT(!words.failures.isEmpty(), WaitMs);
     QCOMPARE(words.failures.first(),
-             "The lobby's reply cannot be read: \"" + QString::fromUtf8(reply) + "\"");
+        "The lobby's reply cannot be read: \"" + QString::fromUtf8(reply) + "\"");
     QVERIFY(!host.registration());
     QVERIFY(!host.isKeepingAlive());
     QTest::qWait(3 * int(FastIntervals.keepAlive.count()));
@@ -349,7 +356,7 @@ void tst_Sessions::secondHostWithdrawsTheHeldRegistration()
     TestGame game;
     Lobby l;
     l.lobby.enqueue(ScriptedReply::ok("42 first"));
-    HostSession host(l.client, l.lobby.baseUrl(), PlayIntervals{});
+    HostSession host(l.client, l.lobby.baseUrl(), PlayIntervals {});
     QSignalSpy refreshWanted(&host, &HostSession::listRefreshWanted);
     host.host(hostSettings());
     QVERIFY(refreshWanted.wait(WaitMs));
@@ -360,8 +367,9 @@ void tst_Sessions::secondHostWithdrawsTheHeldRegistration()
     l.lobby.setRouteBody("add_game.php", "43 second");
     host.host(hostSettings());
     QVERIFY(refreshWanted.wait(WaitMs));
-    QCOMPARE(l.lobby.targets(), QStringList({ "/skarnel/remove_host.php?game_id=42&md5sum=first",
-                                              "/skarnel/add_game.php?ip_addr=127.0.0.1&desc=my%20game&pass=0" }));
+    QCOMPARE(l.lobby.targets(),
+        QStringList({ "/skarnel/remove_host.php?game_id=42&md5sum=first",
+            "/skarnel/add_game.php?ip_addr=127.0.0.1&desc=my%20game&pass=0" }));
     QCOMPARE(host.registration()->gameId, QStringLiteral("43"));
     QTRY_VERIFY_WITH_TIMEOUT(game.pid() != first, WaitMs);
     QCOMPARE(host.gamePid(), game.pid());
@@ -403,7 +411,7 @@ void tst_Sessions::closeWithdrawsAndLeavesTheGameRunning()
     TestGame game;
     Lobby l;
     l.lobby.setRouteBody("add_game.php", "42 tok");
-    HostSession host(l.client, l.lobby.baseUrl(), PlayIntervals{});
+    HostSession host(l.client, l.lobby.baseUrl(), PlayIntervals {});
     QSignalSpy refreshWanted(&host, &HostSession::listRefreshWanted);
     QSignalSpy closeReady(&host, &HostSession::closeReady);
     host.host(hostSettings());
@@ -412,7 +420,8 @@ void tst_Sessions::closeWithdrawsAndLeavesTheGameRunning()
 
     host.withdrawForClose();
     QVERIFY(closeReady.wait(WaitMs));
-    QCOMPARE(l.lobby.targets().last(), QStringLiteral("/skarnel/remove_host.php?game_id=42&md5sum=tok"));
+    QCOMPARE(
+        l.lobby.targets().last(), QStringLiteral("/skarnel/remove_host.php?game_id=42&md5sum=tok"));
     QVERIFY(processRunning(game.pid()));
 }
 
@@ -524,12 +533,17 @@ void tst_Sessions::joinRefusedOrUnreadable_data()
     QTest::addColumn<QByteArray>("reply");
     QTest::addColumn<QString>("notice");
     QTest::addColumn<QString>("failure");
-    QTest::newRow("refused") << QByteArray("Sorry NOT_OK full") << " full" << "";
-    QTest::newRow("bare refusal") << QByteArray("NOT_OK") << "" << "";
-    QTest::newRow("blank kept") << QByteArray("NOT_OK Game is full") << " Game is full" << "";
-    QTest::newRow("second mark kept") << QByteArray("Sorry NOT_OK full NOT_OK again\r\n") << " full NOT_OK again\r\n"
-                                      << "";
-    QTest::newRow("empty reply") << QByteArray() << "" << "The lobby's reply cannot be read: \"\"";
+    QTest::newRow("refused") << QByteArray("Sorry NOT_OK full") << " full"
+                             << "";
+    QTest::newRow("bare refusal") << QByteArray("NOT_OK") << ""
+                                  << "";
+    QTest::newRow("blank kept") << QByteArray("NOT_OK Game is full") << " Game is full"
+                                << "";
+    QTest::newRow("second mark kept")
+        << QByteArray("Sorry NOT_OK full NOT_OK again\r\n") << " full NOT_OK again\r\n"
+        << "";
+    QTest::newRow("empty reply") << QByteArray() << ""
+                                 << "The lobby's reply cannot be read: \"\"";
 }
 
 void tst_Sessions::joinRefusedOrUnreadable()
@@ -559,7 +573,7 @@ void tst_Sessions::failedJoinLeavesTheHostedGameWatched()
     Lobby l;
     l.lobby.setRouteBody("add_game.php", "42 tok");
     l.lobby.setRouteBody("check_game.php", "OK");
-    HostSession host(l.client, l.lobby.baseUrl(), PlayIntervals{});
+    HostSession host(l.client, l.lobby.baseUrl(), PlayIntervals {});
     JoinSession join(l.client, l.lobby.baseUrl());
     QSignalSpy hostRefresh(&host, &HostSession::listRefreshWanted);
     ErrorWords joinWords(&join);
@@ -576,7 +590,8 @@ void tst_Sessions::failedJoinLeavesTheHostedGameWatched()
     // The hosted game's end is still seen and withdrawn.
     game.stop();
     QTRY_COMPARE_WITH_TIMEOUT(host.state(), HostSession::State::Idle, WaitMs);
-    QCOMPARE(l.lobby.targets().last(), QStringLiteral("/skarnel/remove_host.php?game_id=42&md5sum=tok"));
+    QCOMPARE(
+        l.lobby.targets().last(), QStringLiteral("/skarnel/remove_host.php?game_id=42&md5sum=tok"));
 }
 
 QTEST_GUILESS_MAIN(tst_Sessions)

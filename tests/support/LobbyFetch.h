@@ -1,12 +1,12 @@
 #pragma once
 
-#include "lobby/LobbyClient.h"
+#include <optional>
+#include <stdexcept>
 
 #include <QEventLoop>
 #include <QTimer>
 
-#include <optional>
-#include <stdexcept>
+#include "lobby/LobbyClient.h"
 
 // Sends one request and waits for its end on a local event loop, for tests
 // that look at one exchange at a time.
@@ -21,7 +21,8 @@ inline LobbyResult fetch(LobbyClient &client, const QString &url, int timeoutMs 
     });
     QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
     loop.exec();
-    return result.value_or(LobbyResult { {}, LobbyFailure { LobbyFailure::Kind::Transport, 0, QStringLiteral("(no reply in time)") } });
+    return result.value_or(LobbyResult { {},
+        LobbyFailure { LobbyFailure::Kind::Transport, 0, QStringLiteral("(no reply in time)") } });
 }
 
 // The body of a successful request. A failure throws, which fails the test

@@ -14,11 +14,14 @@ struct OpenResources
 
     static qsizetype entries(const QString &folder)
     {
-        return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size();
+        return QDir(folder)
+            .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System)
+            .size();
     }
     static OpenResources now()
     {
-        return { entries(QStringLiteral("/proc/self/fd")), entries(QStringLiteral("/proc/self/task")) };
+        return { entries(QStringLiteral("/proc/self/fd")),
+            entries(QStringLiteral("/proc/self/task")) };
     }
     static qsizetype descriptorsNow() { return entries(QStringLiteral("/proc/self/fd")); }
 

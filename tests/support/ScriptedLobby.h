@@ -1,18 +1,18 @@
 #pragma once
 
-#include <QByteArray>
-#include <QByteArrayView>
-#include <QList>
-#include <QMap>
-#include <QString>
-#include <QStringList>
-
 #include <atomic>
 #include <chrono>
 #include <deque>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
 
 // One scripted answer of the fake lobby.
 struct ScriptedReply

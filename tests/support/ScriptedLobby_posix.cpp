@@ -1,14 +1,14 @@
 #include "tests/support/ScriptedLobby.h"
 
+#include <cerrno>
+#include <stdexcept>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <cerrno>
-#include <stdexcept>
 
 quint16 unusedLoopbackPort()
 {

@@ -1,10 +1,10 @@
 #include "tests/support/ScriptedLobby.h"
 
-#include <winsock2.h>
-#include <ws2tcpip.h>
-
 #include <algorithm>
 #include <stdexcept>
+
+#include <winsock2.h>
+#include <ws2tcpip.h>
 
 namespace {
 

@@ -10,7 +10,8 @@
 // connection attempts to that network go unanswered without ever leaving the
 // machine. Needs CAP_NET_ADMIN in the namespace (root, or unshare -r).
 
-#include <QString>
+#include <cerrno>
+#include <cstring>
 
 #include <arpa/inet.h>
 #include <net/if.h>
@@ -20,8 +21,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
+#include <QString>
 
 namespace SilentNetwork {
 
@@ -34,7 +34,8 @@ inline QString host(int n)
 
 inline QString systemError(const char *what)
 {
-    return QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromLocal8Bit(std::strerror(errno)));
+    return QStringLiteral("%1: %2").arg(
+        QLatin1String(what), QString::fromLocal8Bit(std::strerror(errno)));
 }
 
 // Returns an empty text on success, else what went wrong.

@@ -13,8 +13,7 @@ public:
     StandInRecord()
         : m_record(m_dir.filePath(QStringLiteral("record")))
         , m_stopFile(m_dir.filePath(QStringLiteral("stop")))
-    {
-    }
+    { }
     Q_DISABLE_COPY_MOVE(StandInRecord)
 
     QString recordPath() const { return m_record; }

@@ -36,7 +36,8 @@ public:
     QString onPathFolder() const { return QDir(m_record.folder()).filePath(QStringLiteral("bin")); }
     void putOnPath(bool present) const
     {
-        qputenv("PATH", QFile::encodeName(QDir(m_record.folder()).filePath(present ? "bin" : "empty")));
+        qputenv(
+            "PATH", QFile::encodeName(QDir(m_record.folder()).filePath(present ? "bin" : "empty")));
     }
 
     bool started() const { return m_record.started(); }

@@ -1,24 +1,24 @@
 #pragma once
 
-#include "session/GameListRefresh.h"
-#include "session/HostPinger.h"
-#include "session/HostSession.h"
-#include "session/JoinSession.h"
-#include "app/MainWindow.h"
-#include "app/ObjectNames.h"
-#include "tests/support/ScriptedLobby.h"
-#include "app/UserDialogs.h"
-
-#include <QHash>
-#include <QAbstractButton>
-#include <QStringList>
-#include <QTest>
-#include <QTimer>
-
 #include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
+
+#include <QAbstractButton>
+#include <QHash>
+#include <QStringList>
+#include <QTest>
+#include <QTimer>
+
+#include "app/MainWindow.h"
+#include "app/ObjectNames.h"
+#include "app/UserDialogs.h"
+#include "session/GameListRefresh.h"
+#include "session/HostPinger.h"
+#include "session/HostSession.h"
+#include "session/JoinSession.h"
+#include "tests/support/ScriptedLobby.h"
 
 // Answers the window's boxes in place of a person, and keeps what they said.
 class RecordingDialogs final : public UserDialogs
@@ -28,7 +28,7 @@ public:
     QStringList failures; // as the error box shows them, full stop rule applied
     int fileDialogsOpened = 0;
     std::deque<std::optional<QString>> fileAnswers; // empty: the user cancels
-    std::function<void(const QString &)> onNotice;  // runs while the "box" is open
+    std::function<void(const QString &)> onNotice; // runs while the "box" is open
     int passwordsAsked = 0;
     std::optional<QString> passwordAnswer; // nullopt: the user cancels
 
@@ -71,9 +71,10 @@ public:
         QTimer::singleShot(0, this, [this, hosts] {
             for (int i = 0; i < hosts.size(); ++i) {
                 const auto found = roundTrips.constFind(hosts.at(i));
-                emit resultReady(i, found == roundTrips.cend()
-                                            ? PingResult{ PingResult::Status::NoReply, {} }
-                                            : PingResult{ PingResult::Status::Answered, std::chrono::milliseconds(*found) });
+                emit resultReady(i,
+                    found == roundTrips.cend() ? PingResult { PingResult::Status::NoReply, {} }
+                                               : PingResult { PingResult::Status::Answered,
+                                                   std::chrono::milliseconds(*found) });
             }
             emit finished();
         });
@@ -92,7 +93,8 @@ struct WindowHarness
 
     // pinger: null pings for real.
     explicit WindowHarness(PlayIntervals intervals = {},
-        const std::optional<QString> &baseUrl = std::nullopt, std::unique_ptr<HostPinger> pinger = {},
+        const std::optional<QString> &baseUrl = std::nullopt,
+        std::unique_ptr<HostPinger> pinger = {},
         std::optional<std::chrono::milliseconds> newGameInterval = std::nullopt)
     {
         lobby.setRouteBody(QStringLiteral("ip.php"), "127.0.0.1");
@@ -103,8 +105,8 @@ struct WindowHarness
         options.playIntervals = intervals;
         options.pinger = std::move(pinger);
         options.newGameInterval = newGameInterval;
-        options.lobbyTimeouts = LobbyTimeouts { std::chrono::milliseconds(5000),
-                                                std::chrono::milliseconds(5000) };
+        options.lobbyTimeouts
+            = LobbyTimeouts { std::chrono::milliseconds(5000), std::chrono::milliseconds(5000) };
         auto recording = std::make_unique<RecordingDialogs>();
         dialogs = recording.get();
         options.dialogs = std::move(recording);
@@ -127,14 +129,15 @@ struct WindowHarness
 
     bool waitIdle()
     {
-        return QTest::qWaitFor([this] {
-            return !window->gameListRefresh().isRunning() && !window->hostSession().isBusy()
+        return QTest::qWaitFor(
+            [this] {
+                return !window->gameListRefresh().isRunning() && !window->hostSession().isBusy()
                     && !window->joinSession().isBusy();
-        }, 10000);
+            },
+            10000);
     }
 
-    template<typename Widget>
-    Widget *control(const char *name) const
+    template <typename Widget> Widget *control(const char *name) const
     {
         return window->findChild<Widget *>(QLatin1String(name));
     }

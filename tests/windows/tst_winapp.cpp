@@ -1,13 +1,13 @@
 // The window's Windows parts: settings in the registry, one running copy.
-#include "lobby/Failure.h"
-#include "app/SettingsStore.h"
-#include "app/SingleInstance.h"
-#include "Version.h"
-
 #include <windows.h>
 
 #include <QSignalSpy>
 #include <QTest>
+
+#include "Version.h"
+#include "app/SettingsStore.h"
+#include "app/SingleInstance.h"
+#include "lobby/Failure.h"
 
 namespace {
 

@@ -1,9 +1,4 @@
 // Starting and watching a game on Windows, with the cross-built test game.
-#include "play/GameProcess.h"
-#include "play/GameWatch.h"
-#include "tests/support/StandInRecord.h"
-#include "play/WineLaunch.h"
-
 #include <windows.h>
 
 #include <QDir>
@@ -11,6 +6,11 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include "play/GameProcess.h"
+#include "play/GameWatch.h"
+#include "play/WineLaunch.h"
+#include "tests/support/StandInRecord.h"
 
 namespace {
 

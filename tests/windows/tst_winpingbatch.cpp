@@ -1,8 +1,8 @@
 // The batch ping over the ICMP helper API, against this machine.
-#include "probe/PingBatch.h"
-
 #include <QSignalSpy>
 #include <QTest>
+
+#include "probe/PingBatch.h"
 
 namespace {
 

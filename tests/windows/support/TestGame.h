@@ -6,7 +6,6 @@
 #include <csignal>
 
 #include <sys/types.h>
-
 #include <windows.h>
 
 #include <QFile>
