@@ -4,13 +4,21 @@
 #   - the clang-tidy checks of .clang-tidy find nothing in the sources built
 #     into build/ (its compile database).
 #
-#   scripts/check-style.sh [build-dir]
+#   scripts/check-style.sh [--format-only] [build-dir]
+#
+# --format-only checks the format alone (seconds; what CI runs). The
+# clang-tidy pass takes many minutes on two cores.
 #
 # Exits non-zero on any difference or finding, listing the files and the
 # findings per check. To fix the format of a file: clang-format -i <file>.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$PWD"
+format_only=0
+if [ "${1:-}" = "--format-only" ]; then
+    format_only=1
+    shift
+fi
 build="${1:-build}"
 
 scripts/install-deps.sh clang-format clang-tidy
@@ -29,6 +37,8 @@ if [ ${#differing[@]} -gt 0 ]; then
 else
     echo "clang-format: all ${#sources[@]} files as formatted"
 fi
+
+[ "$format_only" -eq 0 ] || exit "$status"
 
 # The compile database comes with the build; configure it when missing.
 if [ ! -f "$build/compile_commands.json" ]; then

@@ -21,6 +21,7 @@ cd "$(dirname "$0")/.."
 case "${1:-}" in
 --linux | --sanitize | --windows) ;;
 *)
+    scripts/check-style.sh --format-only
     "$0" --linux "$@"
     "$0" --sanitize "$@"
     exec "$0" --windows "$@"
