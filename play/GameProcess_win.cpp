@@ -46,35 +46,6 @@ private:
 
 } // namespace
 
-GameProcess::GameProcess(pid_t pid, UniqueFd pidfd) noexcept
-    : m_pid(pid)
-    , m_pidfd(std::move(pidfd))
-{ }
-
-GameProcess::~GameProcess()
-{
-    release();
-}
-
-GameProcess::GameProcess(GameProcess &&other) noexcept
-    : m_pid(std::exchange(other.m_pid, 0))
-    , m_pidfd(std::move(other.m_pidfd))
-    , m_handle(std::exchange(other.m_handle, nullptr))
-    , m_ended(std::exchange(other.m_ended, false))
-{ }
-
-GameProcess &GameProcess::operator=(GameProcess &&other) noexcept
-{
-    if (this != &other) {
-        release();
-        m_pid = std::exchange(other.m_pid, 0);
-        m_pidfd = std::move(other.m_pidfd);
-        m_handle = std::exchange(other.m_handle, nullptr);
-        m_ended = std::exchange(other.m_ended, false);
-    }
-    return *this;
-}
-
 // Windows keeps no zombie: closing our handle is all there is to let go.
 void GameProcess::release() noexcept
 {

@@ -325,7 +325,9 @@ void tst_PingBatch::destroyedMidBatchLeavesNothing()
     batch->start({ silentHost(1), UnknownName, QStringLiteral("localhost"), silentHost(2) });
     QVERIFY(batch->isRunning());
     batch.reset(); // echoes out, look-ups running
-    QCOMPARE(OpenResources::descriptorsNow(), descriptorsBefore);
+    // The batch's own socket goes at once; a look-up still running on Qt's
+    // thread may hold a descriptor of its own for a moment.
+    QTRY_COMPARE_WITH_TIMEOUT(OpenResources::descriptorsNow(), descriptorsBefore, 5000);
     // A look-up that ends afterwards has nobody left to tell.
     QVERIFY(!results.wait(QuietMs));
 }
