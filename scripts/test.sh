@@ -22,9 +22,9 @@ case "${1:-}" in
 --linux | --sanitize | --windows) ;;
 *)
     scripts/check-style.sh --format-only
-    "$0" --linux "$@"
-    "$0" --sanitize "$@"
-    exec "$0" --windows "$@"
+    scripts/test.sh --linux "$@"
+    scripts/test.sh --sanitize "$@"
+    exec scripts/test.sh --windows "$@"
     ;;
 esac
 
