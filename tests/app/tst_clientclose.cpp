@@ -10,6 +10,7 @@
 
 #include "app/ObjectNames.h"
 #include "app/SettingsStore.h"
+#include "tests/support/DriverClient.h"
 #include "tests/support/ScriptedLobby.h"
 #include "tests/support/TestGame.h"
 
@@ -22,44 +23,7 @@ constexpr int WaitMs = 10000;
 // the program's lobby time-outs (10 s to connect, 10 s per wait).
 constexpr int CloseWaitMs = 25000;
 
-// One run of the program, driven through the test driver's input. Never
-// leaves a process behind, whatever the test's outcome.
-class Client final
-{
-    Q_DISABLE_COPY_MOVE(Client)
-
-public:
-    Client(const QString &key, const QString &lobbyUrl)
-    {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("SKARNELNET_LOBBY_URL"), lobbyUrl);
-        m_process.setProcessEnvironment(environment);
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        QObject::connect(&m_process, &QProcess::readyReadStandardOutput,
-            [this] { m_output += m_process.readAllStandardOutput(); });
-        m_process.start(QStringLiteral(CLIENT_DRIVER_PATH), { key });
-    }
-    ~Client()
-    {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        m_process.kill();
-        m_process.waitForFinished(WaitMs);
-    }
-
-    QProcess &process() { return m_process; }
-    bool finished() const { return m_process.state() == QProcess::NotRunning; }
-    bool said(const QByteArray &line)
-    {
-        m_output += m_process.readAllStandardOutput();
-        return m_output.split('\n').contains(line);
-    }
-    void send(const QByteArray &line) { m_process.write(line + '\n'); }
-
-private:
-    QProcess m_process;
-    QByteArray m_output;
-};
+using Client = DriverClient;
 
 QString uniqueKey(const char *name)
 {
