@@ -109,9 +109,10 @@ void MainWindow::wireFlows()
     connect(m_refresh.get(), &GameListRefresh::listRead, this, &MainWindow::listRead);
     // A link's game waits for the next list; a list that cannot be had drops
     // it, with the join fields filled for a Join by hand.
-    connect(
-        m_refresh.get(), &GameListRefresh::error, this, [this] { m_linkWaitingForList.reset(); });
-    connect(m_refresh.get(), &GameListRefresh::error, this, &MainWindow::showFlowError);
+    connect(m_refresh.get(), &GameListRefresh::error, this, [this](const FlowError &error) {
+        m_linkWaitingForList.reset();
+        showFlowError(error);
+    });
     connect(m_host.get(), &HostSession::error, this, &MainWindow::showFlowError);
     connect(m_join.get(), &JoinSession::error, this, &MainWindow::showFlowError);
     connect(m_host.get(), &HostSession::listRefreshWanted, m_refresh.get(),
@@ -293,15 +294,22 @@ void MainWindow::announceNewGame(const GameRow &game)
 void MainWindow::showAnnouncedGame(const QString &key)
 {
     bringToFront();
+    pickListedGame([&key](const GameRow &game) { return NewGameWatch::keyOf(game) == key; });
+}
+
+// The first listed game that matches becomes the current row, when the view
+// shows it; nullptr when none is listed.
+const GameRow *MainWindow::pickListedGame(const std::function<bool(const GameRow &)> &matches)
+{
     const std::vector<GameRow> &rows = m_gameList->rows();
-    for (size_t row = 0; row < rows.size(); ++row) {
-        if (NewGameWatch::keyOf(rows[row]) != key)
-            continue;
-        const int shownRow = m_games->mapFromSource(m_gameList->index(int(row), 0)).row();
-        if (shownRow >= 0)
-            m_grid->pickRow(shownRow);
-        return;
-    }
+    const auto listed = std::find_if(rows.begin(), rows.end(), matches);
+    if (listed == rows.end())
+        return nullptr;
+    const int shownRow
+        = m_games->mapFromSource(m_gameList->index(int(listed - rows.begin()), 0)).row();
+    if (shownRow >= 0)
+        m_grid->pickRow(shownRow);
+    return &*listed;
 }
 
 void MainWindow::openInviteLink(const QString &text)
@@ -331,22 +339,15 @@ void MainWindow::openInviteLink(const QString &text)
 
 void MainWindow::joinLinkedGame(const InviteLink &link)
 {
-    const std::vector<GameRow> &rows = m_gameList->rows();
-    const auto listed = std::find_if(rows.begin(), rows.end(), [&link](const GameRow &game) {
+    const GameRow *listed = pickListedGame([&link](const GameRow &game) {
         return game.address == link.address && game.gameId
             && QString::number(*game.gameId) == link.gameId;
     });
-    if (listed != rows.end()) {
-        const int shownRow
-            = m_games->mapFromSource(m_gameList->index(int(listed - rows.begin()), 0)).row();
-        if (shownRow >= 0)
-            m_grid->pickRow(shownRow);
-        if (listed->hasPassword) {
-            const std::optional<QString> password = m_dialogs->askPassword();
-            if (!password)
-                return;
-            m_joinPasswordEdit->setText(*password);
-        }
+    if (listed && listed->hasPassword) {
+        const std::optional<QString> password = m_dialogs->askPassword();
+        if (!password)
+            return;
+        m_joinPasswordEdit->setText(*password);
     }
     // The fields may have been filled from the list in the meantime.
     m_joinAddressEdit->setText(link.address);

@@ -19,6 +19,7 @@ class GameGrid;
 class GameListModel;
 class GameListSortFilterModel;
 struct FlowError;
+struct GameRow;
 class GameListRefresh;
 class HostSession;
 class JoinSession;
@@ -110,6 +111,7 @@ private:
     void fillJoinFieldsFromRow(int row, bool clicked);
     void joinFromRow(int row);
     void joinLinkedGame(const InviteLink &link);
+    const GameRow *pickListedGame(const std::function<bool(const GameRow &)> &matches);
     void copyInviteLink(int row);
     void showRowMenu(int row, QPoint at);
     void keepHostAtTop(const QString &address, bool keep);
