@@ -92,7 +92,9 @@ void WinGameProcessTest::startsInItsFolderWithArgumentsWhole()
     GameProcess process = GameProcess::start(game, arguments);
     QVERIFY(process.isValid());
     QTRY_VERIFY_WITH_TIMEOUT(m_record->started(), EventTimeoutMs);
-    QCOMPARE(m_record->arguments(), arguments);
+    // Wine may show the record's name before its whole text: wait for the
+    // arguments themselves.
+    QTRY_COMPARE_WITH_TIMEOUT(m_record->arguments(), arguments, EventTimeoutMs);
     QCOMPARE(QDir::cleanPath(QDir::fromNativeSeparators(m_record->workingFolder())),
         QFileInfo(game).absolutePath());
     QCOMPARE(m_record->pid(), qint64(process.pid()));
