@@ -80,7 +80,7 @@ void MainWindow::describeControls()
     // The line's text is its name, so that a change is told as one.
     m_statusLine->setAccessibleDescription(QStringLiteral("Status"));
 
-    const auto shortcut = [this](QKeySequence keys, QAbstractButton *button) {
+    const auto shortcut = [this](const QKeySequence &keys, QAbstractButton *button) {
         new QShortcut(keys, this, button, &QAbstractButton::click);
     };
     shortcut(QKeySequence(Qt::Key_F5), m_refreshButton);

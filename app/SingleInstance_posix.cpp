@@ -18,7 +18,7 @@ const QByteArray ActivateMessage = QByteArrayLiteral("activate\n");
 const QByteArray OpenPrefix = QByteArrayLiteral("open ");
 // Anything longer is not one of ours; drop the connection rather than buffer
 // it. A cut link fits: each character is at most 3 bytes, each byte 3 encoded.
-constexpr qint64 MaxMessageBytes = 8 * 1024;
+constexpr qint64 MaxMessageBytes = qint64 { 8 } * 1024;
 static_assert(SingleInstance::MaxLinkChars * 9 + 16 < MaxMessageBytes);
 // A Unix socket address holds at most 108 bytes with its terminating zero.
 constexpr qsizetype MaxSocketPathBytes = 107;

@@ -68,7 +68,7 @@ QString lobbyFailure(const LobbyFailure &failure)
         return QStringLiteral("Undefined situation");
     case Kind::ReplyTooLarge:
         return QStringLiteral("The lobby's reply is too large (over %1 MiB).")
-            .arg(HttpReplyReader::MaxBodyBytes / (1024 * 1024));
+            .arg(HttpReplyReader::MaxBodyBytes / (qsizetype { 1024 } * 1024));
     }
     return failure.detail;
 }

@@ -4,7 +4,7 @@ namespace LobbyConfig {
 
 QString baseUrl(const QString &storedValue)
 {
-    const QString fromEnvironment = qEnvironmentVariable(EnvironmentVariable);
+    QString fromEnvironment = qEnvironmentVariable(EnvironmentVariable);
     if (!fromEnvironment.isEmpty())
         return fromEnvironment;
     if (!storedValue.isEmpty())

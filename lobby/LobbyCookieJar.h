@@ -18,7 +18,7 @@ public:
     static constexpr int MaxCookiesPerLobby = 50;
     // Names and values together: the "Cookie" header stays well inside what
     // a lobby accepts for a whole request.
-    static constexpr qsizetype MaxCookieBytesPerLobby = 8 * 1024;
+    static constexpr qsizetype MaxCookieBytesPerLobby = qsizetype { 8 } * 1024;
 
     using QNetworkCookieJar::QNetworkCookieJar;
     ~LobbyCookieJar() override;

@@ -4,10 +4,11 @@
 #   - the clang-tidy checks of .clang-tidy find nothing in the sources built
 #     into build/ (its compile database).
 #
-#   scripts/check-style.sh [--format-only] [build-dir]
+#   scripts/check-style.sh [--format-only | --tidy-only] [build-dir]
 #
-# --format-only checks the format alone (seconds; what CI runs). The
-# clang-tidy pass takes many minutes on two cores.
+# --format-only checks the format alone (seconds). --tidy-only runs clang-tidy
+# alone (about eight minutes on two cores, over an existing build). CI runs
+# both, the format before the tests and clang-tidy after the Linux build.
 #
 # Exits non-zero on any difference or finding, listing the files and the
 # findings per check. To fix the format of a file: clang-format -i <file>.
@@ -15,8 +16,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$PWD"
 format_only=0
+tidy_only=0
 if [ "${1:-}" = "--format-only" ]; then
     format_only=1
+    shift
+elif [ "${1:-}" = "--tidy-only" ]; then
+    tidy_only=1
     shift
 fi
 build="${1:-build}"
@@ -25,17 +30,19 @@ scripts/install-deps.sh clang-format clang-tidy
 
 status=0
 
-mapfile -t sources < <(git ls-files '*.cpp' '*.h' '*.c')
-differing=()
-for file in "${sources[@]}"; do
-    clang-format --dry-run -Werror "$file" >/dev/null 2>&1 || differing+=("$file")
-done
-if [ ${#differing[@]} -gt 0 ]; then
-    echo "clang-format: ${#differing[@]} of ${#sources[@]} files differ:"
-    printf '  %s\n' "${differing[@]}"
-    status=1
-else
-    echo "clang-format: all ${#sources[@]} files as formatted"
+if [ "$tidy_only" -eq 0 ]; then
+    mapfile -t sources < <(git ls-files '*.cpp' '*.h' '*.c')
+    differing=()
+    for file in "${sources[@]}"; do
+        clang-format --dry-run -Werror "$file" >/dev/null 2>&1 || differing+=("$file")
+    done
+    if [ ${#differing[@]} -gt 0 ]; then
+        echo "clang-format: ${#differing[@]} of ${#sources[@]} files differ:"
+        printf '  %s\n' "${differing[@]}"
+        status=1
+    else
+        echo "clang-format: all ${#sources[@]} files as formatted"
+    fi
 fi
 
 [ "$format_only" -eq 0 ] || exit "$status"
@@ -47,6 +54,7 @@ fi
 # Generated sources (moc, configured headers) must exist for the sources to parse.
 cmake --build "$build" >/dev/null
 
+command -v run-clang-tidy >/dev/null || { echo "clang-tidy: run-clang-tidy is missing" >&2; exit 1; }
 log="$(mktemp)"
 trap 'rm -f "$log"' EXIT
 # Only the project's own sources, never what the build generated.

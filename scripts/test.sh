@@ -3,7 +3,9 @@
 #
 #   scripts/test.sh [--linux | --sanitize | --windows] [ctest arguments...]
 #
-# Without a choice, all three passes run one after the other (what CI runs):
+# Without a choice, all three passes run one after the other (what CI runs),
+# with the style checks (scripts/check-style.sh) around the first: the format
+# before it, clang-tidy over its build after it.
 #
 # --linux builds into build and runs the tests there.
 #
@@ -23,6 +25,7 @@ case "${1:-}" in
 *)
     scripts/check-style.sh --format-only
     scripts/test.sh --linux "$@"
+    scripts/check-style.sh --tidy-only build
     scripts/test.sh --sanitize "$@"
     exec scripts/test.sh --windows "$@"
     ;;

@@ -149,7 +149,7 @@ void TestNewGameNotice::newGamesAreAnnounced()
 
     harness.lobby.setRouteBody("send_list.php", SecondList);
     QTRY_COMPARE(m_service.notices.size(), 2);
-    const int readsAtNotice = listReads();
+    const qsizetype readsAtNotice = listReads();
     QTRY_VERIFY(listReads() >= readsAtNotice + 3);
     QCOMPARE(m_service.notices.size(), 2);
     const NotificationService::Notice match = m_service.notices.at(0);
@@ -179,7 +179,7 @@ void TestNewGameNotice::newGamesAreAnnounced()
 
     // While the window is active, a new game is only seen in the list.
     harness.lobby.setRouteBody("send_list.php", ThirdList);
-    const int readsBefore = listReads();
+    const qsizetype readsBefore = listReads();
     QTRY_VERIFY(listReads() >= readsBefore + 3);
     QCOMPARE(m_service.notices.size(), 2);
 

@@ -176,6 +176,7 @@ void tst_SingleInstance::simultaneousStartsLeaveOneFirst()
 {
     const QString key = uniqueKey("race");
     std::vector<std::unique_ptr<Probe>> probes;
+    probes.reserve(10);
     for (int i = 0; i < 10; ++i)
         probes.push_back(std::make_unique<Probe>(key));
 

@@ -141,6 +141,7 @@ private slots:
         QFETCH(bool, callerPerRequest);
         const std::unique_ptr<LobbyServerProcess> nodes[] = { node(options), node(options) };
         std::vector<QByteArray> callers;
+        callers.reserve(6);
         for (int i = 0; i < 6; ++i)
             callers.push_back(
                 callerPerRequest ? "127.0.9." + QByteArray::number(i + 1) : "127.0.0.1");

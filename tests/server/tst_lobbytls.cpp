@@ -2,10 +2,7 @@
 // with a certificate authority made here, in front of the real lobby.
 #include <csignal>
 
-#include <netinet/in.h>
 #include <sys/prctl.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -21,22 +18,9 @@
 #include "tests/server/RawConnection.h"
 #include "tests/server/RawHttp.h"
 #include "tests/support/LobbyFetch.h"
+#include "tests/support/ScriptedLobby.h"
 
 namespace {
-
-// A port free right now; nginx cannot be given port 0.
-quint16 freePort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
-    ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
 
 bool run(const QString &program, const QStringList &arguments, const QString &folder)
 {
@@ -102,8 +86,9 @@ private:
     {
         const QString deploy = QStringLiteral(SKARNEL_SOURCE_DIR "/deploy/");
         QByteArray site = readFile(deploy + "nginx-tls.conf");
-        m_tlsPort = freePort();
-        m_plainPort = freePort();
+        // Ports free right now: nginx cannot be given port 0.
+        m_tlsPort = unusedLoopbackPort();
+        m_plainPort = unusedLoopbackPort();
         site.replace(
             "listen 443 ssl;", "listen 127.0.0.1:" + QByteArray::number(m_tlsPort) + " ssl;");
         site.replace("listen 80;", "listen 127.0.0.1:" + QByteArray::number(m_plainPort) + ";");

@@ -278,7 +278,7 @@ void tst_Sessions::hostAndTheGameEnds()
     QCOMPARE(host.state(), HostSession::State::Idle);
     QVERIFY(!host.registration());
     QVERIFY(!host.isKeepingAlive());
-    const int requests = l.lobby.requests().size();
+    const qsizetype requests = l.lobby.requests().size();
     QTest::qWait(3 * int(FastIntervals.keepAlive.count()));
     QCOMPARE(l.lobby.requests().size(), requests);
     QCOMPARE(words.notices.size(), 0);

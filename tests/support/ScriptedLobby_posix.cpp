@@ -10,31 +10,40 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-quint16 unusedLoopbackPort()
+#include "common/UniqueFd.h"
+
+namespace {
+
+// A TCP socket bound to a free port of 127.0.0.1; `address` tells the port.
+UniqueFd loopbackSocket(sockaddr_in &address)
 {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address {};
+    UniqueFd socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    address = {};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof address;
-    ::bind(fd, reinterpret_cast<sockaddr *>(&address), length);
-    ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length);
-    ::close(fd);
+    if (!socket || ::bind(socket.get(), reinterpret_cast<sockaddr *>(&address), length) != 0
+        || ::getsockname(socket.get(), reinterpret_cast<sockaddr *>(&address), &length) != 0)
+        throw std::runtime_error("scripted lobby: cannot bind a port of 127.0.0.1");
+    return socket;
+}
+
+} // namespace
+
+quint16 unusedLoopbackPort()
+{
+    sockaddr_in address;
+    loopbackSocket(address);
     return ntohs(address.sin_port);
 }
 
 ScriptedLobby::ScriptedLobby()
 {
-    m_listenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    const int listenFd = int(m_listenFd);
-    if (listenFd < 0 || ::bind(listenFd, reinterpret_cast<sockaddr *>(&address), length) != 0
-        || ::listen(listenFd, 16) != 0
-        || ::getsockname(listenFd, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+    sockaddr_in address;
+    UniqueFd listening = loopbackSocket(address);
+    if (::listen(listening.get(), 16) != 0)
         throw std::runtime_error("scripted lobby: cannot listen on 127.0.0.1");
+    m_listenFd = listening.release();
     m_port = ntohs(address.sin_port);
     m_wakeFd = ::eventfd(0, EFD_CLOEXEC);
     m_thread = std::thread([this] { serve(); });

@@ -45,6 +45,8 @@ quint16 unusedLoopbackPort()
 {
     sockaddr_in address;
     const SOCKET socket = loopbackSocket(address);
+    if (socket == INVALID_SOCKET)
+        throw std::runtime_error("scripted lobby: cannot bind a port of 127.0.0.1");
     ::closesocket(socket);
     return ntohs(address.sin_port);
 }
