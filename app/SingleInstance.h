@@ -1,13 +1,12 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
-#include <QLockFile>
 #include <QObject>
 #include <QString>
 
-class QLocalServer;
-class QLocalSocket;
+class SingleInstancePlatform;
 
 // Lets one copy of the program run per executable file name and per user.
 //
@@ -52,9 +51,10 @@ public:
     static constexpr qsizetype MaxLinkChars = 512;
 
     QString keyName() const { return m_keyName; }
-    // Full paths, exposed for diagnostics and tests.
-    QString lockFilePath() const { return m_lockFile.fileName(); }
-    QString serverName() const { return m_serverName; }
+    // Linux: the full paths of the lock and the socket, for diagnostics and
+    // tests; empty on Windows, where neither is a file.
+    QString lockFilePath() const;
+    QString serverName() const;
 
 signals:
     // In the first copy: a later start asked for the window to be shown.
@@ -63,22 +63,8 @@ signals:
     void linkReceived(const QString &link);
 
 private:
-    void listen();
-    void acceptConnections();
-    void readMessage(QLocalSocket *socket);
-    bool send(const QByteArray &message);
-
     QString m_keyName;
-    QString m_basePath;
-    QString m_serverName;
-    QLockFile m_lockFile;
-    // Declared after the lock so that it closes (and removes its socket file)
-    // before the lock is released.
-    std::unique_ptr<QLocalServer> m_server;
-    // Windows: the named mutex, held while the program runs, and the hidden
-    // window through which later starts hand over their link.
-    std::shared_ptr<void> m_namedMutex;
-    std::shared_ptr<void> m_linkWindow;
-    bool m_checked = false;
-    bool m_first = false;
+    // The system's lock and channel (app/SingleInstancePlatform.h).
+    std::unique_ptr<SingleInstancePlatform> m_platform;
+    std::optional<bool> m_first;
 };

@@ -1,15 +1,14 @@
-#include "app/SingleInstance.h"
-
 #include <unistd.h>
 
-#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
-#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QLockFile>
 #include <QStandardPaths>
 #include <QtDebug>
+
+#include "app/SingleInstancePlatform.h"
 
 namespace {
 
@@ -64,113 +63,122 @@ QString instanceBasePath(const QString &keyName)
     return dir + u'/' + stem;
 }
 
-} // namespace
-
-SingleInstance::SingleInstance(const QString &keyName, QObject *parent)
-    : QObject(parent)
-    , m_keyName(keyName.isEmpty() ? defaultKeyName() : keyName)
-    , m_basePath(instanceBasePath(m_keyName))
-    , m_serverName(m_basePath + QStringLiteral(".sock"))
-    , m_lockFile(m_basePath + QStringLiteral(".lock"))
+// The lock file decides who runs; the first copy listens on a local socket
+// beside it, where later starts ask for the window or hand over a link.
+class PosixInstance final : public SingleInstancePlatform
 {
-    // The lock lives as long as the program runs, so age says nothing about
-    // staleness; only a dead owner makes it stale.
-    m_lockFile.setStaleLockTime(0);
-}
+public:
+    explicit PosixInstance(SingleInstance &owner)
+        : m_owner(owner)
+        , m_basePath(instanceBasePath(owner.keyName()))
+        , m_serverName(m_basePath + QStringLiteral(".sock"))
+        , m_lockFile(m_basePath + QStringLiteral(".lock"))
+    {
+        // The lock lives as long as the program runs, so age says nothing
+        // about staleness; only a dead owner makes it stale.
+        m_lockFile.setStaleLockTime(0);
+    }
 
-SingleInstance::~SingleInstance() = default;
-
-QString SingleInstance::defaultKeyName()
-{
-    return QFileInfo(QCoreApplication::applicationFilePath()).fileName();
-}
-
-bool SingleInstance::isFirstInstance()
-{
-    if (m_checked)
-        return m_first;
-    m_checked = true;
-
-    if (m_lockFile.tryLock(0)) {
-        m_first = true;
-        listen();
-    } else if (m_lockFile.error() == QLockFile::LockFailedError) {
-        m_first = false;
-    } else {
+    bool claim() override
+    {
+        if (m_lockFile.tryLock(0)) {
+            listen();
+            return true;
+        }
+        if (m_lockFile.error() == QLockFile::LockFailedError)
+            return false;
         qWarning("Cannot create the instance lock %s; running anyway",
             qPrintable(m_lockFile.fileName()));
-        m_first = true;
+        return true;
     }
-    return m_first;
-}
 
-void SingleInstance::listen()
-{
-    m_server = std::make_unique<QLocalServer>();
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    connect(m_server.get(), &QLocalServer::newConnection, this, &SingleInstance::acceptConnections);
-    // We hold the lock, so a socket file still there belongs to a copy that
-    // died without cleaning up and nobody else can be listening on it.
-    QLocalServer::removeServer(m_serverName);
-    if (!m_server->listen(m_serverName)) {
-        qWarning("Cannot listen on %s: %s; later starts cannot bring this window forward",
-            qPrintable(m_serverName), qPrintable(m_server->errorString()));
+    bool sendActivate() override { return send(ActivateMessage); }
+
+    bool sendLink(const QString &link) override
+    {
+        return send(OpenPrefix + link.toUtf8().toPercentEncoding() + '\n');
     }
-}
 
-void SingleInstance::acceptConnections()
-{
-    while (QLocalSocket *socket = m_server->nextPendingConnection()) {
-        // The server owns the socket; hand it over to deleteLater once done.
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readMessage(socket); });
-        // The message may have arrived together with the connection.
-        if (socket->bytesAvailable() > 0)
-            readMessage(socket);
-    }
-}
+    QString lockFilePath() const override { return m_lockFile.fileName(); }
+    QString serverName() const override { return m_serverName; }
 
-void SingleInstance::readMessage(QLocalSocket *socket)
-{
-    while (socket->canReadLine()) {
-        const QByteArray line = socket->readLine(MaxMessageBytes);
-        if (line == ActivateMessage) {
-            emit activationRequested();
-        } else if (line.startsWith(OpenPrefix) && line.endsWith('\n')) {
-            const QByteArray encoded
-                = line.sliced(OpenPrefix.size(), line.size() - OpenPrefix.size() - 1);
-            emit activationRequested();
-            emit linkReceived(
-                QString::fromUtf8(QByteArray::fromPercentEncoding(encoded)).left(MaxLinkChars));
+private:
+    void listen()
+    {
+        m_server = std::make_unique<QLocalServer>();
+        m_server->setSocketOptions(QLocalServer::UserAccessOption);
+        QObject::connect(m_server.get(), &QLocalServer::newConnection, &m_owner,
+            [this] { acceptConnections(); });
+        // We hold the lock, so a socket file still there belongs to a copy that
+        // died without cleaning up and nobody else can be listening on it.
+        QLocalServer::removeServer(m_serverName);
+        if (!m_server->listen(m_serverName)) {
+            qWarning("Cannot listen on %s: %s; later starts cannot bring this window forward",
+                qPrintable(m_serverName), qPrintable(m_server->errorString()));
         }
     }
-    if (socket->bytesAvailable() > MaxMessageBytes)
-        socket->abort();
-}
 
-bool SingleInstance::sendActivate()
-{
-    return send(ActivateMessage);
-}
-
-bool SingleInstance::sendLink(const QString &link)
-{
-    return send(OpenPrefix + link.left(MaxLinkChars).toUtf8().toPercentEncoding() + '\n');
-}
-
-bool SingleInstance::send(const QByteArray &message)
-{
-    QLocalSocket socket;
-    socket.connectToServer(m_serverName);
-    if (!socket.waitForConnected(ActivateTimeoutMs))
-        return false;
-    socket.write(message);
-    while (socket.bytesToWrite() > 0) {
-        if (!socket.waitForBytesWritten(ActivateTimeoutMs))
-            return false;
+    void acceptConnections()
+    {
+        while (QLocalSocket *socket = m_server->nextPendingConnection()) {
+            // The server owns the socket; hand it over to deleteLater once done.
+            QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+            QObject::connect(socket, &QLocalSocket::readyRead, &m_owner,
+                [this, socket] { readMessage(socket); });
+            // The message may have arrived together with the connection.
+            if (socket->bytesAvailable() > 0)
+                readMessage(socket);
+        }
     }
-    socket.disconnectFromServer();
-    if (socket.state() != QLocalSocket::UnconnectedState)
-        socket.waitForDisconnected(ActivateTimeoutMs);
-    return true;
+
+    void readMessage(QLocalSocket *socket)
+    {
+        while (socket->canReadLine()) {
+            const QByteArray line = socket->readLine(MaxMessageBytes);
+            if (line == ActivateMessage) {
+                emit m_owner.activationRequested();
+            } else if (line.startsWith(OpenPrefix) && line.endsWith('\n')) {
+                const QByteArray encoded
+                    = line.sliced(OpenPrefix.size(), line.size() - OpenPrefix.size() - 1);
+                emit m_owner.activationRequested();
+                emit m_owner.linkReceived(
+                    QString::fromUtf8(QByteArray::fromPercentEncoding(encoded))
+                        .left(SingleInstance::MaxLinkChars));
+            }
+        }
+        if (socket->bytesAvailable() > MaxMessageBytes)
+            socket->abort();
+    }
+
+    bool send(const QByteArray &message) const
+    {
+        QLocalSocket socket;
+        socket.connectToServer(m_serverName);
+        if (!socket.waitForConnected(SingleInstance::ActivateTimeoutMs))
+            return false;
+        socket.write(message);
+        while (socket.bytesToWrite() > 0) {
+            if (!socket.waitForBytesWritten(SingleInstance::ActivateTimeoutMs))
+                return false;
+        }
+        socket.disconnectFromServer();
+        if (socket.state() != QLocalSocket::UnconnectedState)
+            socket.waitForDisconnected(SingleInstance::ActivateTimeoutMs);
+        return true;
+    }
+
+    SingleInstance &m_owner;
+    QString m_basePath;
+    QString m_serverName;
+    QLockFile m_lockFile;
+    // Declared after the lock so that it closes (and removes its socket file)
+    // before the lock is released.
+    std::unique_ptr<QLocalServer> m_server;
+};
+
+} // namespace
+
+std::unique_ptr<SingleInstancePlatform> SingleInstancePlatform::create(SingleInstance &owner)
+{
+    return std::make_unique<PosixInstance>(owner);
 }

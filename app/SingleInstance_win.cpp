@@ -1,17 +1,14 @@
-#include "app/SingleInstance.h"
-
 #include <algorithm>
 #include <string>
+#include <type_traits>
 
 #include <windows.h>
 
-#include <QCoreApplication>
-#include <QFileInfo>
-#include <QLocalServer>
 #include <QPointer>
 #include <QtDebug>
 
 #include "Version.h"
+#include "app/SingleInstancePlatform.h"
 
 namespace {
 
@@ -53,103 +50,108 @@ std::wstring linkWindowName(const QString &keyName)
     return (QStringLiteral("SkarnelNet link ") + keyName).toStdWString();
 }
 
-} // namespace
-
-SingleInstance::SingleInstance(const QString &keyName, QObject *parent)
-    : QObject(parent)
-    , m_keyName(keyName.isEmpty() ? defaultKeyName() : keyName)
-    , m_lockFile(QString())
-{ }
-
-SingleInstance::~SingleInstance() = default;
-
-QString SingleInstance::defaultKeyName()
+// Closes a kernel handle or destroys a window when its owner goes.
+struct HandleCloser
 {
-    return QFileInfo(QCoreApplication::applicationFilePath()).fileName();
-}
-
-bool SingleInstance::isFirstInstance()
+    void operator()(HANDLE handle) const { ::CloseHandle(handle); }
+};
+struct WindowDestroyer
 {
-    if (m_checked)
-        return m_first;
-    m_checked = true;
+    void operator()(HWND window) const { ::DestroyWindow(window); }
+};
 
-    // A backslash would name a namespace; the file name never holds one.
-    QString name = m_keyName;
-    name.replace(u'\\', u'_');
-    const HANDLE mutex
-        = ::CreateMutexW(nullptr, FALSE, reinterpret_cast<const wchar_t *>(name.utf16()));
-    const DWORD error = ::GetLastError();
-    if (mutex)
-        m_namedMutex.reset(mutex, [](void *handle) { ::CloseHandle(handle); });
-    if (mutex && error == ERROR_ALREADY_EXISTS) {
-        m_first = false;
-    } else if (!mutex && error == ERROR_ACCESS_DENIED) {
-        m_first = false; // held by a copy running with other rights
-    } else {
+// A named mutex decides who runs. Later starts bring the running window
+// forward themselves; only their links reach the first copy, through a
+// message-only window.
+class WindowsInstance final : public SingleInstancePlatform
+{
+public:
+    explicit WindowsInstance(SingleInstance &owner)
+        : m_owner(owner)
+    { }
+
+    bool claim() override
+    {
+        // A backslash would name a namespace; the file name never holds one.
+        QString name = m_owner.keyName();
+        name.replace(u'\\', u'_');
+        const HANDLE mutex
+            = ::CreateMutexW(nullptr, FALSE, reinterpret_cast<const wchar_t *>(name.utf16()));
+        const DWORD error = ::GetLastError();
+        std::unique_ptr<void, HandleCloser> held(mutex);
+        if (mutex && error == ERROR_ALREADY_EXISTS)
+            return false;
+        if (!mutex && error == ERROR_ACCESS_DENIED)
+            return false; // held by a copy running with other rights
         if (!mutex)
             qWarning("Cannot create the instance mutex (error %lu); running anyway", error);
-        m_first = true;
-    }
-    if (!m_first)
-        m_namedMutex.reset();
-    else
+        m_namedMutex = std::move(held);
         listen();
-    return m_first;
-}
-
-bool SingleInstance::sendActivate()
-{
-    const std::wstring title = QString::fromLatin1(ApplicationTitle).toStdWString();
-    const HWND window = ::FindWindowW(nullptr, title.c_str());
-    if (!window)
-        return false;
-    if (::IsIconic(window))
-        ::ShowWindow(window, SW_RESTORE);
-    ::ShowWindow(window, SW_SHOW);
-    ::SetForegroundWindow(window);
-    return true;
-}
-
-bool SingleInstance::sendLink(const QString &link)
-{
-    const HWND receiver = ::FindWindowExW(
-        HWND_MESSAGE, nullptr, LinkWindowClass, linkWindowName(m_keyName).c_str());
-    if (!receiver)
-        return false;
-    // The later start may bring a window forward, the running copy may not.
-    sendActivate();
-    const std::u16string text = link.left(MaxLinkChars).toStdU16String();
-    COPYDATASTRUCT data {};
-    data.dwData = LinkMessageTag;
-    data.cbData = DWORD(text.size() * sizeof(char16_t));
-    data.lpData = const_cast<char16_t *>(text.data());
-    DWORD_PTR answer = 0;
-    return ::SendMessageTimeoutW(receiver, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data),
-               SMTO_ABORTIFHUNG, ActivateTimeoutMs, &answer)
-        && answer == TRUE;
-}
-
-// Later starts bring the window forward themselves; only their links come
-// here, through a message-only window.
-void SingleInstance::listen()
-{
-    const HINSTANCE module = ::GetModuleHandleW(nullptr);
-    WNDCLASSEXW windowClass {};
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.lpfnWndProc = linkWindowProc;
-    windowClass.hInstance = module;
-    windowClass.lpszClassName = LinkWindowClass;
-    ::RegisterClassExW(&windowClass); // fails harmlessly when already registered
-    const HWND window = ::CreateWindowExW(0, LinkWindowClass, linkWindowName(m_keyName).c_str(), 0,
-        0, 0, 0, 0, HWND_MESSAGE, nullptr, module, nullptr);
-    if (!window) {
-        qWarning("Cannot receive links from later starts (error %lu)", ::GetLastError());
-        return;
+        return true;
     }
-    ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    m_linkWindow.reset(window, [](void *handle) { ::DestroyWindow(static_cast<HWND>(handle)); });
-}
 
-void SingleInstance::acceptConnections() { }
-void SingleInstance::readMessage(QLocalSocket *) { }
+    bool sendActivate() override
+    {
+        const std::wstring title = QString::fromLatin1(ApplicationTitle).toStdWString();
+        const HWND window = ::FindWindowW(nullptr, title.c_str());
+        if (!window)
+            return false;
+        if (::IsIconic(window))
+            ::ShowWindow(window, SW_RESTORE);
+        ::ShowWindow(window, SW_SHOW);
+        ::SetForegroundWindow(window);
+        return true;
+    }
+
+    bool sendLink(const QString &link) override
+    {
+        const HWND receiver = ::FindWindowExW(
+            HWND_MESSAGE, nullptr, LinkWindowClass, linkWindowName(m_owner.keyName()).c_str());
+        if (!receiver)
+            return false;
+        // The later start may bring a window forward, the running copy may not.
+        sendActivate();
+        const std::u16string text = link.toStdU16String();
+        COPYDATASTRUCT data {};
+        data.dwData = LinkMessageTag;
+        data.cbData = DWORD(text.size() * sizeof(char16_t));
+        data.lpData = const_cast<char16_t *>(text.data());
+        DWORD_PTR answer = 0;
+        return ::SendMessageTimeoutW(receiver, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data),
+                   SMTO_ABORTIFHUNG, SingleInstance::ActivateTimeoutMs, &answer)
+            && answer == TRUE;
+    }
+
+private:
+    void listen()
+    {
+        const HINSTANCE module = ::GetModuleHandleW(nullptr);
+        WNDCLASSEXW windowClass {};
+        windowClass.cbSize = sizeof windowClass;
+        windowClass.lpfnWndProc = linkWindowProc;
+        windowClass.hInstance = module;
+        windowClass.lpszClassName = LinkWindowClass;
+        ::RegisterClassExW(&windowClass); // fails harmlessly when already registered
+        const HWND window
+            = ::CreateWindowExW(0, LinkWindowClass, linkWindowName(m_owner.keyName()).c_str(), 0, 0,
+                0, 0, 0, HWND_MESSAGE, nullptr, module, nullptr);
+        if (!window) {
+            qWarning("Cannot receive links from later starts (error %lu)", ::GetLastError());
+            return;
+        }
+        ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&m_owner));
+        m_linkWindow.reset(window);
+    }
+
+    SingleInstance &m_owner;
+    // Held while the program runs.
+    std::unique_ptr<void, HandleCloser> m_namedMutex;
+    std::unique_ptr<std::remove_pointer_t<HWND>, WindowDestroyer> m_linkWindow;
+};
+
+} // namespace
+
+std::unique_ptr<SingleInstancePlatform> SingleInstancePlatform::create(SingleInstance &owner)
+{
+    return std::make_unique<WindowsInstance>(owner);
+}
