@@ -71,8 +71,7 @@ void HostSession::registered(const LobbyResult &result)
         return;
     }
     if (!result.succeeded()) {
-        setState(State::Idle);
-        emit error(FlowError::of(*result.failure));
+        failAndIdle(FlowError::of(*result.failure));
         return;
     }
     const QString reply = LobbyReplyText::text(result.body);
@@ -89,8 +88,7 @@ void HostSession::registered(const LobbyResult &result)
     }
     m_registration = LobbyReplyText::usableRegistration(reply);
     if (!m_registration) {
-        setState(State::Idle);
-        emit error(FlowError::of(FlowError::Kind::UnreadableReply, reply));
+        failAndIdle(FlowError::of(FlowError::Kind::UnreadableReply, reply));
         return;
     }
     startKeepAlive();
@@ -101,6 +99,12 @@ void HostSession::registered(const LobbyResult &result)
     }
     setState(State::Hosting);
     lobbyAnswered();
+}
+
+void HostSession::failAndIdle(const FlowError &failure)
+{
+    setState(State::Idle);
+    emit error(failure);
 }
 
 void HostSession::launchFailed()
@@ -120,8 +124,7 @@ void HostSession::launchFailed()
             }
             if (!result.succeeded()) {
                 // Still registered: the close sequence withdraws it again.
-                setState(State::Idle);
-                emit error(FlowError::of(*result.failure));
+                failAndIdle(FlowError::of(*result.failure));
                 return;
             }
             m_registration.reset();

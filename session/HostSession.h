@@ -80,6 +80,8 @@ private:
     void registered(const LobbyResult &result);
     void finishClose();
     void launchFailed();
+    // Back to idle, telling why the step failed.
+    void failAndIdle(const FlowError &failure);
     void lobbyAnswered();
     void gameEnded();
     void sendKeepAlive();

@@ -116,8 +116,7 @@ Outcome SqliteGameStore::remove(std::int64_t id, std::string_view token, std::in
 Outcome SqliteGameStore::join(std::int64_t id, const std::string &caller, std::int64_t now)
 {
     const std::lock_guard lock(m_mutex);
-    expire(now);
-    const auto it = m_games.find(id);
+    const auto it = liveGame(id, now);
     if (it == m_games.end())
         return Outcome::GameNotFound;
     GameRecord &game = it->second;
@@ -141,8 +140,7 @@ Outcome SqliteGameStore::join(std::int64_t id, const std::string &caller, std::i
 Outcome SqliteGameStore::leave(std::int64_t id, const std::string &caller, std::int64_t now)
 {
     const std::lock_guard lock(m_mutex);
-    expire(now);
-    const auto it = m_games.find(id);
+    const auto it = liveGame(id, now);
     if (it == m_games.end())
         return Outcome::GameNotFound;
     GameRecord &game = it->second;
@@ -201,8 +199,7 @@ Listing SqliteGameStore::listing(std::int64_t now)
 Unlisting SqliteGameStore::unlist(std::int64_t id, std::int64_t now)
 {
     const std::lock_guard lock(m_mutex);
-    expire(now);
-    const auto game = m_games.find(id);
+    const auto game = liveGame(id, now);
     if (game == m_games.end())
         return { Outcome::GameNotFound };
     if (!written([&] { m_file.remove({ id }); }))
@@ -252,6 +249,12 @@ void SqliteGameStore::erase(Games::iterator it)
     release(m_gamesPerSite, it->second.site);
     m_games.erase(it);
     listChanged();
+}
+
+SqliteGameStore::Games::iterator SqliteGameStore::liveGame(std::int64_t id, std::int64_t now)
+{
+    expire(now);
+    return m_games.find(id);
 }
 
 Outcome SqliteGameStore::findOwned(std::int64_t id, std::string_view token, Games::iterator &found)

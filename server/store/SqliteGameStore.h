@@ -41,6 +41,8 @@ private:
     // All expect m_mutex held.
     void expire(std::int64_t now);
     void erase(Games::iterator it);
+    // Forgets what has expired by `now`, then finds the game; end() when gone.
+    Games::iterator liveGame(std::int64_t id, std::int64_t now);
     Outcome findOwned(std::int64_t id, std::string_view token, Games::iterator &found);
     // Runs one write to the file; false, with the outage logged, when it failed.
     template <typename Write> bool written(Write &&write);

@@ -85,7 +85,7 @@ struct Lobby
 
 HostRequest hostSettings(const QString &path = TestGame::path())
 {
-    return { QStringLiteral("127.0.0.1"), QStringLiteral("my game"), QString(), path };
+    return { QStringLiteral("127.0.0.1"), QStringLiteral("my game"), QString(), path, {} };
 }
 
 QString rowsOf(const GameListModel &model)
@@ -256,7 +256,7 @@ void tst_Sessions::hostAndTheGameEnds()
     QSignalSpy refreshWanted(&host, &HostSession::listRefreshWanted);
     ErrorWords words(&host);
 
-    host.host({ "10.0.0.5", "two  words", password, TestGame::path() });
+    host.host({ "10.0.0.5", "two  words", password, TestGame::path(), {} });
     QCOMPARE(host.state(), HostSession::State::Registering);
     QVERIFY(refreshWanted.wait(WaitMs));
     QCOMPARE(host.state(), HostSession::State::Hosting);
@@ -510,7 +510,7 @@ void tst_Sessions::joinAndTheGameEnds()
     JoinSession join(l.client, l.lobby.baseUrl());
     QSignalSpy refreshWanted(&join, &JoinSession::listRefreshWanted);
     ErrorWords words(&join);
-    join.join({ "9", "", "Give password!", TestGame::path() });
+    join.join({ "9", "", "Give password!", TestGame::path(), {} });
     QCOMPARE(join.state(), JoinSession::State::Checking);
     QVERIFY(refreshWanted.wait(WaitMs));
     QCOMPARE(join.state(), JoinSession::State::Playing);
@@ -556,7 +556,7 @@ void tst_Sessions::joinRefusedOrUnreadable()
     l.lobby.setRouteBody("check_game.php", reply);
     JoinSession join(l.client, l.lobby.baseUrl());
     ErrorWords words(&join);
-    join.join({ "9", "127.0.0.1", "", TestGame::path() });
+    join.join({ "9", "127.0.0.1", "", TestGame::path(), {} });
     QTRY_COMPARE_WITH_TIMEOUT(words.notices.size() + words.failures.size(), 1, WaitMs);
     if (failure.isEmpty())
         QCOMPARE(words.notices.first(), notice);
@@ -581,7 +581,7 @@ void tst_Sessions::failedJoinLeavesTheHostedGameWatched()
     QVERIFY(hostRefresh.wait(WaitMs));
     QTRY_VERIFY_WITH_TIMEOUT(game.started(), WaitMs);
 
-    join.join({ "9", "127.0.0.1", "", QStringLiteral("/nonexistent/game") });
+    join.join({ "9", "127.0.0.1", "", QStringLiteral("/nonexistent/game"), {} });
     QTRY_COMPARE_WITH_TIMEOUT(join.state(), JoinSession::State::Idle, WaitMs);
     QCOMPARE(joinWords.notices.value(0), QStringLiteral("Check path!"));
     QVERIFY(l.lobby.targets().contains("/skarnel/stop_playing.php?game_id=9"));
