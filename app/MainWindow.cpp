@@ -49,8 +49,7 @@ MainWindow::MainWindow(Options options)
         *m_games, options.newGameInterval.value_or(NewGameWatch::DefaultInterval), this);
     wireFlows();
     if (m_notifier)
-        connect(
-            m_notifier.get(), &DesktopNotifier::activated, this, &MainWindow::showAnnouncedGame);
+        watchNotifier();
     restoreListView();
 }
 
@@ -284,11 +283,15 @@ void MainWindow::announceNewGame(const GameRow &game)
     // Made at the first notice: a program that never announces never opens the bus.
     if (!m_notifier) {
         m_notifier = makeDesktopNotifier(this);
-        connect(
-            m_notifier.get(), &DesktopNotifier::activated, this, &MainWindow::showAnnouncedGame);
+        watchNotifier();
     }
     m_notifier->notify(
         QStringLiteral("New game: ") + game.description, game.address, NewGameWatch::keyOf(game));
+}
+
+void MainWindow::watchNotifier()
+{
+    connect(m_notifier.get(), &DesktopNotifier::activated, this, &MainWindow::showAnnouncedGame);
 }
 
 void MainWindow::showAnnouncedGame(const QString &key)
@@ -375,7 +378,9 @@ void MainWindow::copyInviteLink(int row)
 void MainWindow::showRowMenu(int row, QPoint at)
 {
     // The menu acts on the game as it was when opened, whatever the list does meanwhile.
-    const std::optional<QString> link = inviteLinkOf(m_games->game(row));
+    const GameRow &game = m_games->game(row);
+    const std::optional<QString> link = inviteLinkOf(game);
+    const QString address = game.address;
     if (!m_rowMenu) {
         m_rowMenu = new QMenu(this);
         m_rowMenu->setObjectName(QStringLiteral("rowMenu"));
@@ -387,7 +392,6 @@ void MainWindow::showRowMenu(int row, QPoint at)
     copy->setObjectName(QStringLiteral("copyLinkAction"));
     copy->setShortcut(QKeySequence::Copy);
     copy->setEnabled(link.has_value());
-    const QString address = m_games->game(row).address;
     QAction *favourite = m_rowMenu->addAction(QStringLiteral("Keep this host at the top"));
     favourite->setObjectName(QStringLiteral("keepAtTopAction"));
     favourite->setCheckable(true);

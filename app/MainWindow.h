@@ -117,6 +117,7 @@ private:
     void keepHostAtTop(const QString &address, bool keep);
     void watchNewGames(bool on);
     void announceNewGame(const GameRow &game);
+    void watchNotifier();
     void showAnnouncedGame(const QString &key);
     void restoreListView();
     void storeListView();
