@@ -32,7 +32,7 @@ struct LobbyHttpServer::Request
 {
     std::size_t queryLength = 0;
     bool headersSeen = false;
-    LobbyMetrics::Endpoint endpoint = LobbyMetrics::Endpoint::Other;
+    LobbyEndpoint endpoint = LobbyEndpoint::Other;
     std::chrono::steady_clock::time_point started;
     // The game id as sent, before any decoding; only this spelling is an id.
     std::optional<std::string> rawGameId;
@@ -220,7 +220,8 @@ void *LobbyHttpServer::onRequestLine(const char *target)
             request->rawGameId = std::string(*id);
     }
     if (m_operator) {
-        request->endpoint = LobbyMetrics::endpointOf(target);
+        const std::string_view raw(target);
+        request->endpoint = lobbyEndpointOf(raw.substr(0, raw.find('?')));
         request->started = std::chrono::steady_clock::now();
     }
     return request;
@@ -325,23 +326,15 @@ int LobbyHttpServer::answer(MHD_Connection *connection, const Request &request, 
         return refuse(connection, caller, MHD_HTTP_METHOD_NOT_ALLOWED, "Method not allowed",
             "method other than GET", closeAfter);
 
-    constexpr std::string_view Prefix = "/skarnel/";
-    const std::string_view fullPath(path);
-    const std::string_view endpoint = fullPath.substr(0, Prefix.size()) == Prefix
-        ? fullPath.substr(Prefix.size())
-        : std::string_view();
-    const bool statusStyle
-        = endpoint == "ip.php" || endpoint == "version.php" || endpoint == "send_list.php";
-    const bool bodyStyle = endpoint == "add_game.php" || endpoint == "refresh_game.php"
-        || endpoint == "remove_host.php" || endpoint == "check_game.php"
-        || endpoint == "stop_playing.php";
-    if (!statusStyle && !bodyStyle) {
+    // The path as decoded, so a client's escaped spelling finds its endpoint.
+    const LobbyEndpoint endpoint = lobbyEndpointOf(path);
+    if (!isClientEndpoint(endpoint)) {
         // Counted like any request, so a flood of missing pages cannot flood the log.
         if (const auto refused
             = admit(connection, caller, method, path, ReplyStyle::Status, closeAfter))
             return *refused;
         if (m_operator) {
-            if (const auto page = m_operator->serve(connection, fullPath, method, caller)) {
+            if (const auto page = m_operator->serve(connection, endpoint, path, method, caller)) {
                 writeLog(connection, caller, method, path, page->status, page->body->size());
                 return queueOperatorReply(connection, *page, closeAfter);
             }
@@ -349,20 +342,20 @@ int LobbyHttpServer::answer(MHD_Connection *connection, const Request &request, 
         writeLog(connection, caller, method, path, MHD_HTTP_NOT_FOUND, 0);
         return queueText(connection, MHD_HTTP_NOT_FOUND, {}, false, closeAfter);
     }
-    const auto style = statusStyle ? ReplyStyle::Status : ReplyStyle::Body;
+    const auto style = repliesWithStatus(endpoint) ? ReplyStyle::Status : ReplyStyle::Body;
 
     if (m_settings.maxQueryLength > 0 && request.queryLength > m_settings.maxQueryLength) {
         const WireReply tooLong = wireReply(Outcome::RequestTooLong, style);
         return refuse(
             connection, caller, tooLong.status, tooLong.body, "query too long", closeAfter);
     }
-    if (endpoint == "refresh_game.php" || endpoint == "remove_host.php")
-        return answerOwner(
-            connection, request, caller, method, path, endpoint == "refresh_game.php", closeAfter);
+    if (endpoint == LobbyEndpoint::RefreshGame || endpoint == LobbyEndpoint::RemoveHost)
+        return answerOwner(connection, request, caller, method, path,
+            endpoint == LobbyEndpoint::RefreshGame, closeAfter);
     if (const auto refused = admit(connection, caller, method, path, style, closeAfter))
         return *refused;
 
-    if (endpoint == "send_list.php") {
+    if (endpoint == LobbyEndpoint::List) {
         GameList list = m_registry.gameList();
         if (list.outcome != Outcome::Ok)
             return reply(connection, caller, method, path,
@@ -372,14 +365,14 @@ int LobbyHttpServer::answer(MHD_Connection *connection, const Request &request, 
             m_connections.replying(entry, list.body->size());
         return queueShared(connection, std::move(list.body), closeAfter);
     }
-    if (endpoint == "ip.php")
+    if (endpoint == LobbyEndpoint::Ip)
         return reply(connection, caller, method, path, { MHD_HTTP_OK, caller }, closeAfter);
-    if (endpoint == "version.php")
+    if (endpoint == LobbyEndpoint::Version)
         return reply(
             connection, caller, method, path, { MHD_HTTP_OK, m_settings.versionTitle }, closeAfter);
 
-    const bool registering = endpoint == "add_game.php";
-    if (m_operator && (registering || endpoint == "check_game.php")) {
+    const bool registering = endpoint == LobbyEndpoint::AddGame;
+    if (m_operator && (registering || endpoint == LobbyEndpoint::CheckGame)) {
         if (const auto banned = m_operator->refusal(caller, registering)) {
             m_operator->metrics().refused("banned");
             return reply(connection, caller, method, path, { MHD_HTTP_OK, *banned }, closeAfter);
@@ -396,7 +389,7 @@ int LobbyHttpServer::answer(MHD_Connection *connection, const Request &request, 
         outcome = registration.outcome;
         answered = wireReply(registration);
     } else {
-        if (endpoint == "check_game.php")
+        if (endpoint == LobbyEndpoint::CheckGame)
             outcome = m_registry.checkGame(caller, request.gameId(connection));
         else
             outcome = m_registry.stopPlaying(caller, request.gameId(connection));

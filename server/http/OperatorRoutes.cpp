@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr std::string_view UnlistPath = "/admin/unlist";
-
 std::shared_ptr<const std::string> shared(std::string text)
 {
     return std::make_shared<const std::string>(std::move(text));
@@ -81,26 +79,31 @@ bool OperatorRoutes::acceptsPost(std::string_view path)
 }
 
 std::optional<OperatorReply> OperatorRoutes::serve(MHD_Connection *connection,
-    std::string_view path, std::string_view method, const std::string &caller)
+    LobbyEndpoint endpoint, std::string_view path, std::string_view method,
+    const std::string &caller)
 {
-    const bool internal = path == "/metrics" || path == UnlistPath;
+    const bool unlisting = endpoint == LobbyEndpoint::Admin && path == UnlistPath;
+    const bool internal = endpoint == LobbyEndpoint::Metrics || unlisting;
     if (internal && !m_metricsFrom.contains(caller)) {
         m_metrics.refused("not_metrics_address");
         return plain(MHD_HTTP_FORBIDDEN, "Forbidden.");
     }
-    if (path == UnlistPath)
+    if (unlisting)
         return unlist(connection, method);
     if (method == MHD_HTTP_METHOD_POST)
         return plain(MHD_HTTP_METHOD_NOT_ALLOWED, "Method not allowed.");
-    if (path == "/" || path == "/skarnel/")
+    switch (endpoint) {
+    case LobbyEndpoint::Page:
         return page();
-    if (path == "/skarnel/games.json")
+    case LobbyEndpoint::GamesJson:
         return gamesJson();
-    if (path == "/healthz")
+    case LobbyEndpoint::Health:
         return health();
-    if (path == "/metrics")
+    case LobbyEndpoint::Metrics:
         return metricsText();
-    return std::nullopt;
+    default:
+        return std::nullopt;
+    }
 }
 
 OperatorReply OperatorRoutes::page()

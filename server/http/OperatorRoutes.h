@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "server/ServerOptions.h"
+#include "server/http/LobbyEndpoint.h"
 #include "server/http/TrustedProxies.h"
 #include "server/operator/BanList.h"
 #include "server/operator/LobbyMetrics.h"
@@ -41,9 +42,10 @@ public:
     LobbyMetrics &metrics() { return m_metrics; }
 
     static bool acceptsPost(std::string_view path);
-    // The reply for a path of these routes; nothing for any other path.
-    std::optional<OperatorReply> serve(MHD_Connection *connection, std::string_view path,
-        std::string_view method, const std::string &caller);
+    // The reply for a path of these routes (its endpoint, as lobbyEndpointOf()
+    // names it); nothing for any other path.
+    std::optional<OperatorReply> serve(MHD_Connection *connection, LobbyEndpoint endpoint,
+        std::string_view path, std::string_view method, const std::string &caller);
 
     // "NOT_OK …" when the caller may not do this; a registration also meets
     // the holds of unlisted games' owners.

@@ -44,30 +44,6 @@ void sample(std::string &out, const char *name, std::uint64_t value)
 
 } // namespace
 
-LobbyMetrics::Endpoint LobbyMetrics::endpointOf(std::string_view target)
-{
-    target = target.substr(0, target.find('?'));
-    if (target == "/" || target == "/skarnel/")
-        return Endpoint::Page;
-    if (target == "/healthz")
-        return Endpoint::Health;
-    if (target == "/metrics")
-        return Endpoint::Metrics;
-    if (target.starts_with("/admin/"))
-        return Endpoint::Admin;
-    constexpr std::string_view Prefix = "/skarnel/";
-    if (!target.starts_with(Prefix))
-        return Endpoint::Other;
-    const std::string_view name = target.substr(Prefix.size());
-    if (name == "games.json")
-        return Endpoint::GamesJson;
-    static constexpr std::array<std::string_view, 8> Lobby { "ip.php", "version.php",
-        "send_list.php", "add_game.php", "refresh_game.php", "remove_host.php", "check_game.php",
-        "stop_playing.php" };
-    const auto found = std::find(Lobby.begin(), Lobby.end(), name);
-    return found == Lobby.end() ? Endpoint::Other : Endpoint(found - Lobby.begin());
-}
-
 std::string_view LobbyMetrics::reasonOf(Outcome outcome)
 {
     switch (outcome) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "server/http/LobbyEndpoint.h"
 #include "server/store/Outcome.h"
 
 // The lobby's counters for monitoring, written out in the Prometheus text
@@ -18,24 +19,7 @@
 class LobbyMetrics final
 {
 public:
-    enum class Endpoint
-    {
-        Ip,
-        Version,
-        List,
-        AddGame,
-        RefreshGame,
-        RemoveHost,
-        CheckGame,
-        StopPlaying,
-        Page,
-        GamesJson,
-        Health,
-        Metrics,
-        Admin,
-        Other,
-        Count,
-    };
+    using Endpoint = LobbyEndpoint;
 
     // What the store holds at the moment of a scrape.
     struct Snapshot
@@ -51,8 +35,6 @@ public:
     LobbyMetrics(const LobbyMetrics &) = delete;
     LobbyMetrics &operator=(const LobbyMetrics &) = delete;
 
-    // The endpoint of a request target (path, with or without its query).
-    static Endpoint endpointOf(std::string_view target);
     // The label of a refusal the registry or the store made.
     static std::string_view reasonOf(Outcome outcome);
 
