@@ -1,57 +1,31 @@
 #pragma once
 
-// Under Wine the tests use the Windows stand-in.
-#ifdef _WIN32
-#include "tests/windows/support/TestGame.h"
-#else
-
 // The stand-in game as the program starts it, for tests that start real games.
-// SKARNEL_TESTGAME_PATH names the built tools/skarnel-testgame.
-
-#include <csignal>
+// SKARNEL_TESTGAME_PATH names the built tools/skarnel-testgame (under Wine,
+// the cross-built one).
 
 #include <sys/types.h>
 
-#include <QFile>
 #include <QStringList>
-#include <QTest>
 
 #include "tests/support/StandInRecord.h"
-
-// A game process counts as running until it is gone or a zombie.
-inline bool processRunning(pid_t pid)
-{
-    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (pid <= 0 || !file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray text = file.readAll();
-    // The state follows the name, which may itself hold ')'.
-    const QByteArray state = text.mid(text.lastIndexOf(')') + 2, 1);
-    return !state.isEmpty() && state != "Z" && state != "X";
-}
+#include "tests/support/TestProcess.h"
 
 // The stand-in game as the window starts it. Every game started while this
 // lives records its arguments to a private file and ends when told; the
 // destructor ends whichever game was started, so no test leaves one behind.
-
 class TestGame final
 {
 public:
     TestGame()
     {
-        qputenv("SKARNEL_TESTGAME_RECORD", QFile::encodeName(m_record.recordPath()));
-        qputenv("SKARNEL_TESTGAME_STOP_FILE", QFile::encodeName(m_record.stopFilePath()));
+        qputenv("SKARNEL_TESTGAME_RECORD", environmentPath(m_record.recordPath()));
+        qputenv("SKARNEL_TESTGAME_STOP_FILE", environmentPath(m_record.stopFilePath()));
     }
     ~TestGame()
     {
         stop();
-        const pid_t game = pid();
-        if (game > 0) {
-            ::kill(game, SIGTERM);
-            // Whoever holds the record collects it; give that a bounded chance.
-            for (int i = 0; i < 250 && processRunning(game); ++i)
-                QTest::qWait(20);
-        }
+        endStandInGame(pid());
         qunsetenv("SKARNEL_TESTGAME_RECORD");
         qunsetenv("SKARNEL_TESTGAME_STOP_FILE");
     }
@@ -70,5 +44,3 @@ public:
 private:
     StandInRecord m_record;
 };
-
-#endif // _WIN32
