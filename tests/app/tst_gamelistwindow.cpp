@@ -158,10 +158,8 @@ private slots:
     void arrowsMoveTheJoinFields();
     void filter();
     void viewRememberedAcrossRestart();
-    void doubleClickOrEnterJoins_data();
-    void doubleClickOrEnterJoins();
-    void enterOnAPasswordRowJoins_data();
-    void enterOnAPasswordRowJoins();
+    void joinFromTheList_data();
+    void joinFromTheList();
     void largeList();
     void listOfOnlyRecordMarks();
     void screenshotOfAFilteredList();
@@ -557,23 +555,42 @@ void tst_GameListWindow::viewRememberedAcrossRestart()
     QCOMPARE(w.shownOrder(), QStringLiteral("B A"));
 }
 
-void tst_GameListWindow::doubleClickOrEnterJoins_data()
+// How a player picks the game that needs a password and starts the join.
+enum class JoinGesture
 {
-    QTest::addColumn<bool>("byKey");
+    DoubleClick,
+    ClickThenEnterInGrid, // typed password into the edit, then back to the grid
+    ArrowKeysThenEnter,
+    ClickThenEnterWhereFocused, // the focus stays where the click put it
+};
+Q_DECLARE_METATYPE(JoinGesture)
+
+void tst_GameListWindow::joinFromTheList_data()
+{
+    QTest::addColumn<JoinGesture>("gesture");
     QTest::addColumn<QString>("typedPassword");
     QTest::addColumn<QStringList>("arguments");
 
+    const QStringList noPassword { "-join=127.0.0.1" };
+    const QStringList withPassword { "-join=127.0.0.1", "-password=pw" };
     // The mended fault: the prompt is never sent as the password.
     QTest::newRow("double-click, prompt left")
-        << false << QString() << QStringList { "-join=127.0.0.1" };
-    QTest::newRow("Enter, prompt left") << true << QString() << QStringList { "-join=127.0.0.1" };
-    QTest::newRow("Enter after typing the password")
-        << true << "pw" << QStringList { "-join=127.0.0.1", "-password=pw" };
+        << JoinGesture::DoubleClick << QString() << noPassword;
+    QTest::newRow("Enter in the grid, prompt left")
+        << JoinGesture::ClickThenEnterInGrid << QString() << noPassword;
+    QTest::newRow("Enter in the grid after typing the password")
+        << JoinGesture::ClickThenEnterInGrid << "pw" << withPassword;
+    // Enter on a row joins that game, with the password typed so far or none;
+    // the focus does not wander into the edit.
+    QTest::newRow("arrow keys") << JoinGesture::ArrowKeysThenEnter << QString() << noPassword;
+    QTest::newRow("clicked") << JoinGesture::ClickThenEnterWhereFocused << QString() << noPassword;
+    QTest::newRow("clicked, password typed")
+        << JoinGesture::ClickThenEnterWhereFocused << "pw" << withPassword;
 }
 
-void tst_GameListWindow::doubleClickOrEnterJoins()
+void tst_GameListWindow::joinFromTheList()
 {
-    QFETCH(bool, byKey);
+    QFETCH(JoinGesture, gesture);
     QFETCH(QString, typedPassword);
     QFETCH(QStringList, arguments);
 
@@ -588,67 +605,36 @@ void tst_GameListWindow::doubleClickOrEnterJoins()
     w.lobby.clearRecords();
 
     const QPoint locked = w.grid->visualRect(w.grid->model()->index(1, F::Description)).center();
-    if (byKey) {
+    switch (gesture) {
+    case JoinGesture::DoubleClick:
+        QTest::mouseClick(w.grid->viewport(), Qt::LeftButton, {}, locked);
+        QTest::mouseDClick(w.grid->viewport(), Qt::LeftButton, {}, locked);
+        break;
+    case JoinGesture::ClickThenEnterInGrid:
         QTest::mouseClick(w.grid->viewport(), Qt::LeftButton, {}, locked);
         if (!typedPassword.isEmpty())
             QTest::keyClicks(w.edit(ObjectNames::JoinPasswordEdit), typedPassword);
         w.grid->setFocus();
         QTest::keyClick(w.grid, Qt::Key_Return);
-    } else {
-        QTest::mouseClick(w.grid->viewport(), Qt::LeftButton, {}, locked);
-        QTest::mouseDClick(w.grid->viewport(), Qt::LeftButton, {}, locked);
+        break;
+    case JoinGesture::ArrowKeysThenEnter:
+    case JoinGesture::ClickThenEnterWhereFocused:
+        if (gesture == JoinGesture::ArrowKeysThenEnter) {
+            w.clickCell(0, F::Description);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        } else {
+            w.clickCell(1, F::Description);
+        }
+        if (!typedPassword.isEmpty())
+            QTest::keyClicks(QApplication::focusWidget(), typedPassword);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        break;
     }
     QVERIFY(w.harness.waitIdle());
     QCOMPARE(w.dialogs->notices, QStringList());
     QCOMPARE(w.dialogs->failures, QStringList());
     QCOMPARE(w.lobby.targets().value(0), QStringLiteral("/skarnel/check_game.php?game_id=9"));
     QCOMPARE(w.joinFields().mid(0, 2), QStringList({ "127.0.0.1", "9" }));
-    QTRY_VERIFY_WITH_TIMEOUT(game.started(), 10000);
-    QCOMPARE(game.arguments(), arguments);
-    game.stop();
-    QTRY_VERIFY_WITH_TIMEOUT(!w.window->joinSession().isWatchingGame(), 10000);
-}
-
-// Enter on a row joins that game, also one that needs a password, with the
-// password typed so far or none; the focus does not wander into the edit.
-void tst_GameListWindow::enterOnAPasswordRowJoins_data()
-{
-    QTest::addColumn<bool>("clickFirst");
-    QTest::addColumn<QString>("typedPassword");
-    QTest::addColumn<QStringList>("arguments");
-    QTest::newRow("arrow keys") << false << QString() << QStringList { "-join=127.0.0.1" };
-    QTest::newRow("clicked") << true << QString() << QStringList { "-join=127.0.0.1" };
-    QTest::newRow("clicked, password typed")
-        << true << "pw" << QStringList { "-join=127.0.0.1", "-password=pw" };
-}
-
-void tst_GameListWindow::enterOnAPasswordRowJoins()
-{
-    QFETCH(bool, clickFirst);
-    QFETCH(QString, typedPassword);
-    QFETCH(QStringList, arguments);
-
-    TestGame game;
-    ListWindow w;
-    QVERIFY(QTest::qWaitForWindowActive(w.window.get()));
-    w.lobby.setRouteBody(QStringLiteral("check_game.php"), "OK");
-    w.lobby.setRouteBody(QStringLiteral("stop_playing.php"), "");
-    w.edit(ObjectNames::GamePathEdit)->setText(TestGame::path());
-    w.setList("127.0.0.3 4 3/3 0 C<BR>127.0.0.1 9 1/4 1 Locked<BR>");
-    w.refresh();
-    w.lobby.clearRecords();
-
-    if (clickFirst) {
-        w.clickCell(1, F::Description);
-    } else {
-        w.clickCell(0, F::Description);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
-    }
-    if (!typedPassword.isEmpty())
-        QTest::keyClicks(QApplication::focusWidget(), typedPassword);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    QVERIFY(w.harness.waitIdle());
-    QCOMPARE(w.lobby.targets().value(0), QStringLiteral("/skarnel/check_game.php?game_id=9"));
     QTRY_VERIFY_WITH_TIMEOUT(game.started(), 10000);
     QCOMPARE(game.arguments(), arguments);
     game.stop();
