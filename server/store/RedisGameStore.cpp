@@ -166,29 +166,33 @@ Outcome RedisGameStore::leave(std::int64_t id, const std::string &caller, std::i
 GameList RedisGameStore::list(std::int64_t now)
 {
     const std::lock_guard lock(m_listMutex);
-    if (m_listVersionLost.exchange(false))
-        m_listVersion.clear();
     const std::uint64_t changes = m_changes.load();
     if (m_list && changes == m_listChanges && now >= m_listReadAt
         && now - m_listReadAt < ListMaxAgeMs)
         return { Outcome::Ok, m_list };
 
+    // Read before the script runs: an outage meanwhile makes the next call read afresh.
+    const std::uint64_t generation = m_generation.load();
+    const bool held = m_list && !m_listVersion.empty() && generation == m_listGeneration;
     const std::string nowText = std::to_string(now);
     const RedisReply reply = run(RedisScripts::List, {},
-        { nowText, m_expiry, m_list ? std::string_view(m_listVersion) : std::string_view() });
+        { nowText, m_expiry, held ? std::string_view(m_listVersion) : std::string_view() });
     if (!reply || reply->type != REDIS_REPLY_ARRAY || reply->elements < 1)
         return { Outcome::Unavailable };
-    m_listReadAt = now;
-    m_listChanges = changes;
     const std::string_view version = text(reply->element[0]);
-    if (m_list && !m_listVersion.empty() && version == m_listVersion)
+    if (held && version == m_listVersion) {
+        m_listReadAt = now;
+        m_listChanges = changes;
         return { Outcome::Ok, m_list };
-    m_listVersion = std::string(version);
-
+    }
     if (reply->elements < 2)
         return { Outcome::Unavailable };
-    std::string body(text(reply->element[1]));
-    m_list = std::make_shared<const std::string>(std::move(body));
+    // The version only with its body, or a later read would take the old body for it.
+    m_list = std::make_shared<const std::string>(text(reply->element[1]));
+    m_listVersion = std::string(version);
+    m_listReadAt = now;
+    m_listChanges = changes;
+    m_listGeneration = generation;
     return { Outcome::Ok, m_list };
 }
 
@@ -200,18 +204,21 @@ Listing RedisGameStore::listing(std::int64_t now)
         && now - m_listingReadAt < ListMaxAgeMs)
         return m_listing;
 
+    // As in list(): a version from before an outage may come back with other games behind it.
+    const std::uint64_t generation = m_generation.load();
+    const bool held
+        = m_listing.games && !m_listingVersion.empty() && generation == m_listingGeneration;
     const std::string nowText = std::to_string(now);
-    // A lost version may come back with other games behind it: read afresh then.
-    const bool held = m_listing.games && !m_listVersionLost.load();
     const RedisReply reply = run(RedisScripts::Listing, {},
         { nowText, m_expiry, held ? std::string_view(m_listingVersion) : std::string_view() });
     if (!reply || reply->type != REDIS_REPLY_ARRAY || reply->elements < 1)
         return { Outcome::Unavailable };
-    m_listingReadAt = now;
-    m_listingChanges = changes;
     const std::string_view version = text(reply->element[0]);
-    if (held && version == m_listingVersion)
+    if (held && version == m_listingVersion) {
+        m_listingReadAt = now;
+        m_listingChanges = changes;
         return m_listing;
+    }
     if (reply->elements < 2)
         return { Outcome::Unavailable };
 
@@ -227,8 +234,11 @@ Listing RedisGameStore::listing(std::int64_t now)
             text(field[2]) == "1", std::string(text(field[3])), number(field[4]),
             std::string(text(field[5])) });
     }
-    m_listingVersion = std::string(version);
     m_listing = { Outcome::Ok, std::move(games), std::uint64_t(number(reply->element[1])) };
+    m_listingVersion = std::string(version);
+    m_listingReadAt = now;
+    m_listingChanges = changes;
+    m_listingGeneration = generation;
     return m_listing;
 }
 
@@ -316,7 +326,7 @@ RedisReply RedisGameStore::run(RedisScripts::Script script,
         m_outage.failed(connection->error());
         // A broken connection means Redis went away: the idle ones are as
         // dead, and the next request should connect afresh.
-        m_listVersionLost = true;
+        ++m_generation;
         const std::lock_guard lock(m_poolMutex);
         m_idle.clear();
         // A Redis that hangs would hold every request for a whole time-out:

@@ -70,18 +70,22 @@ private:
     // A node serves its last list for up to a second, unless it made a change
     // since: then its next list is read afresh.
     std::atomic<std::uint64_t> m_changes { 0 };
-    // Set when Redis went away: a Redis restored from its file may count
-    // versions anew, so the version held means nothing any more.
-    std::atomic<bool> m_listVersionLost { false };
+    // Counts the times Redis went away: a Redis restarted, or restored from
+    // its file, may count versions anew, so a version held from an earlier
+    // generation means nothing any more. Each cache keeps the generation it
+    // read in, so that every one of them notices, in whatever order they are read.
+    std::atomic<std::uint64_t> m_generation { 0 };
     std::mutex m_listMutex;
     std::shared_ptr<const std::string> m_list;
     std::string m_listVersion;
     std::int64_t m_listReadAt = 0;
     std::uint64_t m_listChanges = 0;
+    std::uint64_t m_listGeneration = 0;
 
     // The same for the operator's views, guarded by m_listMutex.
     Listing m_listing;
     std::string m_listingVersion;
     std::int64_t m_listingReadAt = 0;
     std::uint64_t m_listingChanges = 0;
+    std::uint64_t m_listingGeneration = 0;
 };

@@ -1,6 +1,7 @@
 // The lobby's registry on each store, on a clock the test moves, for what the
 // real executable would take minutes to show. The Redis store runs against a
 // private redis-server.
+#include <csignal>
 #include <cstdio>
 #include <memory>
 
@@ -89,7 +90,12 @@ private:
     const WallClock m_clock = [this] { return m_now; };
 
 private slots:
-    void initTestCase() { QVERIFY2(m_redis.start(), qPrintable(m_redis.error())); }
+    void initTestCase()
+    {
+        // As the lobby does: a write to a Redis that went away must fail, not kill.
+        std::signal(SIGPIPE, SIG_IGN);
+        QVERIFY2(m_redis.start(), qPrintable(m_redis.error()));
+    }
     void init() { m_now = Start; }
 
     void lapsedGamesFreeTheirAddressSlot_data() { storeRows(); }
@@ -268,6 +274,53 @@ private slots:
         m_now = Start;
         SqliteGameFile file(path);
         QCOMPARE(file.loadAll().size(), listed ? 1u : 0u);
+    }
+
+    // A Redis restarted empty counts list versions from 0 again, so the
+    // version a node held may come back with other games behind it: after
+    // an outage the list and the operator's listing are both read afresh,
+    // whichever of them is asked first.
+    void listsAfterRedisRestart_data()
+    {
+        QTest::addColumn<bool>("listFirst");
+        QTest::newRow("list asked first") << true;
+        QTest::newRow("listing asked first") << false;
+    }
+    void listsAfterRedisRestart()
+    {
+        QFETCH(bool, listFirst);
+        QVERIFY(m_redis.flush());
+        RedisAddress address;
+        address.socketPath = m_redis.socketPath().toStdString();
+        RedisGameStore store(address, LobbyLimits {}, std::chrono::seconds(2));
+        GameRegistry registry(store, m_clock);
+        const auto descriptions = [&] {
+            const Listing listing = registry.listing();
+            QStringList all;
+            for (const ListedGame &game :
+                listing.games ? *listing.games : std::vector<ListedGame>())
+                all << QString::fromStdString(game.description);
+            return listing.outcome == Outcome::Ok ? all : QStringList { "(unavailable)" };
+        };
+        const RegistrationResult before = registry.addGame("1.1.1.1", "10.0.0.1", "before", "0");
+        QCOMPARE(before.outcome, Outcome::Ok);
+        QCOMPARE(listOf(registry), "10.0.0.1 " + std::to_string(before.gameId) + " 1 0 before<BR>");
+        QCOMPARE(descriptions(), QStringList { "before" });
+
+        m_redis.kill();
+        QVERIFY2(m_redis.start(), qPrintable(m_redis.error()));
+        // The node learns of the outage at its next call.
+        QCOMPARE(
+            registry.checkGame("2.2.2.2", std::to_string(before.gameId)), Outcome::Unavailable);
+        // The same first id and the same list version as before the restart.
+        const RegistrationResult after = registry.addGame("1.1.1.1", "10.0.0.2", "after", "0");
+        QCOMPARE(after.outcome, Outcome::Ok);
+        QCOMPARE(after.gameId, before.gameId);
+        const std::string list = "10.0.0.2 " + std::to_string(after.gameId) + " 1 0 after<BR>";
+        if (listFirst)
+            QCOMPARE(listOf(registry), list);
+        QCOMPARE(descriptions(), QStringList { "after" });
+        QCOMPARE(listOf(registry), list);
     }
 
     // Another process holds the database's write lock: writes fail while it
