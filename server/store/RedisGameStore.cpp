@@ -113,7 +113,12 @@ RegistrationResult RedisGameStore::add(const NewGame &game, std::int64_t now)
     case -3:
         return { Outcome::TooManyFromNetwork };
     default:
-        return { Outcome::Ok, reply->integer, game.token };
+        if (reply->integer > 0)
+            return { Outcome::Ok, reply->integer, game.token };
+        // Any other code (-4: the token was voided) registered nothing that
+        // may stand: the caller is told it failed and retries with a new token.
+        voidLater(game.token);
+        return { Outcome::Unavailable };
     }
 }
 

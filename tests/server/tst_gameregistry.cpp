@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 
+#include <hiredis/hiredis.h>
 #include <sqlite3.h>
 
 #include <QTemporaryDir>
@@ -14,6 +15,7 @@
 #include "server/registry/WireReply.h"
 #include "server/store/RateLimiter.h"
 #include "server/store/RedisAddress.h"
+#include "server/store/RedisConnection.h"
 #include "server/store/RedisGameStore.h"
 #include "server/store/SqliteGameStore.h"
 #include "tests/server/RedisServerProcess.h"
@@ -321,6 +323,29 @@ private slots:
             QCOMPARE(listOf(registry), list);
         QCOMPARE(descriptions(), QStringList { "after" });
         QCOMPARE(listOf(registry), list);
+    }
+
+    // A registration the Add script refuses with a code the store does not
+    // know (here: a token already voided after a time-out) is a failure,
+    // never a game id.
+    void unknownRegistrationRepliesFail()
+    {
+        QVERIFY(m_redis.flush());
+        RedisAddress address;
+        address.socketPath = m_redis.socketPath().toStdString();
+        std::string error;
+        const auto connection = RedisConnection::open(address, std::chrono::seconds(2), error);
+        QVERIFY2(connection, error.c_str());
+        const RedisReply voided = connection->command({ "SET", "skarnel:void:voided", "1" });
+        QVERIFY(voided && voided->type == REDIS_REPLY_STATUS);
+
+        RedisGameStore store(address, LobbyLimits {}, std::chrono::seconds(2));
+        NewGame game { "10.0.0.1", "x", false, "voided", "1.1.1.1", "1.1.1.0/24", "1.1.1.0/24" };
+        const RegistrationResult result = store.add(game, Start);
+        QCOMPARE(result.outcome, Outcome::Unavailable);
+        QCOMPARE(result.gameId, 0);
+        QVERIFY(result.token.empty());
+        QCOMPARE(*store.list(Start).body, std::string());
     }
 
     // Another process holds the database's write lock: writes fail while it
