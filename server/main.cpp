@@ -63,7 +63,7 @@ int main(int argc, char **argv)
         OperatorRoutes operatorRoutes(registry, metrics, *settings, stderr);
         if (!operatorRoutes.reloadBans())
             return 2;
-        LobbyHttpServer server(registry, *settings, stderr, &operatorRoutes);
+        LobbyHttpServer server(registry, operatorRoutes, *settings, stderr);
 
         const int port = server.bind(settings->listenAddress, settings->port);
         if (port < 0) {

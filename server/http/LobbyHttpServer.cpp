@@ -59,8 +59,8 @@ ConnectionTable::Limits connectionLimits(const ServerOptions &settings)
 
 } // namespace
 
-LobbyHttpServer::LobbyHttpServer(GameRegistry &registry, const ServerOptions &settings,
-    std::FILE *log, OperatorRoutes *operatorRoutes)
+LobbyHttpServer::LobbyHttpServer(GameRegistry &registry, OperatorRoutes &operatorRoutes,
+    const ServerOptions &settings, std::FILE *log)
     : m_registry(registry)
     , m_settings(settings)
     , m_proxies(TrustedProxies::parse(settings.trustedProxies).value_or(TrustedProxies()))
@@ -219,11 +219,9 @@ void *LobbyHttpServer::onRequestLine(const char *target)
         if (const auto id = rawQueryValue(query + 1, "game_id"))
             request->rawGameId = std::string(*id);
     }
-    if (m_operator) {
-        const std::string_view raw(target);
-        request->endpoint = lobbyEndpointOf(raw.substr(0, raw.find('?')));
-        request->started = std::chrono::steady_clock::now();
-    }
+    const std::string_view raw(target);
+    request->endpoint = lobbyEndpointOf(raw.substr(0, raw.find('?')));
+    request->started = std::chrono::steady_clock::now();
     return request;
 }
 
@@ -237,11 +235,11 @@ ConnectionTable::Connection *LobbyHttpServer::tableEntry(MHD_Connection *connect
 void LobbyHttpServer::onRequestDone(MHD_Connection *connection, void *context)
 {
     const std::unique_ptr<Request> request(static_cast<Request *>(context));
-    if (m_operator && request) {
+    if (request) {
         const MHD_ConnectionInfo *status
             = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_HTTP_STATUS);
         // Requests that ended without a reply (timed out, cut off) count as status 0.
-        m_operator->metrics().requestDone(request->endpoint, status ? int(status->http_status) : 0,
+        m_operator.metrics().requestDone(request->endpoint, status ? int(status->http_status) : 0,
             std::chrono::steady_clock::now() - request->started);
     }
     if (ConnectionTable::Connection *entry = tableEntry(connection))
@@ -250,10 +248,8 @@ void LobbyHttpServer::onRequestDone(MHD_Connection *connection, void *context)
 
 void LobbyHttpServer::onConnection(MHD_Connection *connection, void **socketContext, bool opened)
 {
-    if (m_operator)
-        opened ? m_operator->metrics().connectionOpened()
-               : m_operator->metrics().connectionClosed();
     if (opened) {
+        m_operator.metrics().connectionOpened();
         const MHD_ConnectionInfo *info
             = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
         // Behind a proxy the callers are the proxy's to count.
@@ -261,9 +257,12 @@ void LobbyHttpServer::onConnection(MHD_Connection *connection, void **socketCont
         *socketContext = info ? m_connections.opened(
                              info->connect_fd, m_proxies.contains(peer) ? std::string() : peer)
                               : nullptr;
-    } else if (*socketContext) {
-        m_connections.closed(static_cast<ConnectionTable::Connection *>(*socketContext));
-        *socketContext = nullptr;
+    } else {
+        m_operator.metrics().connectionClosed();
+        if (*socketContext) {
+            m_connections.closed(static_cast<ConnectionTable::Connection *>(*socketContext));
+            *socketContext = nullptr;
+        }
     }
 }
 
@@ -319,8 +318,8 @@ int LobbyHttpServer::answer(MHD_Connection *connection, const Request &request, 
 {
     m_refusals.flushDue();
     const std::string caller = callerOf(connection);
-    const bool operatorPost = m_operator && std::strcmp(method, MHD_HTTP_METHOD_POST) == 0
-        && OperatorRoutes::acceptsPost(path);
+    const bool operatorPost
+        = std::strcmp(method, MHD_HTTP_METHOD_POST) == 0 && OperatorRoutes::acceptsPost(path);
     if (std::strcmp(method, MHD_HTTP_METHOD_GET) != 0
         && std::strcmp(method, MHD_HTTP_METHOD_HEAD) != 0 && !operatorPost)
         return refuse(connection, caller, MHD_HTTP_METHOD_NOT_ALLOWED, "Method not allowed",
@@ -333,11 +332,9 @@ int LobbyHttpServer::answer(MHD_Connection *connection, const Request &request, 
         if (const auto refused
             = admit(connection, caller, method, path, ReplyStyle::Status, closeAfter))
             return *refused;
-        if (m_operator) {
-            if (const auto page = m_operator->serve(connection, endpoint, path, method, caller)) {
-                writeLog(connection, caller, method, path, page->status, page->body->size());
-                return queueOperatorReply(connection, *page, closeAfter);
-            }
+        if (const auto page = m_operator.serve(connection, endpoint, path, method, caller)) {
+            writeLog(connection, caller, method, path, page->status, page->body->size());
+            return queueOperatorReply(connection, *page, closeAfter);
         }
         writeLog(connection, caller, method, path, MHD_HTTP_NOT_FOUND, 0);
         return queueText(connection, MHD_HTTP_NOT_FOUND, {}, false, closeAfter);
@@ -372,9 +369,9 @@ int LobbyHttpServer::answer(MHD_Connection *connection, const Request &request, 
             connection, caller, method, path, { MHD_HTTP_OK, m_settings.versionTitle }, closeAfter);
 
     const bool registering = endpoint == LobbyEndpoint::AddGame;
-    if (m_operator && (registering || endpoint == LobbyEndpoint::CheckGame)) {
-        if (const auto banned = m_operator->refusal(caller, registering)) {
-            m_operator->metrics().refused("banned");
+    if (registering || endpoint == LobbyEndpoint::CheckGame) {
+        if (const auto banned = m_operator.refusal(caller, registering)) {
+            m_operator.metrics().refused("banned");
             return reply(connection, caller, method, path, { MHD_HTTP_OK, *banned }, closeAfter);
         }
     }
@@ -395,17 +392,17 @@ int LobbyHttpServer::answer(MHD_Connection *connection, const Request &request, 
             outcome = m_registry.stopPlaying(caller, request.gameId(connection));
         answered = wireReply(outcome);
     }
-    if (m_operator && outcome != Outcome::Ok)
-        m_operator->metrics().refused(LobbyMetrics::reasonOf(outcome));
+    if (outcome != Outcome::Ok)
+        m_operator.metrics().refused(LobbyMetrics::reasonOf(outcome));
     return reply(connection, caller, method, path, answered, closeAfter);
 }
 
 int LobbyHttpServer::answerOwner(MHD_Connection *connection, const Request &request,
     const std::string &caller, const char *method, const char *path, bool refresh, bool closeAfter)
 {
-    if (refresh && m_operator) {
-        if (const auto banned = m_operator->refusal(caller, false)) {
-            m_operator->metrics().refused("banned");
+    if (refresh) {
+        if (const auto banned = m_operator.refusal(caller, false)) {
+            m_operator.metrics().refused("banned");
             return reply(connection, caller, method, path, { MHD_HTTP_OK, *banned }, closeAfter);
         }
     }
@@ -423,8 +420,8 @@ int LobbyHttpServer::answerOwner(MHD_Connection *connection, const Request &requ
     if (outcome == Outcome::TooManyRequests)
         return refuse(connection, caller, answered.status, answered.body,
             "too many keep-alives for one game", closeAfter);
-    if (m_operator && outcome != Outcome::Ok)
-        m_operator->metrics().refused(LobbyMetrics::reasonOf(outcome));
+    if (outcome != Outcome::Ok)
+        m_operator.metrics().refused(LobbyMetrics::reasonOf(outcome));
     return reply(connection, caller, method, path, answered, closeAfter);
 }
 
@@ -453,8 +450,7 @@ int LobbyHttpServer::refuse(MHD_Connection *connection, const std::string &calle
     const std::string &body, const std::string &reason, bool closeAfter)
 {
     m_refusals.refused(caller, reason);
-    if (m_operator)
-        m_operator->metrics().refused(reason);
+    m_operator.metrics().refused(reason);
     return queueText(connection, status, body, true, closeAfter);
 }
 

@@ -25,10 +25,10 @@ class OperatorRoutes;
 class LobbyHttpServer final
 {
 public:
-    // operatorRoutes, when given, adds the page, the JSON list, health,
-    // metrics and bans; the client protocol is the same either way.
-    LobbyHttpServer(GameRegistry &registry, const ServerOptions &settings, std::FILE *log,
-        OperatorRoutes *operatorRoutes = nullptr);
+    // operatorRoutes serves the page, the JSON list, health, metrics and
+    // bans beside the client protocol, and counts every request.
+    LobbyHttpServer(GameRegistry &registry, OperatorRoutes &operatorRoutes,
+        const ServerOptions &settings, std::FILE *log);
     ~LobbyHttpServer();
     LobbyHttpServer(const LobbyHttpServer &) = delete;
     LobbyHttpServer &operator=(const LobbyHttpServer &) = delete;
@@ -78,7 +78,7 @@ private:
     std::mutex m_logMutex;
     RefusalLog m_refusals;
     ConnectionTable m_connections;
-    OperatorRoutes *const m_operator;
+    OperatorRoutes &m_operator;
 
     UniqueFd m_listenFd; // the daemon owns it once it runs
     MHD_Daemon *m_daemon = nullptr;
