@@ -370,10 +370,9 @@ int LobbyHttpServer::answer(MHD_Connection *connection, const Request &request, 
 
     const bool registering = endpoint == LobbyEndpoint::AddGame;
     if (registering || endpoint == LobbyEndpoint::CheckGame) {
-        if (const auto banned = m_operator.refusal(caller, registering)) {
-            m_operator.metrics().refused("banned");
-            return reply(connection, caller, method, path, { MHD_HTTP_OK, *banned }, closeAfter);
-        }
+        if (const auto banned
+            = refuseBanned(connection, caller, method, path, registering, closeAfter))
+            return *banned;
     }
 
     const auto arg = [connection](const char *key) { return argument(connection, key); };
@@ -401,10 +400,8 @@ int LobbyHttpServer::answerOwner(MHD_Connection *connection, const Request &requ
     const std::string &caller, const char *method, const char *path, bool refresh, bool closeAfter)
 {
     if (refresh) {
-        if (const auto banned = m_operator.refusal(caller, false)) {
-            m_operator.metrics().refused("banned");
-            return reply(connection, caller, method, path, { MHD_HTTP_OK, *banned }, closeAfter);
-        }
+        if (const auto banned = refuseBanned(connection, caller, method, path, false, closeAfter))
+            return *banned;
     }
     const std::string id = request.gameId(connection);
     const std::string token = argument(connection, "md5sum");
@@ -437,6 +434,17 @@ std::optional<int> LobbyHttpServer::admit(MHD_Connection *connection, const std:
         return reply(connection, caller, method, path, refusal, closeAfter);
     return refuse(connection, caller, refusal.status, refusal.body,
         admitted == Outcome::TooManyRequests ? "too many requests" : "refused", closeAfter);
+}
+
+std::optional<int> LobbyHttpServer::refuseBanned(MHD_Connection *connection,
+    const std::string &caller, const char *method, const char *path, bool registering,
+    bool closeAfter)
+{
+    const auto banned = m_operator.refusal(caller, registering);
+    if (!banned)
+        return std::nullopt;
+    m_operator.metrics().refused("banned");
+    return reply(connection, caller, method, path, { MHD_HTTP_OK, *banned }, closeAfter);
 }
 
 int LobbyHttpServer::reply(MHD_Connection *connection, const std::string &caller,

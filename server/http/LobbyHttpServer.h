@@ -59,6 +59,10 @@ private:
     // The caller's request rates; nullopt lets the request in, else its reply is queued.
     std::optional<int> admit(MHD_Connection *connection, const std::string &caller,
         const char *method, const char *path, ReplyStyle style, bool closeAfter);
+    // The ban list's refusal, answered as the client protocol does and
+    // counted; nullopt lets the request in.
+    std::optional<int> refuseBanned(MHD_Connection *connection, const std::string &caller,
+        const char *method, const char *path, bool registering, bool closeAfter);
     int reply(MHD_Connection *connection, const std::string &caller, const char *method,
         const char *path, const WireReply &lobbyAnswer, bool closeAfter);
     // A keep-alive or withdraw: with the game's token it is charged to the
