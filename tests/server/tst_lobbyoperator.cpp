@@ -241,11 +241,11 @@ private slots:
         const RawHttp::Reply health = RawHttp::get(port, "/healthz");
         QCOMPARE(health.status, 200);
         QCOMPARE(health.body, QByteArray("OK\n"));
-        QCOMPARE(RawHttp::get(port, "/metrics", "127.0.0.2").status, 403);
 
         const QByteArray before = scrape(port);
         QCOMPARE(metric(before, "skarnel_games"), 0.0);
         QCOMPARE(metric(before, "skarnel_store_up"), 1.0);
+        QCOMPARE(RawHttp::get(port, "/metrics", "127.0.0.2").status, 403);
         const QByteArray game = addGame(port, "127.0.0.2", "Counted");
         QCOMPARE(lobbyCall(port, "check_game.php", idOf(game), "127.0.0.3"), QByteArray("OK"));
         QVERIFY(RawHttp::lobby(port, "add_game.php?ip_addr=127.0.0.2&desc=x&pass=7", "127.0.0.2")
@@ -263,7 +263,7 @@ private slots:
         QCOMPARE(moved("skarnel_registrations_total"), 1.0);
         QCOMPARE(moved("skarnel_requests_total{endpoint=\"send_list\",status=\"200\"}"), 2.0);
         QCOMPARE(moved("skarnel_requests_total{endpoint=\"other\",status=\"404\"}"), 1.0);
-        QCOMPARE(moved("skarnel_requests_total{endpoint=\"metrics\",status=\"403\"}"), 0.0);
+        QCOMPARE(moved("skarnel_requests_total{endpoint=\"metrics\",status=\"403\"}"), 1.0);
         QCOMPARE(moved("skarnel_refusals_total{reason=\"invalid_password_flag\"}"), 1.0);
         QCOMPARE(metricOr0(after, "skarnel_refusals_total{reason=\"not_metrics_address\"}"), 1.0);
         QVERIFY(moved("skarnel_request_duration_seconds_count") >= 6);
