@@ -232,6 +232,12 @@ ConnectionTable::Connection *LobbyHttpServer::tableEntry(MHD_Connection *connect
     return info ? static_cast<ConnectionTable::Connection *>(info->socket_context) : nullptr;
 }
 
+void LobbyHttpServer::allowSending(MHD_Connection *connection, std::size_t bytes)
+{
+    if (ConnectionTable::Connection *entry = tableEntry(connection))
+        m_connections.replying(entry, bytes);
+}
+
 void LobbyHttpServer::onRequestDone(MHD_Connection *connection, void *context)
 {
     const std::unique_ptr<Request> request(static_cast<Request *>(context));
@@ -334,6 +340,7 @@ int LobbyHttpServer::answer(MHD_Connection *connection, const Request &request, 
             return *refused;
         if (const auto page = m_operator.serve(connection, endpoint, path, method, caller)) {
             writeLog(connection, caller, method, path, page->status, page->body->size());
+            allowSending(connection, page->body->size());
             return queueOperatorReply(connection, *page, closeAfter);
         }
         writeLog(connection, caller, method, path, MHD_HTTP_NOT_FOUND, 0);
@@ -358,8 +365,7 @@ int LobbyHttpServer::answer(MHD_Connection *connection, const Request &request, 
             return reply(connection, caller, method, path,
                 wireReply(list.outcome, ReplyStyle::Status), closeAfter);
         writeLog(connection, caller, method, path, MHD_HTTP_OK, list.body->size());
-        if (ConnectionTable::Connection *entry = tableEntry(connection))
-            m_connections.replying(entry, list.body->size());
+        allowSending(connection, list.body->size());
         return queueShared(connection, std::move(list.body), closeAfter);
     }
     if (endpoint == LobbyEndpoint::Ip)

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include <QDeadlineTimer>
 #include <QRegularExpression>
 #include <QTest>
 #include <QThread>
@@ -184,19 +185,18 @@ private slots:
         }
     }
 
-    // A caller that reads the list a small window at a time has no more
-    // time than the request time-out and the list's size at the least rate.
-    void slowReaderIsCutOff()
+    // A lobby with a 2 s request time-out holding 6000 games, so that the
+    // list and the operator's views each run to hundreds of KB.
+    void startFullLobby(LobbyServerProcess &lobby, const QString &minSendRateKiB)
     {
         // Over lo's usual 64 KB segments the kernel would take the whole list
         // into its buffers at once; over Ethernet's it cannot.
         QProcess ip;
         ip.start(QStringLiteral("ip"), { "link", "set", "lo", "mtu", "1500" });
         QVERIFY(ip.waitForFinished(10000) && ip.exitCode() == 0);
-        LobbyServerProcess lobby;
         QVERIFY(start(lobby, "sqlite",
             { "--max-games-per-address", "0", "--max-games-per-network", "0", "--request-timeout",
-                "2", "--min-send-rate", "128" }));
+                "2", "--min-send-rate", minSendRateKiB }));
         RawConnection host("127.0.0.1", lobby.port());
         const QByteArray description(50, 'd');
         constexpr int Games = 6000;
@@ -208,6 +208,16 @@ private slots:
             QVERIFY(host.send(batch));
             QCOMPARE(replyBodies(host.readReplies(200)).size(), 200);
         }
+    }
+
+    // A caller that reads the list a small window at a time has no more
+    // time than the request time-out and the list's size at the least rate.
+    void slowReaderIsCutOff()
+    {
+        LobbyServerProcess lobby;
+        startFullLobby(lobby, "128");
+        if (QTest::currentTestFailed())
+            return;
         const qsizetype listSize = body(lobby, "127.0.0.2", "send_list.php").size();
         QVERIFY2(listSize > 400000, QByteArray::number(listSize).constData());
 
@@ -222,6 +232,41 @@ private slots:
         }
         QVERIFY(reader.closedByServer());
         QVERIFY2(received < listSize, QByteArray::number(received).constData());
+    }
+
+    // A caller that reads a big reply faster than the least rate gets all of
+    // it, however far past the request time-out that takes, whichever route
+    // made the reply.
+    void steadyReaderGetsWholeReply_data()
+    {
+        QTest::addColumn<QByteArray>("target");
+        QTest::newRow("list") << QByteArray("/skarnel/send_list.php");
+        QTest::newRow("page") << QByteArray("/");
+        QTest::newRow("JSON list") << QByteArray("/skarnel/games.json");
+    }
+    void steadyReaderGetsWholeReply()
+    {
+        QFETCH(QByteArray, target);
+        LobbyServerProcess lobby;
+        // 16 KiB/s: some 30 s more for a reply of 500 KB.
+        startFullLobby(lobby, "16");
+        if (QTest::currentTestFailed())
+            return;
+        RawConnection reader("127.0.0.3", lobby.port(), 4096);
+        QVERIFY(reader.send(lobbyRequest(target)));
+        // About 200 KB/s: well above the least rate, yet several seconds in all.
+        QByteArray received;
+        const QDeadlineTimer deadline(60000);
+        while (
+            !reader.closedByServer() && replyBodies(received).isEmpty() && !deadline.hasExpired()) {
+            received += reader.readUpTo(2048);
+            QThread::msleep(10);
+        }
+        const QList<QByteArray> bodies = replyBodies(received);
+        QVERIFY2(bodies.size() == 1, QByteArray::number(received.size()).constData());
+        QCOMPARE(statusLines(received).value(0), "HTTP/1.1 200 OK");
+        QVERIFY2(
+            bodies.first().size() > 400000, QByteArray::number(bodies.first().size()).constData());
     }
 };
 
