@@ -109,12 +109,6 @@ void ConnectionTable::closed(Connection *connection)
     delete connection;
 }
 
-std::size_t ConnectionTable::size()
-{
-    const std::lock_guard lock(m_mutex);
-    return m_open.size();
-}
-
 void ConnectionTable::shutDown(Connection *connection)
 {
     ::shutdown(connection->fd, SHUT_RDWR);

@@ -57,9 +57,6 @@ public:
     void replied(Connection *connection); // idle again; the clock starts for the next request
     void closed(Connection *connection);
 
-    // Open connections, shut down or not.
-    std::size_t size();
-
 private:
     using Clock = std::chrono::steady_clock;
     enum Level

@@ -90,8 +90,6 @@ std::optional<OperatorReply> OperatorRoutes::serve(MHD_Connection *connection,
     }
     if (unlisting)
         return unlist(connection, method);
-    if (method == MHD_HTTP_METHOD_POST)
-        return plain(MHD_HTTP_METHOD_NOT_ALLOWED, "Method not allowed.");
     switch (endpoint) {
     case LobbyEndpoint::Page:
         return page();

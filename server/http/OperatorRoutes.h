@@ -41,6 +41,7 @@ public:
 
     LobbyMetrics &metrics() { return m_metrics; }
 
+    // The only path a POST reaches serve() by: the front refuses every other.
     static bool acceptsPost(std::string_view path);
     // The reply for a path of these routes (its endpoint, as lobbyEndpointOf()
     // names it); nothing for any other path.
