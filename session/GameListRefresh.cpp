@@ -70,6 +70,7 @@ void GameListRefresh::cancel()
     m_applyTimer.stop();
     m_arrived.clear();
     m_followUp = false;
+    m_listRead = false;
     setState(State::Idle);
 }
 
@@ -107,6 +108,8 @@ void GameListRefresh::listReceived(const LobbyResult &result)
         m_rowOfHost.push_back(int(row));
     }
     m_model.setRows(std::move(parsed.rows));
+    m_listRead = true;
+    m_listWhole = !badGameId && !m_rowsDropped;
     if (!badGameId)
         m_lobby.closeConnection();
     emit listRead(!badGameId);
@@ -165,6 +168,8 @@ void GameListRefresh::setState(State state)
 void GameListRefresh::end()
 {
     setState(State::Idle);
+    if (std::exchange(m_listRead, false))
+        emit listSettled(m_listWhole);
     emit finished();
     if (std::exchange(m_followUp, false))
         start();
