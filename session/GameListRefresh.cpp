@@ -131,7 +131,6 @@ void GameListRefresh::pingArrived(int index, PingResult result)
 {
     m_arrived.emplace_back(index, result);
     ++m_answered;
-    emit pingProgress(m_answered, pingsTotal());
     if (!m_applyTimer.isActive())
         m_applyTimer.start();
 }
@@ -149,6 +148,9 @@ void GameListRefresh::applyPings()
     }
     m_model.setPings(results);
     m_arrived.clear();
+    // Counted with the table's update, not per echo: each count may change
+    // the status line, and a screen reader announces every change of it.
+    emit pingProgress(m_answered, pingsTotal());
 }
 
 void GameListRefresh::pingsDone()

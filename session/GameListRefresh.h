@@ -67,6 +67,7 @@ public:
 
 signals:
     void stateChanged(GameListRefresh::State state);
+    // At most once per batch of echoes applied to the model.
     void pingProgress(int answered, int total);
     // The lobby's list is in the model. Not complete when a record with a bad
     // game id ended the reading: the rows before it and that record are shown.

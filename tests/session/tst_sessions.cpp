@@ -190,6 +190,10 @@ void tst_Sessions::refreshShowsTheListBeforeItsPings()
     QCOMPARE(finished.size(), 1);
     QCOMPARE(rowsOf(model), QStringLiteral("127.0.0.7|4|3|1/4|No|B\n127.0.0.7|9|4|1/2|No|C"));
     QCOMPARE(progress.last(), QVariantList({ 3, 3 }));
+    // Counted when the rows are filled in, not once per echo.
+    QCOMPARE(progress,
+        QList<QVariantList>(
+            { QVariantList({ 0, 3 }), QVariantList({ 1, 3 }), QVariantList({ 3, 3 }) }));
     QCOMPARE(l.lobby.endpoints(), QStringList({ "send_list.php" }));
     QVERIFY(!l.client.isConnected());
 }
