@@ -520,14 +520,14 @@ void tst_Sessions::closeWhileRegistering()
     QFETCH(QStringList, afterRegistering);
     TestGame game;
     Lobby l;
-    ScriptedReply slow = ScriptedReply::ok(reply);
-    slow.delay = 300ms;
-    l.lobby.setRoute("add_game.php", slow);
+    l.lobby.setRouteBody("add_game.php", reply);
     HostSession host(l.client, l.lobby.baseUrl(), PlayIntervals {});
     QSignalSpy closeReady(&host, &HostSession::closeReady);
     ErrorWords words(&host);
+    // The request goes out from the event loop, so the close comes while it
+    // is on its way.
     host.host(hostSettings());
-    QTRY_VERIFY_WITH_TIMEOUT(l.lobby.endpoints().contains("add_game.php"), WaitMs);
+    QCOMPARE(host.state(), HostSession::State::Registering);
 
     host.withdrawForClose();
     host.host(hostSettings()); // nothing new starts while closing
