@@ -505,6 +505,12 @@ void TestLobbyClient::hostileReplies_data()
     QTest::newRow("trailers without end") << endless(
         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nok\r\n0\r\n", "X-Trailer: x\r\n")
                                           << tooManyLines;
+    // A header block that fails sets none of the cookies it named so far.
+    QTest::newRow("Set-Cookie then an over-long line") << ScriptedReply::raw(
+        ok + "Set-Cookie: session=abc\r\nX-Pad: " + QByteArray(17000, 'a') + "\r\n\r\n")
+                                                       << "Max line length exceeded.";
+    QTest::newRow("Set-Cookie then a close mid-headers")
+        << ScriptedReply::raw(ok + "Set-Cookie: session=abc\r\n") << "Undefined situation";
     QTest::newRow("refused reply with a body without end") << endless("HTTP/1.0 500 Oops\r\n\r\n",
         QByteArray(qsizetype { 64 } * 1024, 'x')) << "HTTP/1.0 500 Oops";
 
