@@ -1,3 +1,5 @@
+#include <cerrno>
+
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -7,6 +9,7 @@
 #include "lobby/LobbyClient.h"
 #include "lobby/LobbyConfig.h"
 #include "lobby/LobbyEndpoints.h"
+#include "lobby/SocketState.h"
 #include "tests/support/LobbyFetch.h"
 #include "tests/support/ScriptedLobby.h"
 #include "tests/support/SilentNetwork.h"
@@ -98,6 +101,7 @@ private slots:
     void proxySettingsAreIgnored();
     void connectionRefused();
     void connectionReset();
+    void socketErrorWithoutWordsOfOurOwn();
     void readTimeout();
     void replyOverTheSizeLimit();
     void hostileReplies_data();
@@ -455,6 +459,23 @@ void TestLobbyClient::connectionReset()
     LobbyClient client;
     QCOMPARE(failureOf(client, LobbyEndpoints::version(lobby.baseUrl())),
         QStringLiteral("Socket Error # 10054\r\nConnection reset by peer."));
+}
+
+// A socket error the client has no words for reads as the system words it,
+// under the number the system gave.
+void TestLobbyClient::socketErrorWithoutWordsOfOurOwn()
+{
+#ifdef Q_OS_WIN
+    const long addressNotAvailable = 10049; // WSAEADDRNOTAVAIL
+#else
+    const long addressNotAvailable = EADDRNOTAVAIL;
+#endif
+    const QStringList lines
+        = UserTexts::lobbyFailure(windowsSocketFailure(addressNotAvailable)).split("\r\n");
+    QCOMPARE(lines.value(0), QStringLiteral("Socket Error # %1").arg(addressNotAvailable));
+    QVERIFY(!lines.value(1).isEmpty());
+    QVERIFY2(
+        !lines.value(1).contains("Unknown error", Qt::CaseInsensitive), qPrintable(lines.value(1)));
 }
 
 void TestLobbyClient::readTimeout()
