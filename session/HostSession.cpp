@@ -77,12 +77,7 @@ void HostSession::registered(const LobbyResult &result)
     const QString reply = LobbyReplyText::text(result.body);
     if (LobbyReplyText::isRefusal(reply)) {
         m_registration.reset();
-        // The lobby's text without the line breaks it may start with: the
-        // notice puts it on a line of its own.
-        qsizetype start = 0;
-        while (start < reply.size() && (reply.at(start) == u'\r' || reply.at(start) == u'\n'))
-            ++start;
-        emit error(FlowError::of(FlowError::Kind::HostRefused, reply.mid(start)));
+        emit error(FlowError::of(FlowError::Kind::HostRefused, reply));
         lobbyAnswered();
         return;
     }

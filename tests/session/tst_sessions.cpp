@@ -386,11 +386,14 @@ void tst_Sessions::hostRefused()
     l.lobby.setRouteBody("add_game.php", reply);
     HostSession host(l.client, l.lobby.baseUrl(), FastIntervals);
     QSignalSpy refreshWanted(&host, &HostSession::listRefreshWanted);
+    QSignalSpy errors(&host, &HostSession::error);
     ErrorWords words(&host);
     host.host(hostSettings());
     QVERIFY(refreshWanted.wait(WaitMs));
     QCOMPARE(words.notices.size(), 1);
     QCOMPARE(words.notices.first(), notice);
+    // The session hands on the lobby's text as it came; the words are laid out in the app.
+    QCOMPARE(errors.first().first().value<FlowError>().detail, QString::fromLatin1(reply));
     QCOMPARE(host.state(), HostSession::State::Idle);
     QVERIFY(!host.registration());
     QVERIFY(!host.isKeepingAlive());
