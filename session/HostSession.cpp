@@ -180,7 +180,8 @@ void HostSession::finishClose()
     }
     const LobbyReplyText::RegisteredGame held = *std::exchange(m_registration, std::nullopt);
     setState(State::Withdrawing);
-    // Queued behind a keep-alive that may be on the wire; failures are dropped.
+    // After the shared lane's requests asked for before it; a keep-alive still
+    // on its own lane is answered as the lobby sees fit. Failures are dropped.
     m_lobby.get(LobbyEndpoints::removeHost(m_baseUrl, held.gameId, held.token), this,
         [this](const LobbyResult &) {
             setState(State::Idle);
