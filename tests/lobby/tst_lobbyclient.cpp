@@ -44,7 +44,7 @@ QString wordsOf(const std::optional<LobbyFailure> &failure)
 QString failureOf(LobbyClient &client, const QString &url)
 {
     const std::optional<LobbyFailure> failure = fetch(client, url).failure;
-    return failure ? UserTexts::lobbyFailure(*failure) : QStringLiteral("(no failure)");
+    return failure ? wordsOf(failure) : QStringLiteral("(no failure)");
 }
 
 ScriptedReply endless(const QByteArray &start, const QByteArray &repeat)
