@@ -106,6 +106,7 @@ void MainWindow::wireFlows()
         Qt::WidgetShortcut);
 
     connect(m_refresh.get(), &GameListRefresh::listRead, this, &MainWindow::listRead);
+    m_watch->follow(*m_refresh);
     // A link's game waits for the next list; a list that cannot be had drops
     // it, with the join fields filled for a Join by hand.
     connect(m_refresh.get(), &GameListRefresh::error, this, [this](const FlowError &error) {
@@ -542,7 +543,6 @@ void MainWindow::listRead(bool complete)
         m_games->sort(*std::exchange(m_suspendedSort, std::nullopt), order);
     }
     m_grid->showCurrentRow();
-    m_watch->listRead();
 }
 
 void MainWindow::fillJoinFieldsFromRow(int row, bool clicked)

@@ -101,8 +101,14 @@ QString flowError(const FlowError &error)
     case Kind::BadGameId:
         return QStringLiteral("'%1' is not a valid integer value for field 'Game_ID'")
             .arg(error.detail);
-    case Kind::HostRefused:
-        return QStringLiteral("Error in creating game!\n\r") + error.detail;
+    case Kind::HostRefused: {
+        // The notice puts the lobby's text on a line of its own already.
+        qsizetype start = 0;
+        while (start < error.detail.size()
+            && (error.detail.at(start) == u'\r' || error.detail.at(start) == u'\n'))
+            ++start;
+        return QStringLiteral("Error in creating game!\n\r") + error.detail.mid(start);
+    }
     case Kind::JoinRefused:
         return error.detail;
     case Kind::WineNeeded:

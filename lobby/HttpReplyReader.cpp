@@ -74,7 +74,6 @@ std::optional<QByteArray> HttpReplyReader::takeLine()
 }
 
 // A line of the header block or of the trailers, counted against their caps.
-// A block past its cap sets no cookie.
 std::optional<QByteArray> HttpReplyReader::takeHeaderLine()
 {
     std::optional<QByteArray> line = takeLine();
@@ -82,12 +81,10 @@ std::optional<QByteArray> HttpReplyReader::takeHeaderLine()
         return line;
     m_headerBytes += line->size();
     if (++m_headerLines > MaxHeaderLines) {
-        m_cookies.clear();
         fail(LobbyFailure::Kind::TooManyHeaderLines);
         return std::nullopt;
     }
     if (m_headerBytes > MaxHeaderBytes) {
-        m_cookies.clear();
         fail(LobbyFailure::Kind::HeadersTooLarge);
         return std::nullopt;
     }
@@ -152,6 +149,7 @@ void HttpReplyReader::statusLine(const QByteArray &line)
     m_contentLength = -1;
     m_chunked = false;
     m_cookies.clear();
+    m_headersEnded = false;
     m_state = State::Headers;
 }
 
@@ -187,6 +185,8 @@ void HttpReplyReader::headersEnded(bool cutOff)
             fail(LobbyFailure::Kind::ClosedEarly);
         return;
     }
+    // A close before the empty line leaves the block unfinished.
+    m_headersEnded = !cutOff;
     if (m_status == 204 || m_status == 304 || m_contentLength == 0)
         m_framing = Framing::None;
     else if (m_contentLength > 0)

@@ -41,8 +41,13 @@ public:
     // The reply is refused and its body is read only to be dropped; the
     // transport then allows each wait for data only a short time.
     bool isDrainingRefusedReply() const { return m_state == State::Body && refused(); }
-    // Values of every Set-Cookie and Set-Cookie2 header, in order.
-    const QList<QByteArray> &cookieHeaders() const { return m_cookies; }
+    // Values of every Set-Cookie and Set-Cookie2 header, in order; none
+    // unless the reply's header block ended with its empty line, so a block
+    // that failed (over a cap, a line too long, closed midway) sets no cookie.
+    QList<QByteArray> cookieHeaders() const
+    {
+        return m_headersEnded ? m_cookies : QList<QByteArray> {};
+    }
 
 private:
     enum class State
@@ -93,6 +98,7 @@ private:
     ChunkPart m_chunkPart = ChunkPart::Size;
     bool m_closed = false;
     bool m_cutShort = false;
+    bool m_headersEnded = false;
     int m_headerLines = 0;
     qsizetype m_headerBytes = 0;
     qsizetype m_dropped = 0; // body bytes of a refused reply, read and dropped

@@ -1,7 +1,5 @@
 #include "lobby/LobbyClient.h"
 
-#include <cerrno>
-#include <cstring>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -37,34 +35,14 @@ struct EasyDeleter
 };
 using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
 
-// The lobby's failures keep the numbers its players know from the Windows
-// client, so Linux errno values are reported under their Windows Sockets numbers.
-LobbyFailure socketFailure(int error)
+// Failures the client finds itself, under the Windows Sockets numbers the
+// lobby's players know.
+LobbyFailure socketFailure(int windowsNumber)
 {
-    const auto windows = [](int number) {
-        return LobbyFailure { LobbyFailure::Kind::Socket, number, {} };
-    };
-    switch (error) {
-    case ECONNREFUSED:
-        return windows(10061);
-    case ETIMEDOUT:
-        return windows(10060);
-    case ECONNRESET:
-    case EPIPE:
-        return windows(10054);
-    case ENETUNREACH:
-        return windows(10051);
-    case EHOSTUNREACH:
-        return windows(10065);
-    case ECONNABORTED:
-        return windows(10053);
-    case ENETDOWN:
-        return windows(10050);
-    default:
-        return LobbyFailure { LobbyFailure::Kind::Socket, error,
-            QString::fromUtf8(std::strerror(error)) };
-    }
+    return LobbyFailure { LobbyFailure::Kind::Socket, windowsNumber, {} };
 }
+constexpr int ConnectionTimedOut = 10060;
+constexpr int ConnectionReset = 10054;
 
 LobbyFailure failureOf(LobbyFailure::Kind kind)
 {
@@ -427,7 +405,7 @@ bool LobbyClient::Impl::reusable() const
     const curl_socket_t fd = socket();
     if (fd == CURL_SOCKET_BAD)
         return false;
-    return connectionIsIdle(fd);
+    return connectionIsIdle(qintptr(fd));
 }
 
 // libcurl resolves the name, connects over IPv4, bounds the attempt and, for
@@ -471,9 +449,9 @@ void LobbyClient::Impl::connectDone(CURLcode code)
     if (code == CURLE_COULDNT_RESOLVE_HOST)
         fail(LobbyFailure { LobbyFailure::Kind::HostNotFound, 11001, {} });
     else if (code == CURLE_OPERATION_TIMEDOUT)
-        fail(socketFailure(ETIMEDOUT));
+        fail(socketFailure(ConnectionTimedOut));
     else if (osError != 0)
-        fail(socketFailure(errnoOfSocketError(osError)));
+        fail(windowsSocketFailure(osError));
     else
         fail({ LobbyFailure::Kind::Transport, 0, QString::fromUtf8(curl_easy_strerror(code)) });
 }
@@ -510,7 +488,7 @@ void LobbyClient::Impl::trySend()
             return;
         }
         if (code != CURLE_OK) {
-            fail(socketFailure(ECONNRESET));
+            fail(socketFailure(ConnectionReset));
             return;
         }
         sent += qsizetype(n);
@@ -530,7 +508,7 @@ void LobbyClient::Impl::tryReceive()
         if (code == CURLE_AGAIN)
             return;
         if (code != CURLE_OK) {
-            fail(socketFailure(ECONNRESET));
+            fail(socketFailure(ConnectionReset));
             return;
         }
         if (n == 0)

@@ -1,35 +1,20 @@
 #include "lobby/SocketState.h"
 
-#include <cerrno>
-
 #include <winsock2.h>
 
-bool connectionIsIdle(curl_socket_t socket)
+#include <QtGlobal>
+
+bool connectionIsIdle(qintptr socket)
 {
     // libcurl keeps its sockets non-blocking, so the peek never waits.
     char byte;
-    const int got = ::recv(socket, &byte, 1, MSG_PEEK);
+    const int got = ::recv(SOCKET(socket), &byte, 1, MSG_PEEK);
     return got == SOCKET_ERROR && ::WSAGetLastError() == WSAEWOULDBLOCK;
 }
 
-int errnoOfSocketError(long osError)
+LobbyFailure windowsSocketFailure(long osError)
 {
-    switch (osError) {
-    case WSAECONNREFUSED:
-        return ECONNREFUSED;
-    case WSAETIMEDOUT:
-        return ETIMEDOUT;
-    case WSAECONNRESET:
-        return ECONNRESET;
-    case WSAENETUNREACH:
-        return ENETUNREACH;
-    case WSAEHOSTUNREACH:
-        return EHOSTUNREACH;
-    case WSAECONNABORTED:
-        return ECONNABORTED;
-    case WSAENETDOWN:
-        return ENETDOWN;
-    default:
-        return int(osError);
-    }
+    // Already the number the players know; the system words every one of them.
+    const int number = int(osError);
+    return LobbyFailure { LobbyFailure::Kind::Socket, number, qt_error_string(number) };
 }

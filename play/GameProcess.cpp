@@ -1,10 +1,33 @@
 #include "play/GameProcess.h"
 
+#include <algorithm>
 #include <utility>
 
-// The record's ownership is the same on every platform; starting, watching
-// and letting go of a game are each platform's own (GameProcess_posix.cpp,
-// GameProcess_win.cpp).
+#include <QFileInfo>
+
+// The record's ownership and what a start accepts are the same on every
+// platform; starting, watching and letting go of a game are each platform's
+// own (GameProcess_posix.cpp, GameProcess_win.cpp).
+
+GameProcess GameProcess::start(const QString &path, const QStringList &arguments)
+{
+    return start(path, arguments, QFileInfo(path).absolutePath());
+}
+
+bool GameProcess::passesWhole(
+    const QString &path, const QStringList &arguments, const QString &workingFolder)
+{
+    const auto hasNul = [](const QString &text) { return text.contains(QChar(0)); };
+    return !hasNul(path) && !hasNul(workingFolder)
+        && std::none_of(arguments.begin(), arguments.end(), hasNul);
+}
+
+// The end is seen once; the pidfd (none on Windows) has nothing more to say.
+void GameProcess::markEnded() noexcept
+{
+    m_ended = true;
+    m_pidfd.reset();
+}
 
 GameProcess::GameProcess(pid_t pid, UniqueFd pidfd) noexcept
     : m_pid(pid)

@@ -64,6 +64,10 @@ public:
 
 private:
     GameProcess(pid_t pid, UniqueFd pidfd) noexcept;
+    // False when a NUL would cut the path, the folder or an argument short:
+    // the system would start some other file, or pass the game less.
+    static bool passesWhole(
+        const QString &path, const QStringList &arguments, const QString &workingFolder);
     void release() noexcept;
     void markEnded() noexcept;
 

@@ -167,23 +167,11 @@ void GameProcess::release() noexcept
     m_ended = false;
 }
 
-void GameProcess::markEnded() noexcept
-{
-    m_ended = true;
-    m_pidfd.reset();
-}
-
-GameProcess GameProcess::start(const QString &path, const QStringList &arguments)
-{
-    return start(path, arguments, QFileInfo(path).absolutePath());
-}
-
 GameProcess GameProcess::start(
     const QString &path, const QStringList &arguments, const QString &workingFolder)
 {
     reapFinishedOrphans();
-    // A NUL would cut the path short and start some other file.
-    if (path.isEmpty() || path.contains(QChar(0)) || workingFolder.contains(QChar(0)))
+    if (path.isEmpty() || !passesWhole(path, arguments, workingFolder))
         return {};
 
     // The game starts in its own folder, so a relative path is resolved

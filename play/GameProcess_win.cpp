@@ -56,25 +56,11 @@ void GameProcess::release() noexcept
     m_ended = false;
 }
 
-void GameProcess::markEnded() noexcept
-{
-    m_ended = true;
-}
-
-GameProcess GameProcess::start(const QString &path, const QStringList &arguments)
-{
-    return start(path, arguments, QFileInfo(path).absolutePath());
-}
-
 GameProcess GameProcess::start(
     const QString &path, const QStringList &arguments, const QString &workingFolder)
 {
-    // A NUL would cut the path short and start some other file.
-    if (path.isEmpty() || path.contains(QChar(0)) || workingFolder.contains(QChar(0)))
+    if (path.isEmpty() || !passesWhole(path, arguments, workingFolder))
         return {};
-    for (const QString &argument : arguments)
-        if (argument.contains(QChar(0)))
-            return {};
     const QFileInfo file(path);
     if (!file.isFile())
         return {};

@@ -1,5 +1,5 @@
-// The host-text helpers of Ping.h for Windows, where the blocking probe of
-// Ping.cpp is not built.
+// parseNumericAddress() of Ping.h for Windows, with inet_addr; Ping.cpp holds
+// the POSIX one, with getaddrinfo.
 #include <cstring>
 
 #include <winsock2.h>
@@ -24,9 +24,4 @@ std::optional<Ipv4Address> parseNumericAddress(const QString &host) noexcept
         return address;
     } catch (...) { }
     return std::nullopt;
-}
-
-bool isLookupCandidate(const QString &host) noexcept
-{
-    return !host.isEmpty() && !host.contains(QChar(0));
 }

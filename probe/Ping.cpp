@@ -38,8 +38,3 @@ std::optional<Ipv4Address> parseNumericAddress(const QString &host) noexcept
     } catch (...) { }
     return std::nullopt;
 }
-
-bool isLookupCandidate(const QString &host) noexcept
-{
-    return !host.isEmpty() && !host.contains(QChar(0));
-}

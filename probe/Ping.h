@@ -39,4 +39,7 @@ std::optional<Ipv4Address> parseNumericAddress(const QString &host) noexcept;
 
 // Whether a host text is worth a name look-up at all: not empty and free of
 // NUL, which would cut the name short and resolve a prefix.
-bool isLookupCandidate(const QString &host) noexcept;
+inline bool isLookupCandidate(const QString &host) noexcept
+{
+    return !host.isEmpty() && !host.contains(QChar(0));
+}

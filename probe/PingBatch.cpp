@@ -47,12 +47,7 @@ PingBatch::~PingBatch()
 
 void PingBatch::start(const QStringList &hosts)
 {
-    begin(hosts, IcmpEcho::open());
-}
-
-void PingBatch::start(const QStringList &hosts, std::unique_ptr<IcmpEcho> echo)
-{
-    begin(hosts, std::move(echo));
+    start(hosts, IcmpEcho::open());
 }
 
 void PingBatch::onEchoReady()
@@ -90,7 +85,7 @@ void PingBatch::stop()
     m_stalledSince.reset();
 }
 
-void PingBatch::begin(const QStringList &hosts, std::unique_ptr<IcmpEcho> echo)
+void PingBatch::start(const QStringList &hosts, std::unique_ptr<IcmpEcho> echo)
 {
     stop();
     const auto count = std::size_t(hosts.size());

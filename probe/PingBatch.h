@@ -85,7 +85,6 @@ private:
         std::chrono::system_clock::time_point sentAtWall; // to compare with the kernel's stamp
     };
 
-    void begin(const QStringList &hosts, std::unique_ptr<IcmpEcho> echo);
     void onEchoReady();
     void stop();
     void lookedUp(const QHostInfo &info);

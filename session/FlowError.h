@@ -15,7 +15,7 @@ struct FlowError
         Lobby, // the request failed: see `lobby`
         UnreadableReply, // detail: the lobby's reply
         BadGameId, // in the list; detail: the id as the lobby sent it
-        HostRefused, // detail: the lobby's reply, from its first line on
+        HostRefused, // detail: the lobby's reply as it came
         JoinRefused, // detail: the lobby's text after its refusal mark
         WineNeeded, // a Windows game and no Wine to start it
         GameNotStarted, // the game could not be started

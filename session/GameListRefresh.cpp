@@ -70,6 +70,7 @@ void GameListRefresh::cancel()
     m_applyTimer.stop();
     m_arrived.clear();
     m_followUp = false;
+    m_listRead = false;
     setState(State::Idle);
 }
 
@@ -107,6 +108,8 @@ void GameListRefresh::listReceived(const LobbyResult &result)
         m_rowOfHost.push_back(int(row));
     }
     m_model.setRows(std::move(parsed.rows));
+    m_listRead = true;
+    m_listWhole = !badGameId && !m_rowsDropped;
     if (!badGameId)
         m_lobby.closeConnection();
     emit listRead(!badGameId);
@@ -128,7 +131,6 @@ void GameListRefresh::pingArrived(int index, PingResult result)
 {
     m_arrived.emplace_back(index, result);
     ++m_answered;
-    emit pingProgress(m_answered, pingsTotal());
     if (!m_applyTimer.isActive())
         m_applyTimer.start();
 }
@@ -146,6 +148,9 @@ void GameListRefresh::applyPings()
     }
     m_model.setPings(results);
     m_arrived.clear();
+    // Counted with the table's update, not per echo: each count may change
+    // the status line, and a screen reader announces every change of it.
+    emit pingProgress(m_answered, pingsTotal());
 }
 
 void GameListRefresh::pingsDone()
@@ -165,6 +170,8 @@ void GameListRefresh::setState(State state)
 void GameListRefresh::end()
 {
     setState(State::Idle);
+    if (std::exchange(m_listRead, false))
+        emit listSettled(m_listWhole);
     emit finished();
     if (std::exchange(m_followUp, false))
         start();

@@ -67,12 +67,18 @@ public:
 
 signals:
     void stateChanged(GameListRefresh::State state);
+    // At most once per batch of echoes applied to the model.
     void pingProgress(int answered, int total);
     // The lobby's list is in the model. Not complete when a record with a bad
     // game id ended the reading: the rows before it and that record are shown.
     void listRead(bool complete);
     // The list request failed, or a record of the list could not be read.
     void error(const FlowError &error);
+    // The list this refresh read is in the model with every echo that
+    // returned, just before finished(): the moment to compare it with the
+    // list before. whole is false when the list was cut short (a bad game id
+    // ended the reading, or the lobby sent more than MaxRows games).
+    void listSettled(bool whole);
     // Back to Idle, whatever the outcome.
     void finished();
 
@@ -92,6 +98,9 @@ private:
     PingScope m_scope = PingScope::AllHosts;
     bool m_followUp = false;
     bool m_rowsDropped = false;
+    // A list was read by the running refresh, and whether all of it.
+    bool m_listRead = false;
+    bool m_listWhole = false;
     QStringList m_hosts;
     // The model row of each pinged host; -1 once the row was removed from the list.
     std::vector<int> m_rowOfHost;

@@ -77,12 +77,7 @@ void HostSession::registered(const LobbyResult &result)
     const QString reply = LobbyReplyText::text(result.body);
     if (LobbyReplyText::isRefusal(reply)) {
         m_registration.reset();
-        // The lobby's text without the line breaks it may start with: the
-        // notice puts it on a line of its own.
-        qsizetype start = 0;
-        while (start < reply.size() && (reply.at(start) == u'\r' || reply.at(start) == u'\n'))
-            ++start;
-        emit error(FlowError::of(FlowError::Kind::HostRefused, reply.mid(start)));
+        emit error(FlowError::of(FlowError::Kind::HostRefused, reply));
         lobbyAnswered();
         return;
     }
@@ -185,7 +180,8 @@ void HostSession::finishClose()
     }
     const LobbyReplyText::RegisteredGame held = *std::exchange(m_registration, std::nullopt);
     setState(State::Withdrawing);
-    // Queued behind a keep-alive that may be on the wire; failures are dropped.
+    // After the shared lane's requests asked for before it; a keep-alive still
+    // on its own lane is answered as the lobby sees fit. Failures are dropped.
     m_lobby.get(LobbyEndpoints::removeHost(m_baseUrl, held.gameId, held.token), this,
         [this](const LobbyResult &) {
             setState(State::Idle);

@@ -1,6 +1,15 @@
 #include "session/NewGameWatch.h"
 
+#include "gamelist/GameListReply.h"
 #include "gamelist/GameListSortFilterModel.h"
+#include "session/GameListRefresh.h"
+
+namespace {
+
+// Room for a whole list and one cut list of the most rows a list may hold.
+constexpr qsizetype MaxSeen = 2 * qsizetype(GameListReply::MaxRows);
+
+} // namespace
 
 NewGameWatch::NewGameWatch(
     const GameListSortFilterModel &games, std::chrono::milliseconds interval, QObject *parent)
@@ -34,7 +43,12 @@ QString NewGameWatch::keyOf(const GameRow &game)
     return QStringLiteral("- ") + game.address + u' ' + game.description;
 }
 
-void NewGameWatch::listRead()
+void NewGameWatch::follow(const GameListRefresh &refresh)
+{
+    connect(&refresh, &GameListRefresh::listSettled, this, &NewGameWatch::listSettled);
+}
+
+void NewGameWatch::listSettled(bool whole)
 {
     if (!m_on)
         return;
@@ -50,6 +64,9 @@ void NewGameWatch::listRead()
         if (!m_baseline && !m_seen.contains(key) && m_games.showsGame(row))
             emit newGame(game);
     }
-    m_seen = std::move(listed);
+    if (!whole && m_seen.size() + listed.size() <= MaxSeen)
+        m_seen.unite(listed);
+    else
+        m_seen = std::move(listed);
     m_baseline = false;
 }

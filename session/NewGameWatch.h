@@ -9,13 +9,15 @@
 
 #include "gamelist/GameRow.h"
 
+class GameListRefresh;
 class GameListSortFilterModel;
 
 // Watches the game list for games that appear while the player looks
-// elsewhere. While on, it asks for a refresh at every interval and, on each
-// list read, reports every game not in the list before that the current
-// filter lets through, once. The first list after switching on only sets what
-// counts as seen; a game that merely changed (players, ping) is no new game.
+// elsewhere. While on, it asks for a refresh at every interval and, once each
+// refresh has settled (pings in, so the filter judges what the player would
+// see), reports every game not in the list before that the current filter lets
+// through, once. The first list after switching on only sets what counts as
+// seen; a game that merely changed (players, ping) is no new game.
 class NewGameWatch final : public QObject
 {
     Q_OBJECT
@@ -35,8 +37,8 @@ public:
     // What identifies a game from one list to the next.
     static QString keyOf(const GameRow &game);
 
-    // To be called with every list read into the model.
-    void listRead();
+    // Checks each list that refresh reads once it has settled.
+    void follow(const GameListRefresh &refresh);
 
 signals:
     // Time for a refresh (only while on).
@@ -44,10 +46,15 @@ signals:
     void newGame(const GameRow &game);
 
 private:
+    // A list cut short only adds to what was seen, so the games past its cut
+    // are not news when a whole list shows them again.
+    void listSettled(bool whole);
+
     const GameListSortFilterModel &m_games;
     QTimer m_timer;
     bool m_on = false;
     bool m_baseline = true;
-    // The games of the last list only, so the set never outgrows the list.
+    // The games of the last whole list and of the cut ones since, bounded
+    // so that a lobby sending only cut lists cannot make it grow without end.
     QSet<QString> m_seen;
 };

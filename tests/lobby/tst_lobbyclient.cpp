@@ -1,3 +1,5 @@
+#include <cerrno>
+
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -7,6 +9,7 @@
 #include "lobby/LobbyClient.h"
 #include "lobby/LobbyConfig.h"
 #include "lobby/LobbyEndpoints.h"
+#include "lobby/SocketState.h"
 #include "tests/support/LobbyFetch.h"
 #include "tests/support/ScriptedLobby.h"
 #include "tests/support/SilentNetwork.h"
@@ -41,7 +44,7 @@ QString wordsOf(const std::optional<LobbyFailure> &failure)
 QString failureOf(LobbyClient &client, const QString &url)
 {
     const std::optional<LobbyFailure> failure = fetch(client, url).failure;
-    return failure ? UserTexts::lobbyFailure(*failure) : QStringLiteral("(no failure)");
+    return failure ? wordsOf(failure) : QStringLiteral("(no failure)");
 }
 
 ScriptedReply endless(const QByteArray &start, const QByteArray &repeat)
@@ -98,6 +101,7 @@ private slots:
     void proxySettingsAreIgnored();
     void connectionRefused();
     void connectionReset();
+    void socketErrorWithoutWordsOfOurOwn();
     void readTimeout();
     void replyOverTheSizeLimit();
     void hostileReplies_data();
@@ -457,6 +461,23 @@ void TestLobbyClient::connectionReset()
         QStringLiteral("Socket Error # 10054\r\nConnection reset by peer."));
 }
 
+// A socket error the client has no words for reads as the system words it,
+// under the number the system gave.
+void TestLobbyClient::socketErrorWithoutWordsOfOurOwn()
+{
+#ifdef Q_OS_WIN
+    const long addressNotAvailable = 10049; // WSAEADDRNOTAVAIL
+#else
+    const long addressNotAvailable = EADDRNOTAVAIL;
+#endif
+    const QStringList lines
+        = UserTexts::lobbyFailure(windowsSocketFailure(addressNotAvailable)).split("\r\n");
+    QCOMPARE(lines.value(0), QStringLiteral("Socket Error # %1").arg(addressNotAvailable));
+    QVERIFY(!lines.value(1).isEmpty());
+    QVERIFY2(
+        !lines.value(1).contains("Unknown error", Qt::CaseInsensitive), qPrintable(lines.value(1)));
+}
+
 void TestLobbyClient::readTimeout()
 {
     ScriptedLobby lobby;
@@ -505,6 +526,12 @@ void TestLobbyClient::hostileReplies_data()
     QTest::newRow("trailers without end") << endless(
         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nok\r\n0\r\n", "X-Trailer: x\r\n")
                                           << tooManyLines;
+    // A header block that fails sets none of the cookies it named so far.
+    QTest::newRow("Set-Cookie then an over-long line") << ScriptedReply::raw(
+        ok + "Set-Cookie: session=abc\r\nX-Pad: " + QByteArray(17000, 'a') + "\r\n\r\n")
+                                                       << "Max line length exceeded.";
+    QTest::newRow("Set-Cookie then a close mid-headers")
+        << ScriptedReply::raw(ok + "Set-Cookie: session=abc\r\n") << "Undefined situation";
     QTest::newRow("refused reply with a body without end") << endless("HTTP/1.0 500 Oops\r\n\r\n",
         QByteArray(qsizetype { 64 } * 1024, 'x')) << "HTTP/1.0 500 Oops";
 

@@ -119,8 +119,8 @@ private slots:
 
     void startsGameInItsFolder_data();
     void startsGameInItsFolder();
-    void unstartablePathGivesInvalidRecord_data();
-    void unstartablePathGivesInvalidRecord();
+    void unstartableGameGivesInvalidRecord_data();
+    void unstartableGameGivesInvalidRecord();
     void waitSeesEveryKindOfEnd_data();
     void waitSeesEveryKindOfEnd();
     void leavesNoZombieThreadOrDescriptor();
@@ -243,9 +243,10 @@ void GameProcessTest::startsGameInItsFolder()
     QVERIFY(!processStat(game.pid()));
 }
 
-void GameProcessTest::unstartablePathGivesInvalidRecord_data()
+void GameProcessTest::unstartableGameGivesInvalidRecord_data()
 {
     QTest::addColumn<QString>("path");
+    QTest::addColumn<QStringList>("arguments");
 
     const QDir dir(m_dir.path());
     QFile text(dir.filePath("not-executable"));
@@ -259,20 +260,25 @@ void GameProcessTest::unstartablePathGivesInvalidRecord_data()
     QVERIFY(garbage.setPermissions(
         garbage.permissions() | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther));
 
-    QTest::newRow("empty") << QString();
-    QTest::newRow("missing") << dir.filePath("no-such-game");
-    QTest::newRow("missing folder") << dir.filePath("no-such-folder/skarnel-testgame");
-    QTest::newRow("folder") << m_gameFolder;
-    QTest::newRow("not executable") << text.fileName();
-    QTest::newRow("executable but no program") << garbage.fileName();
-    QTest::newRow("bare name found only on PATH") << "sh";
-    QTest::newRow("game path cut by a NUL") << m_game + QChar(0) + "x";
+    const QStringList host { "-host" };
+    QTest::newRow("empty") << QString() << host;
+    QTest::newRow("missing") << dir.filePath("no-such-game") << host;
+    QTest::newRow("missing folder") << dir.filePath("no-such-folder/skarnel-testgame") << host;
+    QTest::newRow("folder") << m_gameFolder << host;
+    QTest::newRow("not executable") << text.fileName() << host;
+    QTest::newRow("executable but no program") << garbage.fileName() << host;
+    QTest::newRow("bare name found only on PATH") << "sh" << host;
+    QTest::newRow("game path cut by a NUL") << m_game + QChar(0) + "x" << host;
+    // The game would get a shorter password than the one typed.
+    QTest::newRow("argument cut by a NUL")
+        << m_game << QStringList { "-host", "-password=ab" + QString(QChar(0)) + "cd" };
 }
 
-void GameProcessTest::unstartablePathGivesInvalidRecord()
+void GameProcessTest::unstartableGameGivesInvalidRecord()
 {
     QFETCH(QString, path);
-    GameProcess game = GameProcess::start(path, { "-host" });
+    QFETCH(QStringList, arguments);
+    GameProcess game = GameProcess::start(path, arguments);
     QVERIFY(!game.isValid());
     QCOMPARE(game.checkExit(), GameProcess::WaitResult::Failed);
 }

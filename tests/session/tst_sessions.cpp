@@ -2,14 +2,18 @@
 // answers, pings come from a table, and the stand-in game really runs.
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include "app/UserTexts.h"
 #include "gamelist/GameListModel.h"
+#include "gamelist/GameListReply.h"
+#include "gamelist/GameListSortFilterModel.h"
 #include "lobby/LobbyClient.h"
 #include "session/GameListRefresh.h"
 #include "session/HostPinger.h"
 #include "session/HostSession.h"
 #include "session/JoinSession.h"
+#include "session/NewGameWatch.h"
 #include "tests/support/ScriptedLobby.h"
 #include "tests/support/TestGame.h"
 
@@ -51,6 +55,25 @@ PingResult answered(int ms)
 {
     return { PingResult::Status::Answered, std::chrono::milliseconds(ms) };
 }
+
+// Answers every host on the next turn of the event loop, as echoes do: the
+// hosts in `silent` give no reply, the others answer.
+class AnsweringPinger final : public HostPinger
+{
+public:
+    QStringList silent;
+    void start(const QStringList &hosts) override
+    {
+        QTimer::singleShot(0, this, [this, hosts] {
+            for (int index = 0; index < hosts.size(); ++index)
+                emit resultReady(index,
+                    silent.contains(hosts[index]) ? PingResult { PingResult::Status::NoReply, 0ms }
+                                                  : answered(5));
+            emit finished();
+        });
+    }
+    void cancel() override { }
+};
 
 ScriptedReply resetReply()
 {
@@ -111,6 +134,8 @@ private slots:
     void refreshFailures_data();
     void refreshFailures();
     void refreshAskedForWhileOneRunsFollowsIt();
+    void newGamesOfASettledList_data();
+    void newGamesOfASettledList();
 
     void hostAndTheGameEnds_data();
     void hostAndTheGameEnds();
@@ -165,6 +190,10 @@ void tst_Sessions::refreshShowsTheListBeforeItsPings()
     QCOMPARE(finished.size(), 1);
     QCOMPARE(rowsOf(model), QStringLiteral("127.0.0.7|4|3|1/4|No|B\n127.0.0.7|9|4|1/2|No|C"));
     QCOMPARE(progress.last(), QVariantList({ 3, 3 }));
+    // Counted when the rows are filled in, not once per echo.
+    QCOMPARE(progress,
+        QList<QVariantList>(
+            { QVariantList({ 0, 3 }), QVariantList({ 1, 3 }), QVariantList({ 3, 3 }) }));
     QCOMPARE(l.lobby.endpoints(), QStringList({ "send_list.php" }));
     QVERIFY(!l.client.isConnected());
 }
@@ -228,6 +257,55 @@ void tst_Sessions::refreshAskedForWhileOneRunsFollowsIt()
     refresh.startOrFollow();
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 2, WaitMs);
     QCOMPARE(l.lobby.endpoints(), QStringList({ "send_list.php", "send_list.php" }));
+}
+
+void tst_Sessions::newGamesOfASettledList_data()
+{
+    QTest::addColumn<QList<QByteArray>>("lists"); // read one after the other
+    QTest::addColumn<QStringList>("announced"); // the descriptions, from the last list
+    const QByteArray first = "127.0.0.1 1 1 0 a<BR>127.0.0.2 2 1 0 b<BR>127.0.0.3 3 1 0 c<BR>";
+    // With unreachable hosts hidden, a new game is judged once its echo is in.
+    QTest::newRow("new host without reply") << QList<QByteArray> { first,
+        first + "127.0.0.66 4 1 0 silent<BR>127.0.0.4 5 1 0 answers<BR>" }
+                                            << QStringList { "answers" };
+    // Games seen before a cut are no news when a whole list shows them again.
+    QTest::newRow("cut by a bad game id") << QList<QByteArray> { first,
+        "127.0.0.1 1 1 0 a<BR>127.0.0.2 x 1 0 b<BR>", first + "127.0.0.4 5 1 0 d<BR>" }
+                                          << QStringList { "d" };
+    QByteArray full;
+    for (int id = 1; id <= int(GameListReply::MaxRows); ++id)
+        full += "10.0.0.1 " + QByteArray::number(id) + " 1 0 g" + QByteArray::number(id) + "<BR>";
+    QTest::newRow("cut past the most rows")
+        << QList<QByteArray> { full, "10.0.0.1 99999 1 0 new<BR>" + full, full } << QStringList();
+}
+
+void tst_Sessions::newGamesOfASettledList()
+{
+    QFETCH(QList<QByteArray>, lists);
+    QFETCH(QStringList, announced);
+    Lobby l;
+    GameListModel model;
+    GameListSortFilterModel shown;
+    shown.setSourceModel(&model);
+    shown.setHideUnreachable(true);
+    auto pinger = std::make_unique<AnsweringPinger>();
+    pinger->silent = QStringList { "127.0.0.66" };
+    GameListRefresh refresh(l.client, l.lobby.baseUrl(), model, std::move(pinger));
+    QSignalSpy finished(&refresh, &GameListRefresh::finished);
+    NewGameWatch watch(shown);
+    watch.follow(refresh);
+    watch.setOn(true);
+    QStringList news;
+    connect(&watch, &NewGameWatch::newGame, this,
+        [&news](const GameRow &game) { news << game.description; });
+
+    for (const QByteArray &list : lists) {
+        news.clear();
+        l.lobby.setRouteBody("send_list.php", list);
+        QVERIFY(refresh.start(GameListRefresh::PingScope::NewHosts));
+        QVERIFY(finished.wait(WaitMs));
+    }
+    QCOMPARE(news, announced);
 }
 
 void tst_Sessions::hostAndTheGameEnds_data()
@@ -308,11 +386,14 @@ void tst_Sessions::hostRefused()
     l.lobby.setRouteBody("add_game.php", reply);
     HostSession host(l.client, l.lobby.baseUrl(), FastIntervals);
     QSignalSpy refreshWanted(&host, &HostSession::listRefreshWanted);
+    QSignalSpy errors(&host, &HostSession::error);
     ErrorWords words(&host);
     host.host(hostSettings());
     QVERIFY(refreshWanted.wait(WaitMs));
     QCOMPARE(words.notices.size(), 1);
     QCOMPARE(words.notices.first(), notice);
+    // The session hands on the lobby's text as it came; the words are laid out in the app.
+    QCOMPARE(errors.first().first().value<FlowError>().detail, QString::fromLatin1(reply));
     QCOMPARE(host.state(), HostSession::State::Idle);
     QVERIFY(!host.registration());
     QVERIFY(!host.isKeepingAlive());
@@ -442,14 +523,14 @@ void tst_Sessions::closeWhileRegistering()
     QFETCH(QStringList, afterRegistering);
     TestGame game;
     Lobby l;
-    ScriptedReply slow = ScriptedReply::ok(reply);
-    slow.delay = 300ms;
-    l.lobby.setRoute("add_game.php", slow);
+    l.lobby.setRouteBody("add_game.php", reply);
     HostSession host(l.client, l.lobby.baseUrl(), PlayIntervals {});
     QSignalSpy closeReady(&host, &HostSession::closeReady);
     ErrorWords words(&host);
+    // The request goes out from the event loop, so the close comes while it
+    // is on its way.
     host.host(hostSettings());
-    QTRY_VERIFY_WITH_TIMEOUT(l.lobby.endpoints().contains("add_game.php"), WaitMs);
+    QCOMPARE(host.state(), HostSession::State::Registering);
 
     host.withdrawForClose();
     host.host(hostSettings()); // nothing new starts while closing
