@@ -348,7 +348,9 @@ void MainWindow::joinLinkedGame(const InviteLink &link)
     });
     if (listed && listed->hasPassword) {
         const std::optional<QString> password = m_dialogs->askPassword();
-        if (!password)
+        // The player may have closed the window while the box was open: a
+        // closed or closing window starts nothing.
+        if (!password || m_closing || !isVisible())
             return;
         m_joinPasswordEdit->setText(*password);
     }

@@ -31,6 +31,7 @@ public:
     std::function<void(const QString &)> onNotice; // runs while the "box" is open
     int passwordsAsked = 0;
     std::optional<QString> passwordAnswer; // nullopt: the user cancels
+    std::function<void()> onPasswordAsked; // runs while the "box" is open
 
     void notice(const QString &text) override
     {
@@ -52,6 +53,8 @@ public:
     std::optional<QString> askPassword() override
     {
         ++passwordsAsked;
+        if (onPasswordAsked)
+            onPasswordAsked();
         return passwordAnswer;
     }
 };
