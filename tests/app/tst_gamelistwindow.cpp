@@ -72,14 +72,6 @@ public:
         return harness.control<Widget>(name);
     }
 
-    void clickTitle(F field) const
-    {
-        QHeaderView *titles = grid->horizontalHeader();
-        const QPoint center(titles->sectionViewportPosition(field) + titles->sectionSize(field) / 2,
-            titles->height() / 2);
-        QTest::mouseClick(titles->viewport(), Qt::LeftButton, {}, center);
-    }
-
     void clickCell(int row, F field, Qt::MouseButton button = Qt::LeftButton) const
     {
         const QModelIndex index = grid->model()->index(row, field);
@@ -247,7 +239,7 @@ void tst_GameListWindow::titleClicksAndRemembrance()
     QCOMPARE(w.shownOrder(), QStringLiteral("A B C"));
     w.clickCell(0, F::Players);
     for (int field : clicks)
-        w.clickTitle(F(field));
+        w.harness.clickTitle(F(field));
     QCOMPARE(w.shownOrder(), sorted);
     // The clicked game stays current, in the column that was clicked.
     QCOMPARE(w.grid->currentIndex(),
@@ -271,13 +263,13 @@ void tst_GameListWindow::titleClicksAndRemembrance()
 void tst_GameListWindow::titleClickBeforeTheFirstRefresh()
 {
     ListWindow w;
-    w.clickTitle(F::Address);
+    w.harness.clickTitle(F::Address);
     QCOMPARE(w.dialogs->failures, QStringList());
     QCOMPARE(w.shownRows(), QStringList());
     w.setList(GameA + GameB + GameC);
     w.refresh();
     QCOMPARE(w.shownOrder(), QStringLiteral("A C B"));
-    w.clickTitle(F::Address);
+    w.harness.clickTitle(F::Address);
     QCOMPARE(w.shownOrder(), QStringLiteral("B C A"));
 }
 
@@ -312,7 +304,7 @@ void tst_GameListWindow::failedRequestKeepsTheList()
     ListWindow w;
     w.setList(GameA + GameB + GameC);
     w.refresh();
-    w.clickTitle(F::Address);
+    w.harness.clickTitle(F::Address);
     const QStringList before = w.shownRows();
     w.pinged.clear();
 
@@ -337,8 +329,8 @@ void tst_GameListWindow::invalidGameIdStopsTheRefresh()
     ListWindow w;
     w.setList(GameA + GameB);
     w.refresh();
-    w.clickTitle(F::Address);
-    w.clickTitle(F::Address); // descending by IP
+    w.harness.clickTitle(F::Address);
+    w.harness.clickTitle(F::Address); // descending by IP
     w.pinged.clear();
 
     w.setList("127.0.0.3 5 1/2 0 first<BR>127.0.0.9 abc 2/8 1 second<BR>" + GameA);
@@ -370,7 +362,7 @@ void tst_GameListWindow::currentRowAfterARefresh()
     w.refresh();
     QCOMPARE(w.grid->currentIndex().row(), 2);
     // Sorted by IP ascending (A C B), C stands in the middle.
-    w.clickTitle(F::Address);
+    w.harness.clickTitle(F::Address);
     w.refresh();
     QCOMPARE(w.shownOrder(), QStringLiteral("A C B"));
     QCOMPARE(w.grid->currentIndex().row(), 1);
@@ -530,8 +522,8 @@ void tst_GameListWindow::viewRememberedAcrossRestart()
         w.refresh();
         w.edit(ObjectNames::FilterEdit)->setText(QStringLiteral("127"));
         w.control<QCheckBox>(ObjectNames::HideUnreachableBox)->setChecked(true);
-        w.clickTitle(F::Ping);
-        w.clickTitle(F::Ping); // descending
+        w.harness.clickTitle(F::Ping);
+        w.harness.clickTitle(F::Ping); // descending
         QHeaderView *titles = w.grid->horizontalHeader();
         titles->resizeSection(F::Description, 222);
         titles->moveSection(titles->visualIndex(F::Players), 0);
@@ -551,7 +543,7 @@ void tst_GameListWindow::viewRememberedAcrossRestart()
     w.refresh();
     QCOMPARE(w.shownOrder(), QStringLiteral("A B")); // C gives no reply; "25" after "100"
     // The next title click goes the other way.
-    w.clickTitle(F::Ping);
+    w.harness.clickTitle(F::Ping);
     QCOMPARE(w.shownOrder(), QStringLiteral("B A"));
 }
 
@@ -666,8 +658,8 @@ void tst_GameListWindow::largeList()
     QCOMPARE(w.edit(ObjectNames::GameIdEdit)->text(), QStringLiteral("1"));
     // Sorted by id descending, the newest game comes first; the clicked game
     // went along to the end and is still in view.
-    w.clickTitle(F::GameId);
-    w.clickTitle(F::GameId);
+    w.harness.clickTitle(F::GameId);
+    w.harness.clickTitle(F::GameId);
     QCOMPARE(w.cell(0, F::GameId), QStringLiteral("20000"));
     QCOMPARE(w.cell(Games - 1, F::GameId), QStringLiteral("1"));
     QCOMPARE(w.grid->currentIndex().row(), Games - 1);
@@ -723,8 +715,8 @@ void tst_GameListWindow::screenshotOfAFilteredList()
     w.setList(reply);
     w.refresh();
     QTest::keyClicks(w.edit(ObjectNames::FilterEdit), QStringLiteral("friday"));
-    w.clickTitle(F::GameId);
-    w.clickTitle(F::GameId);
+    w.harness.clickTitle(F::GameId);
+    w.harness.clickTitle(F::GameId);
     w.clickCell(1, F::Address); // a game with a password: the prompt shows
     QCOMPARE(w.grid->model()->rowCount(), 20);
     QCOMPARE(

@@ -35,19 +35,6 @@ ScriptedReply resetReply()
     return reply;
 }
 
-// The window shown (public address 127.0.0.1), the test game as its game
-// path, and the show sequence's requests forgotten.
-void openWindow(WindowHarness &harness)
-{
-    for (const char *endpoint : { "refresh_game.php", "remove_host.php", "stop_playing.php" })
-        harness.lobby.setRouteBody(QLatin1String(endpoint), "");
-    QVERIFY(harness.show());
-    harness.control<QLineEdit>(ObjectNames::GamePathEdit)->setText(TestGame::path());
-    harness.lobby.clearRecords();
-    harness.dialogs->notices.clear();
-    harness.dialogs->failures.clear();
-}
-
 QString hostedId(WindowHarness &h)
 {
     const auto &registration = h.window->hostSession().registration();
@@ -137,7 +124,7 @@ void TestHostJoin::hostAccepted()
 
     TestGame game;
     WindowHarness h(FastIntervals);
-    openWindow(h);
+    QVERIFY(h.openWithGame(TestGame::path()));
     h.control<QLineEdit>(ObjectNames::HostPasswordEdit)->setText(password);
     h.control<QLineEdit>(ObjectNames::DescriptionEdit)->setText(description);
     h.lobby.setRouteBody("add_game.php", reply);
@@ -199,7 +186,7 @@ void TestHostJoin::joinAccepted()
     WindowHarness h(FastIntervals);
     h.lobby.setRouteBody("send_list.php", list);
     h.lobby.setRouteBody("check_game.php", reply);
-    openWindow(h);
+    QVERIFY(h.openWithGame(TestGame::path()));
     QVERIFY(QTest::qWaitForWindowActive(h.window.get()));
 
     // Choose the game as a user does: refresh, then click its row.
@@ -247,7 +234,7 @@ void TestHostJoin::gameCannotStart()
 
     TestGame game;
     WindowHarness h; // the product's intervals: no tick gets in the way
-    openWindow(h);
+    QVERIFY(h.openWithGame(TestGame::path()));
     h.control<QLineEdit>(ObjectNames::GamePathEdit)
         ->setText(QDir(game.scratchFolder()).filePath("missing"));
     h.control<QLineEdit>(ObjectNames::GameIdEdit)->setText("9");
@@ -314,7 +301,7 @@ void TestHostJoin::missingInput()
 
     TestGame game;
     WindowHarness h(FastIntervals);
-    openWindow(h);
+    QVERIFY(h.openWithGame(TestGame::path()));
     QVERIFY(QTest::qWaitForWindowActive(h.window.get()));
     auto *combo = h.control<QComboBox>(ObjectNames::HostAddressCombo);
     combo->setEditText(address);
@@ -347,7 +334,7 @@ void TestHostJoin::hostWhileJoinedWatchesBothGames()
 {
     TestGame game;
     WindowHarness h(FastIntervals);
-    openWindow(h);
+    QVERIFY(h.openWithGame(TestGame::path()));
     h.lobby.setRouteBody("check_game.php", "OK");
     h.lobby.setRouteBody("add_game.php", "42 tok");
     h.control<QLineEdit>(ObjectNames::GameIdEdit)->setText("9");
@@ -384,7 +371,7 @@ void TestHostJoin::gameOutlivesTheWindow()
     pid_t pid = 0;
     {
         WindowHarness h(FastIntervals);
-        openWindow(h);
+        QVERIFY(h.openWithGame(TestGame::path()));
         h.lobby.setRouteBody("add_game.php", "42 tok");
         h.click(ObjectNames::HostButton);
         QTRY_VERIFY_WITH_TIMEOUT(game.started(), EventTimeoutMs);
@@ -408,7 +395,7 @@ void TestHostJoin::gameOutlivesTheWindow()
 void TestHostJoin::windowGoesWithRequestsOnTheWire()
 {
     WindowHarness h(FastIntervals);
-    openWindow(h);
+    QVERIFY(h.openWithGame(TestGame::path()));
     ScriptedReply stalled;
     stalled.stall = true;
     h.lobby.setRoute(QStringLiteral("send_list.php"), stalled);

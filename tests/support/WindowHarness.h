@@ -7,10 +7,13 @@
 
 #include <QAbstractButton>
 #include <QHash>
+#include <QHeaderView>
+#include <QLineEdit>
 #include <QStringList>
 #include <QTest>
 #include <QTimer>
 
+#include "app/GameGrid.h"
 #include "app/MainWindow.h"
 #include "app/ObjectNames.h"
 #include "app/UserDialogs.h"
@@ -138,6 +141,32 @@ struct WindowHarness
                     && !window->joinSession().isBusy();
             },
             10000);
+    }
+
+    // Shows the window with `gamePath` as its game path, the lobby answering
+    // keep-alives, withdraws and ends of play, and forgets the show
+    // sequence's requests and boxes.
+    bool openWithGame(const QString &gamePath)
+    {
+        for (const char *endpoint : { "refresh_game.php", "remove_host.php", "stop_playing.php" })
+            lobby.setRouteBody(QLatin1String(endpoint), "");
+        if (!show())
+            return false;
+        control<QLineEdit>(ObjectNames::GamePathEdit)->setText(gamePath);
+        lobby.clearRecords();
+        dialogs->notices.clear();
+        dialogs->failures.clear();
+        return true;
+    }
+
+    // Clicks the middle of a column's title in the game list.
+    void clickTitle(int column) const
+    {
+        QHeaderView *titles = control<GameGrid>(ObjectNames::GameGrid)->horizontalHeader();
+        const QPoint center(
+            titles->sectionViewportPosition(column) + titles->sectionSize(column) / 2,
+            titles->height() / 2);
+        QTest::mouseClick(titles->viewport(), Qt::LeftButton, {}, center);
     }
 
     template <typename Widget> Widget *control(const char *name) const
