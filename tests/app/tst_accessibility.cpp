@@ -150,7 +150,7 @@ void TestAccessibility::rowsAreToldWhole()
     WindowHarness harness({}, std::nullopt, std::make_unique<TablePinger>());
     harness.lobby.setRouteBody("send_list.php", Games);
     QVERIFY(harness.show());
-    harness.click(ObjectNames::RefreshButton);
+    QVERIFY(harness.click(ObjectNames::RefreshButton));
     auto *grid = harness.control<GameGrid>(ObjectNames::GameGrid);
     QAccessibleInterface *table = QAccessible::queryAccessibleInterface(grid);
     QVERIFY(table && table->tableInterface());

@@ -63,7 +63,7 @@ void TestFavouriteWindow::keptAtTopAcrossStarts()
         WindowHarness harness({}, std::nullopt, std::make_unique<TablePinger>());
         harness.lobby.setRouteBody("send_list.php", Games);
         QVERIFY(harness.show());
-        harness.click(ObjectNames::RefreshButton);
+        QVERIFY(harness.click(ObjectNames::RefreshButton));
         QCOMPARE(shownAddresses(harness), QStringList({ "10.0.0.1", "10.0.0.2", "10.0.0.3" }));
 
         QVERIFY(toggleKeepAtTop(harness, 2, false));
@@ -88,7 +88,7 @@ void TestFavouriteWindow::keptAtTopAcrossStarts()
     WindowHarness harness({}, std::nullopt, std::make_unique<TablePinger>());
     harness.lobby.setRouteBody("send_list.php", Games);
     QVERIFY(harness.show());
-    harness.click(ObjectNames::RefreshButton);
+    QVERIFY(harness.click(ObjectNames::RefreshButton));
     QCOMPARE(shownAddresses(harness), QStringList({ "\u2605 10.0.0.3", "10.0.0.2" }));
     harness.control<QLineEdit>(ObjectNames::FilterEdit)->clear();
     QCOMPARE(shownAddresses(harness).first(), QStringLiteral("\u2605 10.0.0.3"));

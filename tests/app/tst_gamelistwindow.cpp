@@ -49,9 +49,10 @@ public:
         : harness(
             {}, std::nullopt, realProbe ? std::unique_ptr<HostPinger>() : tablePinger(&pinged))
     {
-        harness.show();
+        const bool shown = harness.show();
         grid = window->findChild<GameGrid *>(QLatin1String(ObjectNames::GameGrid));
         lobby.clearRecords();
+        QVERIFY2(shown, "the window was not shown within 10 s");
     }
     Q_DISABLE_COPY_MOVE(ListWindow)
 
@@ -65,7 +66,7 @@ public:
         lobby.setRoute(QStringLiteral("send_list.php"), ScriptedReply::ok(body, keepAlive));
     }
 
-    void refresh() { harness.click(ObjectNames::RefreshButton); }
+    [[nodiscard]] bool refresh() { return harness.click(ObjectNames::RefreshButton); }
 
     template <typename Widget> Widget *control(const char *name) const
     {
@@ -173,7 +174,7 @@ void tst_GameListWindow::refreshByClick()
     w.edit(ObjectNames::JoinAddressEdit)->setText(QStringLiteral("typed address"));
     w.edit(ObjectNames::JoinPasswordEdit)->setText(QStringLiteral("secret"));
 
-    w.refresh();
+    QVERIFY(w.refresh());
     QCOMPARE(w.dialogs->failures, QStringList());
     QCOMPARE(w.lobby.targets(), QStringList { "/skarnel/send_list.php" });
     QCOMPARE(w.pinged, QStringList({ "127.0.0.12", "127.0.0.7" }));
@@ -185,7 +186,7 @@ void tst_GameListWindow::refreshByClick()
 
     // A kept connection would serve the second refresh; a closed one cannot.
     w.setList(GameC, true);
-    w.refresh();
+    QVERIFY(w.refresh());
     QCOMPARE(w.shownRows(), QStringList { "127.0.0.3|Firewalled|4|3/3|No|C" });
     QCOMPARE(w.lobby.connections(), 2);
 }
@@ -194,7 +195,7 @@ void tst_GameListWindow::realProbeOnLoopback()
 {
     ListWindow w(true);
     w.setList("127.0.0.5 1 1/2 0 X<BR>127.0.0.6 2 1/2 0 Y<BR>");
-    w.refresh();
+    QVERIFY(w.refresh());
     QCOMPARE(w.dialogs->failures, QStringList());
     const QString first = w.cell(0, F::Ping);
     if (first == QLatin1String("No ping"))
@@ -235,7 +236,7 @@ void tst_GameListWindow::titleClicksAndRemembrance()
 
     ListWindow w;
     w.setList(GameA + GameB + GameC);
-    w.refresh();
+    QVERIFY(w.refresh());
     QCOMPARE(w.shownOrder(), QStringLiteral("A B C"));
     w.clickCell(0, F::Players);
     for (int field : clicks)
@@ -248,7 +249,7 @@ void tst_GameListWindow::titleClicksAndRemembrance()
     QCOMPARE(w.games().sortDescending(), descending);
 
     w.setList(GameC + GameA + GameB);
-    w.refresh();
+    QVERIFY(w.refresh());
     QCOMPARE(w.dialogs->failures, QStringList());
     QCOMPARE(w.shownOrder(), resorted);
     QCOMPARE(w.games().sortColumn(), clicks.last());
@@ -267,7 +268,7 @@ void tst_GameListWindow::titleClickBeforeTheFirstRefresh()
     QCOMPARE(w.dialogs->failures, QStringList());
     QCOMPARE(w.shownRows(), QStringList());
     w.setList(GameA + GameB + GameC);
-    w.refresh();
+    QVERIFY(w.refresh());
     QCOMPARE(w.shownOrder(), QStringLiteral("A C B"));
     w.harness.clickTitle(F::Address);
     QCOMPARE(w.shownOrder(), QStringLiteral("B C A"));
@@ -303,13 +304,13 @@ void tst_GameListWindow::failedRequestKeepsTheList()
 
     ListWindow w;
     w.setList(GameA + GameB + GameC);
-    w.refresh();
+    QVERIFY(w.refresh());
     w.harness.clickTitle(F::Address);
     const QStringList before = w.shownRows();
     w.pinged.clear();
 
     w.lobby.setRoute(QStringLiteral("send_list.php"), reply);
-    w.refresh();
+    QVERIFY(w.refresh());
     QCOMPARE(w.dialogs->failures, QStringList { failure });
     QCOMPARE(w.shownRows(), before);
     QCOMPARE(w.pinged, QStringList());
@@ -319,7 +320,7 @@ void tst_GameListWindow::failedRequestKeepsTheList()
     // The window goes on working with the next reply.
     w.dialogs->failures.clear();
     w.setList(GameB);
-    w.refresh();
+    QVERIFY(w.refresh());
     QCOMPARE(w.dialogs->failures, QStringList());
     QCOMPARE(w.shownOrder(), QStringLiteral("B"));
 }
@@ -328,13 +329,13 @@ void tst_GameListWindow::invalidGameIdStopsTheRefresh()
 {
     ListWindow w;
     w.setList(GameA + GameB);
-    w.refresh();
+    QVERIFY(w.refresh());
     w.harness.clickTitle(F::Address);
     w.harness.clickTitle(F::Address); // descending by IP
     w.pinged.clear();
 
     w.setList("127.0.0.3 5 1/2 0 first<BR>127.0.0.9 abc 2/8 1 second<BR>" + GameA);
-    w.refresh();
+    QVERIFY(w.refresh());
     QCOMPARE(w.dialogs->failures,
         QStringList { "'abc' is not a valid integer value for field 'Game_ID'" });
     // The row read stays, and the failed one shows its address and ping, as
@@ -348,7 +349,7 @@ void tst_GameListWindow::invalidGameIdStopsTheRefresh()
     // The next refresh discards all of it.
     w.dialogs->failures.clear();
     w.setList(GameC + GameA + GameB);
-    w.refresh();
+    QVERIFY(w.refresh());
     QCOMPARE(w.dialogs->failures, QStringList());
     QCOMPARE(w.shownOrder(), QStringLiteral("B C A"));
 }
@@ -359,21 +360,21 @@ void tst_GameListWindow::currentRowAfterARefresh()
 {
     ListWindow w;
     w.setList(GameA + GameB + GameC);
-    w.refresh();
+    QVERIFY(w.refresh());
     QCOMPARE(w.grid->currentIndex().row(), 2);
     // Sorted by IP ascending (A C B), C stands in the middle.
     w.harness.clickTitle(F::Address);
-    w.refresh();
+    QVERIFY(w.refresh());
     QCOMPARE(w.shownOrder(), QStringLiteral("A C B"));
     QCOMPARE(w.grid->currentIndex().row(), 1);
     // The refresh leaves the join fields alone.
     QCOMPARE(w.joinFields(), QStringList({ "", "", "", "" }));
 
     w.clickCell(2, F::Players); // B
-    w.refresh();
+    QVERIFY(w.refresh());
     QCOMPARE(w.grid->currentIndex().row(), 2);
     w.setList(GameC + GameA);
-    w.refresh();
+    QVERIFY(w.refresh());
     QCOMPARE(w.shownOrder(), QStringLiteral("A C"));
     QCOMPARE(w.grid->currentIndex().row(), 0);
 }
@@ -408,7 +409,7 @@ void tst_GameListWindow::rowClickFillsJoinFields()
     QVERIFY(QTest::qWaitForWindowActive(w.window.get()));
     w.setList("127.0.0.5 0042 1/4 1 Locked<BR>127.0.0.6 +17 2/8 0 Open<BR>"
               "127.0.0.8 -0 1/2 01 Zero flag<BR>127.0.0.9  5/5 1 x<BR>");
-    w.refresh();
+    QVERIFY(w.refresh());
     w.edit(ObjectNames::JoinAddressEdit)->setText(QStringLiteral("old ip"));
     w.edit(ObjectNames::GameIdEdit)->setText(QStringLiteral("old id"));
     w.edit(ObjectNames::JoinPasswordEdit)->setText(QStringLiteral("old pw"));
@@ -444,7 +445,7 @@ void tst_GameListWindow::rowClickAgainKeepsOnlyANeededPassword()
     ListWindow w;
     QVERIFY(QTest::qWaitForWindowActive(w.window.get()));
     w.setList("127.0.0.5 42 1/4 1 Locked<BR>127.0.0.6 17 2/8 0 Open<BR>");
-    w.refresh();
+    QVERIFY(w.refresh());
     w.clickCell(row, F::Players);
     w.edit(ObjectNames::JoinPasswordEdit)->setText(QStringLiteral("typed"));
     w.clickCell(row, F::Players);
@@ -456,7 +457,7 @@ void tst_GameListWindow::arrowsMoveTheJoinFields()
     ListWindow w;
     QVERIFY(QTest::qWaitForWindowActive(w.window.get()));
     w.setList(GameA + GameB + GameC);
-    w.refresh();
+    QVERIFY(w.refresh());
     // Tab from the address chooser, last of the left side, reaches the list.
     w.control<QWidget>(ObjectNames::HostAddressCombo)->setFocus();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -477,7 +478,7 @@ void tst_GameListWindow::filter()
     ListWindow w;
     QVERIFY(QTest::qWaitForWindowActive(w.window.get()));
     w.setList(GameA + GameB + GameC + "127.0.0.20 5 1/8 0 Friday night match<BR>");
-    w.refresh();
+    QVERIFY(w.refresh());
     auto *filter = w.edit(ObjectNames::FilterEdit);
     auto *passworded = w.control<QCheckBox>(ObjectNames::HidePasswordedBox);
     auto *unreachable = w.control<QCheckBox>(ObjectNames::HideUnreachableBox);
@@ -508,7 +509,7 @@ void tst_GameListWindow::filter()
     QTest::keyClicks(filter, QStringLiteral("b"));
     QCOMPARE(w.shownOrder(), QStringLiteral("B"));
     w.setList(GameC + GameB + "127.0.0.7 31 1/4 0 Bis<BR>");
-    w.refresh();
+    QVERIFY(w.refresh());
     QCOMPARE(filter->text(), QStringLiteral("b"));
     QCOMPARE(w.shownOrder(), QStringLiteral("B Bis"));
     QCOMPARE(w.dialogs->failures, QStringList());
@@ -519,7 +520,7 @@ void tst_GameListWindow::viewRememberedAcrossRestart()
     {
         ListWindow w;
         w.setList(GameA + GameB + GameC);
-        w.refresh();
+        QVERIFY(w.refresh());
         w.edit(ObjectNames::FilterEdit)->setText(QStringLiteral("127"));
         w.control<QCheckBox>(ObjectNames::HideUnreachableBox)->setChecked(true);
         w.harness.clickTitle(F::Ping);
@@ -540,7 +541,7 @@ void tst_GameListWindow::viewRememberedAcrossRestart()
     QCOMPARE(titles->visualIndex(F::Players), 0);
 
     w.setList(GameA + GameB + GameC);
-    w.refresh();
+    QVERIFY(w.refresh());
     QCOMPARE(w.shownOrder(), QStringLiteral("A B")); // C gives no reply; "25" after "100"
     // The next title click goes the other way.
     w.harness.clickTitle(F::Ping);
@@ -593,7 +594,7 @@ void tst_GameListWindow::joinFromTheList()
     w.lobby.setRouteBody(QStringLiteral("stop_playing.php"), "");
     w.edit(ObjectNames::GamePathEdit)->setText(TestGame::path());
     w.setList("127.0.0.3 4 3/3 0 C<BR>127.0.0.1 9 1/4 1 Locked<BR>");
-    w.refresh();
+    QVERIFY(w.refresh());
     w.lobby.clearRecords();
 
     const QPoint locked = w.grid->visualRect(w.grid->model()->index(1, F::Description)).center();
@@ -646,7 +647,7 @@ void tst_GameListWindow::largeList()
                      .toLatin1();
     ListWindow w;
     w.setList(reply);
-    w.refresh();
+    QVERIFY(w.refresh());
     QCOMPARE(w.dialogs->failures, QStringList());
     QCOMPARE(w.grid->model()->rowCount(), Games);
     QCOMPARE(w.pinged.size(), Games);
@@ -679,7 +680,7 @@ void tst_GameListWindow::listOfOnlyRecordMarks()
 {
     ListWindow w;
     w.setList(QByteArray("<BR>").repeated(2'000'000));
-    w.refresh();
+    QVERIFY(w.refresh());
     QCOMPARE(w.dialogs->failures, QStringList());
     QCOMPARE(w.grid->model()->rowCount(), int(GameListReply::MaxRows));
     QCOMPARE(w.pinged.size(), int(GameListReply::MaxRows));
@@ -688,7 +689,7 @@ void tst_GameListWindow::listOfOnlyRecordMarks()
         status->text(), QStringLiteral("Only the first 20000 of the lobby's games are shown."));
 
     w.setList(GameA + GameB);
-    w.refresh();
+    QVERIFY(w.refresh());
     QCOMPARE(w.grid->model()->rowCount(), 2);
     QCOMPARE(status->text(), QString());
 }
@@ -713,7 +714,7 @@ void tst_GameListWindow::screenshotOfAFilteredList()
                      .toUtf8();
     ListWindow w;
     w.setList(reply);
-    w.refresh();
+    QVERIFY(w.refresh());
     QTest::keyClicks(w.edit(ObjectNames::FilterEdit), QStringLiteral("friday"));
     w.harness.clickTitle(F::GameId);
     w.harness.clickTitle(F::GameId);

@@ -129,7 +129,7 @@ void TestHostJoin::hostAccepted()
     h.control<QLineEdit>(ObjectNames::DescriptionEdit)->setText(description);
     h.lobby.setRouteBody("add_game.php", reply);
 
-    h.click(ObjectNames::HostButton);
+    QVERIFY(h.click(ObjectNames::HostButton));
 
     QCOMPARE(h.lobby.targets().mid(0, 2),
         QStringList({ "/skarnel/add_game.php?ip_addr=127.0.0.1&" + registerQuery,
@@ -190,7 +190,7 @@ void TestHostJoin::joinAccepted()
     QVERIFY(QTest::qWaitForWindowActive(h.window.get()));
 
     // Choose the game as a user does: refresh, then click its row.
-    h.click(ObjectNames::RefreshButton);
+    QVERIFY(h.click(ObjectNames::RefreshButton));
     auto *grid = h.control<GameGrid>(ObjectNames::GameGrid);
     QCOMPARE(grid->model()->rowCount(), 1);
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
@@ -198,7 +198,7 @@ void TestHostJoin::joinAccepted()
     QCOMPARE(h.control<QLineEdit>(ObjectNames::GameIdEdit)->text(), QStringLiteral("9"));
     h.lobby.clearRecords();
 
-    h.click(ObjectNames::JoinButton);
+    QVERIFY(h.click(ObjectNames::JoinButton));
 
     QCOMPARE(h.lobby.targets(),
         QStringList({ "/skarnel/check_game.php?game_id=9", "/skarnel/send_list.php" }));
@@ -243,7 +243,7 @@ void TestHostJoin::gameCannotStart()
     const char *tell = host ? "remove_host.php" : "stop_playing.php";
     h.lobby.setRoute(tell, resetReply());
 
-    h.click(qPrintable(button));
+    QVERIFY(h.click(qPrintable(button)));
 
     QCOMPARE(h.dialogs->notices, QStringList("Check path!"));
     QVERIFY(!hostWatching(h) && !joinWatching(h));
@@ -312,8 +312,8 @@ void TestHostJoin::missingInput()
     // The browse picks a game, yet the action still waits for the next press.
     h.dialogs->fileAnswers = { TestGame::path() };
 
-    h.click(qPrintable(button));
-    h.waitIdle();
+    QVERIFY(h.click(qPrintable(button)));
+    QVERIFY(h.waitIdle());
 
     QCOMPARE(h.dialogs->notices, QStringList(notice));
     QCOMPARE(h.dialogs->failures, QStringList());
@@ -339,10 +339,10 @@ void TestHostJoin::hostWhileJoinedWatchesBothGames()
     h.lobby.setRouteBody("add_game.php", "42 tok");
     h.control<QLineEdit>(ObjectNames::GameIdEdit)->setText("9");
 
-    h.click(ObjectNames::JoinButton);
+    QVERIFY(h.click(ObjectNames::JoinButton));
     QTRY_VERIFY_WITH_TIMEOUT(game.started(), EventTimeoutMs);
     const pid_t joined = game.pid();
-    h.click(ObjectNames::HostButton);
+    QVERIFY(h.click(ObjectNames::HostButton));
     QTRY_VERIFY_WITH_TIMEOUT(game.pid() != joined && game.pid() > 0, EventTimeoutMs);
     const pid_t hosted = game.pid();
 
@@ -373,7 +373,7 @@ void TestHostJoin::gameOutlivesTheWindow()
         WindowHarness h(FastIntervals);
         QVERIFY(h.openWithGame(TestGame::path()));
         h.lobby.setRouteBody("add_game.php", "42 tok");
-        h.click(ObjectNames::HostButton);
+        QVERIFY(h.click(ObjectNames::HostButton));
         QTRY_VERIFY_WITH_TIMEOUT(game.started(), EventTimeoutMs);
         pid = game.pid();
         QVERIFY(processRunning(pid));

@@ -161,7 +161,7 @@ void TestInviteLinks::closeWhileAskingForThePassword()
     QVERIFY(harness.show());
     harness.control<QLineEdit>(ObjectNames::GamePathEdit)->setText(TestGame::path());
     if (hosting) {
-        harness.click(ObjectNames::HostButton);
+        QVERIFY(harness.click(ObjectNames::HostButton));
         QVERIFY(harness.window->hostSession().registration());
     }
     QSignalSpy closed(harness.window.get(), &MainWindow::closed);
@@ -219,7 +219,7 @@ void TestInviteLinks::rowLinkIsCopied()
     WindowHarness harness({}, std::nullopt, quietPinger());
     harness.lobby.setRouteBody("send_list.php", TwoGames + "lan-host 19 1 0 By name<BR>");
     QVERIFY(harness.show());
-    harness.click(ObjectNames::RefreshButton);
+    QVERIFY(harness.click(ObjectNames::RefreshButton));
     auto *grid = harness.control<GameGrid>(ObjectNames::GameGrid);
     QCOMPARE(grid->model()->rowCount(), 3);
     const auto rowOf = [&](const QString &address) {

@@ -303,7 +303,7 @@ void TestMainWindow::closeWithdrawsAHostedGame()
     QVERIFY(harness.show());
     harness.lobby.setRouteBody("add_game.php", "17 00ff");
     harness.control<QLineEdit>(ObjectNames::GamePathEdit)->setText(TestGame::path());
-    harness.click(ObjectNames::HostButton);
+    QVERIFY(harness.click(ObjectNames::HostButton));
     QVERIFY(harness.window->hostSession().registration());
     harness.lobby.setRoute("remove_host.php", withdrawReply);
     harness.lobby.clearRecords();

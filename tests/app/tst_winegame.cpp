@@ -111,7 +111,7 @@ void TestWineGame::throughWine()
     QVERIFY(openWindow(h, gamePath));
     const bool host = button == ObjectNames::HostButton;
 
-    h.click(qPrintable(button));
+    QVERIFY(h.click(qPrintable(button)));
 
     QTRY_COMPARE_WITH_TIMEOUT(h.lobby.endpoints(),
         QStringList({ host ? "add_game.php" : "check_game.php", "send_list.php" }), EventTimeoutMs);
@@ -149,7 +149,7 @@ void TestWineGame::withoutWine()
     WindowHarness h(FastIntervals);
     QVERIFY(openWindow(h, writeGame(folder, "Game.Exe")));
 
-    h.click(qPrintable(button));
+    QVERIFY(h.click(qPrintable(button)));
 
     QCOMPARE(h.dialogs->notices,
         QStringList(

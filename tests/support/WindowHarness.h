@@ -119,21 +119,23 @@ struct WindowHarness
         window = std::make_unique<MainWindow>(std::move(options));
     }
 
-    // Runs the show sequence and waits until the window is shown.
-    bool show()
+    // Runs the show sequence and waits until the window is shown; false when
+    // it is not within 10 s.
+    [[nodiscard]] bool show()
     {
         window->showWindow();
         return QTest::qWaitFor([this] { return window->isVisible(); }, 10000);
     }
 
-    // Clicks a button and waits until every flow is idle again.
-    void click(const char *button)
+    // Clicks a button and waits until every flow is idle again; false when a
+    // flow still runs after 10 s.
+    [[nodiscard]] bool click(const char *button)
     {
         QTest::mouseClick(control<QAbstractButton>(button), Qt::LeftButton);
-        waitIdle();
+        return waitIdle();
     }
 
-    bool waitIdle()
+    [[nodiscard]] bool waitIdle()
     {
         return QTest::qWaitFor(
             [this] {
@@ -146,7 +148,7 @@ struct WindowHarness
     // Shows the window with `gamePath` as its game path, the lobby answering
     // keep-alives, withdraws and ends of play, and forgets the show
     // sequence's requests and boxes.
-    bool openWithGame(const QString &gamePath)
+    [[nodiscard]] bool openWithGame(const QString &gamePath)
     {
         for (const char *endpoint : { "refresh_game.php", "remove_host.php", "stop_playing.php" })
             lobby.setRouteBody(QLatin1String(endpoint), "");
