@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "app/SettingsLocation.h"
+#include "app/SettingsStore.h"
 #include "play/WineLaunch.h"
 #include "tests/support/StandInWine.h"
 #include "tests/support/WindowHarness.h"
@@ -29,11 +31,12 @@ public:
 private:
     static void write(const QString &command)
     {
-        QSettings store(QSettings::IniFormat, QSettings::UserScope, "SkarnelNet", "SkarnelNet");
+        QSettings store = openSettingsStore();
+        const QString key = QLatin1String(Settings::WineCommand.key);
         if (command.isEmpty())
-            store.remove("WineCommand");
+            store.remove(key);
         else
-            store.setValue("WineCommand", command);
+            store.setValue(key, command);
         store.sync();
     }
 };
