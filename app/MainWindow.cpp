@@ -325,11 +325,7 @@ void MainWindow::openInviteLink(const QString &text)
     }
     const std::optional<InviteLink> link = InviteLink::parse(text);
     if (!link) {
-        constexpr qsizetype Shown = 100;
-        const QString quoted = text.size() > Shown ? text.left(Shown) + QStringLiteral("…") : text;
-        showNotice(QStringLiteral("This invite link cannot be used:\n%1\n\nAn invite link reads "
-                                  "skarnelnet://join/<address>/<game id>.")
-                       .arg(quoted));
+        showNotice(UserTexts::unusableInviteLink(text));
         return;
     }
     m_joinAddressEdit->setText(link->address);
