@@ -45,7 +45,7 @@ FreedesktopNotifier::~FreedesktopNotifier() = default;
 void FreedesktopNotifier::notify(const QString &summary, const QString &body, const QString &key)
 {
     Notice notice { oneLine(summary, MaxSummaryChars), oneLine(body, MaxBodyChars), key };
-    if (m_bodyMarkup) {
+    if (m_bodyMarkup.has_value()) {
         send(notice);
         return;
     }

@@ -1,6 +1,7 @@
 #include "app/MainWindow.h"
 
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 #include <QCheckBox>
@@ -124,24 +125,10 @@ void MainWindow::wireFlows()
         close();
     });
 
-    // Each flow's request is stamped when it is asked for.
-    connect(m_refresh.get(), &GameListRefresh::stateChanged, this,
-        [this](GameListRefresh::State state) {
-            if (state == GameListRefresh::State::Requesting)
-                m_refreshAskedAt = ++m_lobbyAsks;
-            updateBusyState();
-        });
+    connect(m_refresh.get(), &GameListRefresh::stateChanged, this, &MainWindow::updateBusyState);
     connect(m_refresh.get(), &GameListRefresh::pingProgress, this, &MainWindow::updateBusyState);
-    connect(m_host.get(), &HostSession::stateChanged, this, [this](HostSession::State state) {
-        if (state == HostSession::State::Registering || state == HostSession::State::Withdrawing)
-            m_hostAskedAt = ++m_lobbyAsks;
-        updateBusyState();
-    });
-    connect(m_join.get(), &JoinSession::stateChanged, this, [this](JoinSession::State state) {
-        if (state == JoinSession::State::Checking || state == JoinSession::State::Reporting)
-            m_joinAskedAt = ++m_lobbyAsks;
-        updateBusyState();
-    });
+    connect(m_host.get(), &HostSession::stateChanged, this, &MainWindow::updateBusyState);
+    connect(m_join.get(), &JoinSession::stateChanged, this, &MainWindow::updateBusyState);
 }
 
 // The status line says what runs. The buttons stay enabled: a disabled
@@ -154,31 +141,38 @@ void MainWindow::updateBusyState()
         m_ignoredPressWhile = nullptr;
 
     // The lobby answers one request at a time, in the order asked: the
-    // earliest asked is on the wire, the others wait behind it.
+    // lobby client's queue says which is on the wire and which wait behind
+    // it. A flow that has just said it asks, but whose request is not queued
+    // yet, is about to join the end of the queue.
     struct Ask
     {
-        quint64 askedAt;
+        int place;
         QString running;
         QString waiting;
     };
+    const auto placeOf = [this](const QObject *flow) {
+        const int place = m_lobby.sharedQueuePosition(flow);
+        return place < 0 ? std::numeric_limits<int>::max() : place;
+    };
     std::vector<Ask> asks;
     if (m_host->state() == HostSession::State::Registering)
-        asks.push_back({ m_hostAskedAt, QStringLiteral("Registering game…"),
+        asks.push_back({ placeOf(m_host.get()), QStringLiteral("Registering game…"),
             QStringLiteral("registering game") });
     else if (m_host->state() == HostSession::State::Withdrawing)
-        asks.push_back({ m_hostAskedAt, QStringLiteral("Withdrawing game…"),
+        asks.push_back({ placeOf(m_host.get()), QStringLiteral("Withdrawing game…"),
             QStringLiteral("withdrawing game") });
     if (m_join->state() == JoinSession::State::Checking)
-        asks.push_back(
-            { m_joinAskedAt, QStringLiteral("Checking game…"), QStringLiteral("checking game") });
+        asks.push_back({ placeOf(m_join.get()), QStringLiteral("Checking game…"),
+            QStringLiteral("checking game") });
     else if (m_join->state() == JoinSession::State::Reporting)
-        asks.push_back({ m_joinAskedAt, QStringLiteral("Telling the lobby the game has ended…"),
-            QStringLiteral("telling the lobby the game has ended") });
+        asks.push_back(
+            { placeOf(m_join.get()), QStringLiteral("Telling the lobby the game has ended…"),
+                QStringLiteral("telling the lobby the game has ended") });
     if (m_refresh->state() == GameListRefresh::State::Requesting)
-        asks.push_back({ m_refreshAskedAt, QStringLiteral("Refreshing game list…"),
+        asks.push_back({ placeOf(m_refresh.get()), QStringLiteral("Refreshing game list…"),
             QStringLiteral("refreshing game list") });
-    std::sort(
-        asks.begin(), asks.end(), [](const Ask &a, const Ask &b) { return a.askedAt < b.askedAt; });
+    std::stable_sort(
+        asks.begin(), asks.end(), [](const Ask &a, const Ask &b) { return a.place < b.place; });
 
     QStringList parts;
     for (const Ask &ask : asks)
@@ -326,11 +320,7 @@ void MainWindow::openInviteLink(const QString &text)
     }
     const std::optional<InviteLink> link = InviteLink::parse(text);
     if (!link) {
-        constexpr qsizetype Shown = 100;
-        const QString quoted = text.size() > Shown ? text.left(Shown) + QStringLiteral("…") : text;
-        showNotice(QStringLiteral("This invite link cannot be used:\n%1\n\nAn invite link reads "
-                                  "skarnelnet://join/<address>/<game id>.")
-                       .arg(quoted));
+        showNotice(UserTexts::unusableInviteLink(text));
         return;
     }
     m_joinAddressEdit->setText(link->address);
@@ -349,7 +339,9 @@ void MainWindow::joinLinkedGame(const InviteLink &link)
     });
     if (listed && listed->hasPassword) {
         const std::optional<QString> password = m_dialogs->askPassword();
-        if (!password)
+        // The player may have closed the window while the box was open: a
+        // closed or closing window starts nothing.
+        if (!password || m_closing || !isVisible())
             return;
         m_joinPasswordEdit->setText(*password);
     }

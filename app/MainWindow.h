@@ -153,11 +153,6 @@ private:
     bool m_closeApproved = false;
     bool m_closing = false;
     std::function<bool()> m_ignoredPressWhile; // a press was ignored while this held
-    // When each flow last asked the lobby, in the order the lobby serves them.
-    quint64 m_lobbyAsks = 0;
-    quint64 m_refreshAskedAt = 0;
-    quint64 m_hostAskedAt = 0;
-    quint64 m_joinAskedAt = 0;
     // The sort column kept aside while a list cut short stands unsorted.
     std::optional<int> m_suspendedSort;
 

@@ -1,6 +1,4 @@
 // What the window tells a screen reader, and the keys that reach every action.
-#include <utility>
-
 #include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
@@ -61,22 +59,6 @@ void MainWindow::describeControls()
     describe(m_grid, QStringLiteral("Available games"),
         QStringLiteral("Enter joins the game, Ctrl+C copies its invite link, the Menu key or "
                        "Shift+F10 opens its menu, Ctrl+Delete hides it"));
-    // Each label names its control also as a relation, which Linux readers
-    // use for a combo box (whose own name there is its text).
-    const std::pair<const char *, QWidget *> labelled[] = { { "Game path", m_gamePathEdit },
-        { "Your IP", m_hostAddressCombo }, { "Description (optional)", m_descriptionEdit },
-        { "IP to join", m_joinAddressEdit }, { "Game ID", m_gameIdEdit } };
-    for (QLabel *caption : m_leftPanel->findChildren<QLabel *>()) {
-        for (const auto &[text, control] : labelled) {
-            if (caption->text() == QLatin1String(text))
-                caption->setBuddy(control);
-        }
-        // Two labels read "Password (optional)": the one beside each field.
-        if (caption->text() == QLatin1String("Password (optional)"))
-            caption->setBuddy(
-                caption->y() < m_hostButton->y() ? m_hostPasswordEdit : m_joinPasswordEdit);
-    }
-
     // The line's text is its name, so that a change is told as one.
     m_statusLine->setAccessibleDescription(QStringLiteral("Status"));
 

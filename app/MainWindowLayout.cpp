@@ -1,6 +1,7 @@
-// The window's design: every control at its place, with its name, caption,
-// font weight and tab order. Positions are those of the 883 x 597 client area
-// the window was designed for; the grid follows the window's size.
+// The window's design: every control at its place, with its name, caption
+// (the label that names it, for a screen reader too), font weight and tab order. Positions are
+// those of the 883 x 597 client area the window was designed for; the grid follows the window's
+// size.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
@@ -48,7 +49,9 @@ void bevel(QWidget *parent, const char *name, const QRect &geometry)
 }
 
 // Labels size themselves to their text from their designed top-left corner.
-void label(QWidget *parent, QPoint at, const char *text, bool bold = false)
+// Each gets its control as buddy where the control is placed: the buddy is
+// also the control's label relation, by which Linux readers name a combo box.
+QLabel *label(QWidget *parent, QPoint at, const char *text, bool bold = false)
 {
     auto *caption = new QLabel(parent);
     caption->setText(QString::fromLatin1(text));
@@ -59,6 +62,7 @@ void label(QWidget *parent, QPoint at, const char *text, bool bold = false)
     }
     caption->adjustSize();
     caption->move(at);
+    return caption;
 }
 
 QPushButton *button(QWidget *parent, const char *name, const QRect &geometry, const char *caption)
@@ -102,8 +106,9 @@ void MainWindow::buildLayout()
 
     bevel(m_leftPanel, N::SettingsFrame, { 4, 46, 213, 83 });
     label(m_leftPanel, { 8, 52 }, "Settings", true);
-    label(m_leftPanel, { 12, 78 }, "Game path");
+    QLabel *gamePathLabel = label(m_leftPanel, { 12, 78 }, "Game path");
     m_gamePathEdit = place<QLineEdit>(m_leftPanel, N::GamePathEdit, { 12, 96, 185, 21 });
+    gamePathLabel->setBuddy(m_gamePathEdit);
     m_browseButton = place<QToolButton>(m_leftPanel, N::BrowseButton, { 199, 97, 14, 18 });
     m_browseButton->setText(QStringLiteral("..."));
     m_browseButton->setFocusPolicy(Qt::NoFocus);
@@ -113,26 +118,32 @@ void MainWindow::buildLayout()
 
     bevel(m_leftPanel, N::HostFrame, { 4, 134, 213, 185 });
     label(m_leftPanel, { 8, 138 }, "Host game", true);
-    label(m_leftPanel, { 12, 162 }, "Your IP");
+    QLabel *hostAddressLabel = label(m_leftPanel, { 12, 162 }, "Your IP");
     m_hostAddressCombo = place<QComboBox>(m_leftPanel, N::HostAddressCombo, { 12, 176, 121, 21 });
+    hostAddressLabel->setBuddy(m_hostAddressCombo);
     m_hostAddressCombo->setEditable(true);
     m_hostAddressCombo->setInsertPolicy(QComboBox::NoInsert);
-    label(m_leftPanel, { 12, 200 }, "Password (optional)");
+    QLabel *hostPasswordLabel = label(m_leftPanel, { 12, 200 }, "Password (optional)");
     m_hostPasswordEdit = place<QLineEdit>(m_leftPanel, N::HostPasswordEdit, { 12, 215, 121, 21 });
-    label(m_leftPanel, { 12, 238 }, "Description (optional)");
+    hostPasswordLabel->setBuddy(m_hostPasswordEdit);
+    QLabel *descriptionLabel = label(m_leftPanel, { 12, 238 }, "Description (optional)");
     m_descriptionEdit = place<QLineEdit>(m_leftPanel, N::DescriptionEdit, { 12, 254, 197, 21 });
+    descriptionLabel->setBuddy(m_descriptionEdit);
     m_descriptionEdit->setMaxLength(50);
     m_hostButton = button(m_leftPanel, N::HostButton, { 12, 284, 75, 25 }, "Host");
 
     bevel(m_leftPanel, N::JoinFrame, { 4, 322, 213, 193 });
     label(m_leftPanel, { 8, 326 }, "Join game", true);
-    label(m_leftPanel, { 12, 347 }, "IP to join");
+    QLabel *joinAddressLabel = label(m_leftPanel, { 12, 347 }, "IP to join");
     m_joinAddressEdit = place<QLineEdit>(m_leftPanel, N::JoinAddressEdit, { 12, 363, 121, 21 });
-    label(m_leftPanel, { 12, 391 }, "Game ID");
+    joinAddressLabel->setBuddy(m_joinAddressEdit);
+    QLabel *gameIdLabel = label(m_leftPanel, { 12, 391 }, "Game ID");
     m_gameIdEdit = place<QLineEdit>(m_leftPanel, N::GameIdEdit, { 12, 407, 121, 21 });
+    gameIdLabel->setBuddy(m_gameIdEdit);
     m_gameIdEdit->setEnabled(false);
-    label(m_leftPanel, { 12, 435 }, "Password (optional)");
+    QLabel *joinPasswordLabel = label(m_leftPanel, { 12, 435 }, "Password (optional)");
     m_joinPasswordEdit = place<QLineEdit>(m_leftPanel, N::JoinPasswordEdit, { 12, 451, 121, 21 });
+    joinPasswordLabel->setBuddy(m_joinPasswordEdit);
     m_joinButton = button(m_leftPanel, N::JoinButton, { 12, 478, 75, 25 }, "Join");
 
     // The list's filter in the free room under the join group.

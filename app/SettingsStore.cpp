@@ -7,11 +7,6 @@
 
 namespace {
 
-QSettings openStore()
-{
-    return openSettingsStore();
-}
-
 QString named(const char *pattern, const char *valueName)
 {
     return QString::fromLatin1(pattern).arg(QLatin1String(valueName));
@@ -33,12 +28,12 @@ bool flagOf(const QSettings &store, const Setting &setting)
 
 QString SettingsStore::filePath()
 {
-    return openStore().fileName();
+    return openSettingsStore().fileName();
 }
 
 QString SettingsStore::readGamePath() const
 {
-    const QSettings store = openStore();
+    const QSettings store = openSettingsStore();
     // A store that cannot be opened is skipped, like a missing value.
     if (store.status() != QSettings::NoError)
         return QString();
@@ -54,7 +49,7 @@ QString SettingsStore::readGamePath() const
 
 void SettingsStore::writeGamePath(const QString &path) const
 {
-    QSettings store = openStore();
+    QSettings store = openSettingsStore();
     store.setValue(QLatin1String(GamePathKey), path);
     store.sync(); // the INI file is written through a temporary file and renamed
     if (store.status() != QSettings::NoError)
@@ -63,17 +58,17 @@ void SettingsStore::writeGamePath(const QString &path) const
 
 QString SettingsStore::readLobbyBaseUrl() const
 {
-    return textOf(openStore(), Settings::LobbyBaseUrl);
+    return textOf(openSettingsStore(), Settings::LobbyBaseUrl);
 }
 
 QString SettingsStore::readWineCommand() const
 {
-    return textOf(openStore(), Settings::WineCommand);
+    return textOf(openSettingsStore(), Settings::WineCommand);
 }
 
 SettingsStore::GameListView SettingsStore::readGameListView() const
 {
-    const QSettings store = openStore();
+    const QSettings store = openSettingsStore();
     GameListView view;
     view.filter = textOf(store, Settings::ListFilter);
     view.hidePassworded = flagOf(store, Settings::ListHidePassworded);
@@ -88,7 +83,7 @@ SettingsStore::GameListView SettingsStore::readGameListView() const
 bool SettingsStore::writeGameListView(const GameListView &view) const
 {
     const auto flag = [](bool on) { return on ? QStringLiteral("true") : QStringLiteral("false"); };
-    QSettings store = openStore();
+    QSettings store = openSettingsStore();
     store.setValue(QLatin1String(Settings::ListFilter.key), view.filter);
     store.setValue(QLatin1String(Settings::ListHidePassworded.key), flag(view.hidePassworded));
     store.setValue(QLatin1String(Settings::ListHideUnreachable.key), flag(view.hideUnreachable));
@@ -104,12 +99,12 @@ bool SettingsStore::writeGameListView(const GameListView &view) const
 
 QStringList SettingsStore::readFavouriteHosts() const
 {
-    return textOf(openStore(), Settings::FavouriteHosts).split(u' ', Qt::SkipEmptyParts);
+    return textOf(openSettingsStore(), Settings::FavouriteHosts).split(u' ', Qt::SkipEmptyParts);
 }
 
 bool SettingsStore::writeFavouriteHosts(const QStringList &hosts) const
 {
-    QSettings store = openStore();
+    QSettings store = openSettingsStore();
     store.setValue(QLatin1String(Settings::FavouriteHosts.key), hosts.join(u' '));
     store.sync();
     return store.status() == QSettings::NoError;

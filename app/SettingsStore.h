@@ -35,8 +35,9 @@ inline constexpr Setting ListNotifyNewGames { "GameList/NotifyNewGames", "false"
 inline constexpr Setting FavouriteHosts { "GameList/FavouriteHosts", "" };
 } // namespace Settings
 
-// The user's settings: an INI file in the user's config folder
-// (~/.config/SkarnelNet/SkarnelNet.ini), written atomically.
+// The user's settings, where openSettingsStore() keeps them: an INI file in
+// the user's config folder (~/.config/SkarnelNet/SkarnelNet.ini, written
+// atomically) on Linux, the registry on Windows.
 class SettingsStore final
 {
 public:

@@ -131,4 +131,13 @@ QString cannotFocus()
     return QStringLiteral("Cannot focus a disabled or invisible window");
 }
 
+QString unusableInviteLink(const QString &link)
+{
+    constexpr qsizetype Shown = 100;
+    const QString quoted = link.size() > Shown ? link.left(Shown) + QStringLiteral("…") : link;
+    return QStringLiteral("This invite link cannot be used:\n%1\n\nAn invite link reads "
+                          "skarnelnet://join/<address>/<game id>.")
+        .arg(quoted);
+}
+
 } // namespace UserTexts

@@ -28,4 +28,8 @@ QString newVersionAvailable(const QString &address);
 // A control the keyboard focus cannot go to.
 QString cannotFocus();
 
+// The notice for an invite link that is not of the form the program reads;
+// the link is quoted, cut to 100 characters.
+QString unusableInviteLink(const QString &link);
+
 } // namespace UserTexts

@@ -320,6 +320,24 @@ bool LobbyClient::isBusy() const
     return d->current.has_value() || !d->queue.empty() || (d->ownLane && d->ownLane->isBusy());
 }
 
+int LobbyClient::sharedQueuePosition(const QObject *context) const
+{
+    int ahead = 0;
+    if (d->current) {
+        if (d->current->context == context)
+            return 0;
+        ++ahead;
+    }
+    for (const Impl::Job &job : d->queue) {
+        if (job.closeMarker)
+            continue;
+        if (job.context == context)
+            return ahead;
+        ++ahead;
+    }
+    return -1;
+}
+
 // idle() means both lanes are done.
 void LobbyClient::Impl::reportIdleIfDone()
 {

@@ -107,6 +107,9 @@ public:
 
     // Whether a request is running or waiting, in either lane.
     bool isBusy() const;
+    // How many requests of the shared lane run or wait ahead of the first one
+    // of `context`; -1 when `context` has none there.
+    int sharedQueuePosition(const QObject *context) const;
     // Whether the shared lane keeps a connection open for the next request.
     bool isConnected() const;
 

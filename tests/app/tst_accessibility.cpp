@@ -41,6 +41,12 @@ QString accessibleText(QObject *object, QAccessible::Text text)
     return accessible ? accessible->text(text) : QString();
 }
 
+// Qt hands events to assistive technology, and to a test's update handler,
+// only while a platform bridge is active: never on the offscreen platform,
+// whatever QAccessible::setActive() is told.
+constexpr const char *NoBridge = "no accessibility bridge on this platform: the events a reader "
+                                 "is told cannot be seen (the checks before this one ran)";
+
 const QByteArray Games = "127.0.0.1 17 2 1 Evening game with friends<BR>127.0.0.2 18 1 0 Later<BR>";
 
 } // namespace
@@ -144,7 +150,7 @@ void TestAccessibility::rowsAreToldWhole()
     WindowHarness harness({}, std::nullopt, std::make_unique<TablePinger>());
     harness.lobby.setRouteBody("send_list.php", Games);
     QVERIFY(harness.show());
-    harness.click(ObjectNames::RefreshButton);
+    QVERIFY(harness.click(ObjectNames::RefreshButton));
     auto *grid = harness.control<GameGrid>(ObjectNames::GameGrid);
     QAccessibleInterface *table = QAccessible::queryAccessibleInterface(grid);
     QVERIFY(table && table->tableInterface());
@@ -162,13 +168,13 @@ void TestAccessibility::rowsAreToldWhole()
     QVERIFY(focused);
     QCOMPARE(
         focused->text(QAccessible::Name), QStringLiteral("127.0.0.2, Firewalled, 1, No, Later"));
-    if (QAccessible::isActive()) {
-        const bool toldSecond = std::any_of(g_told.cbegin(), g_told.cend(), [](const Told &told) {
-            return told.type == QAccessible::Focus
-                && told.name == QStringLiteral("127.0.0.2, Firewalled, 1, No, Later");
-        });
-        QVERIFY(toldSecond);
-    }
+    if (!QAccessible::isActive())
+        QSKIP(NoBridge);
+    const bool toldSecond = std::any_of(g_told.cbegin(), g_told.cend(), [](const Told &told) {
+        return told.type == QAccessible::Focus
+            && told.name == QStringLiteral("127.0.0.2, Firewalled, 1, No, Later");
+    });
+    QVERIFY(toldSecond);
 }
 
 void TestAccessibility::statusLineChangesAreTold()
@@ -186,16 +192,15 @@ void TestAccessibility::statusLineChangesAreTold()
     QCOMPARE(accessibleText(status, QAccessible::Name), QStringLiteral("Refreshing game list…"));
     QVERIFY(harness.waitIdle());
     QCOMPARE(accessibleText(status, QAccessible::Name), QString());
-    // Events reach assistive technology only where a bridge is active (not
-    // on the offscreen platform); there each change is told once.
-    if (QAccessible::isActive()) {
-        QStringList told;
-        for (const Told &event : g_told) {
-            if (event.object == status && event.type == QAccessible::NameChanged)
-                told << event.name;
-        }
-        QCOMPARE(told, QStringList({ "Refreshing game list…", "" }));
+    // Where a bridge is active, each change is told once.
+    if (!QAccessible::isActive())
+        QSKIP(NoBridge);
+    QStringList told;
+    for (const Told &event : g_told) {
+        if (event.object == status && event.type == QAccessible::NameChanged)
+            told << event.name;
     }
+    QCOMPARE(told, QStringList({ "Refreshing game list…", "" }));
 }
 
 void TestAccessibility::keysReachEveryAction()

@@ -64,29 +64,32 @@ void TestClientClose::closeEndsTheProgram_data()
 {
     QTest::addColumn<QString>("action"); // "", "host" or "join"
     QTest::addColumn<QByteArray>("removeHostReply"); // empty: the lobby drops the connection
-    QTest::addColumn<int>("addGameDelayMs");
+    // The close comes in the same input as the click, before the lobby can answer.
+    QTest::addColumn<bool>("closeWithClick");
     QTest::addColumn<QStringList>("heardAtClose");
     QTest::addColumn<bool>("gameRuns");
 
     const QStringList none;
     const QStringList withdrawn { "/skarnel/remove_host.php?game_id=17&md5sum=00ff" };
-    QTest::newRow("nothing running") << "" << QByteArray("OK") << 0 << none << false;
-    QTest::newRow("hosted game") << "host" << QByteArray("OK") << 0 << withdrawn << true;
+    QTest::newRow("nothing running") << "" << QByteArray("OK") << false << none << false;
+    QTest::newRow("hosted game") << "host" << QByteArray("OK") << false << withdrawn << true;
     QTest::newRow("hosted game, withdraw unanswered")
-        << "host" << QByteArray() << 0 << withdrawn << true;
+        << "host" << QByteArray() << false << withdrawn << true;
     // A joined game is not reported on close.
-    QTest::newRow("joined game") << "join" << QByteArray("OK") << 0 << none << false;
+    QTest::newRow("joined game") << "join" << QByteArray("OK") << false << none << false;
     // The close waits for the answer and withdraws what was registered; the
     // game is never started.
     QTest::newRow("registration unanswered")
-        << "host" << QByteArray("OK") << 1500 << withdrawn << false;
+        << "host" << QByteArray("OK") << true
+        << QStringList { "/skarnel/add_game.php?ip_addr=127.0.0.1&desc=&pass=0", withdrawn.first() }
+        << false;
 }
 
 void TestClientClose::closeEndsTheProgram()
 {
     QFETCH(QString, action);
     QFETCH(QByteArray, removeHostReply);
-    QFETCH(int, addGameDelayMs);
+    QFETCH(bool, closeWithClick);
     QFETCH(QStringList, heardAtClose);
     QFETCH(bool, gameRuns);
 
@@ -96,9 +99,7 @@ void TestClientClose::closeEndsTheProgram()
     lobby.setRouteBody("version.php", "SkarnelNet v.1.3");
     lobby.setRouteBody("send_list.php", "");
     lobby.setRouteBody("check_game.php", "OK");
-    ScriptedReply added = ScriptedReply::ok("17 00ff");
-    added.delay = std::chrono::milliseconds(addGameDelayMs);
-    lobby.setRoute("add_game.php", added);
+    lobby.setRouteBody("add_game.php", "17 00ff");
     lobby.setRoute("remove_host.php",
         removeHostReply.isEmpty() ? ScriptedReply::raw({}) : ScriptedReply::ok(removeHostReply));
 
@@ -108,11 +109,11 @@ void TestClientClose::closeEndsTheProgram()
         QTRY_VERIFY_WITH_TIMEOUT(client.said("shown"), WaitMs);
         client.send("set " + QByteArray(ObjectNames::GamePathEdit) + ' '
             + QFile::encodeName(TestGame::path()));
-        if (action == "host") {
-            client.send("click " + QByteArray(ObjectNames::HostButton));
+        const QByteArray hostClick = "click " + QByteArray(ObjectNames::HostButton);
+        if (action == "host" && !closeWithClick) {
+            client.send(hostClick);
             QTRY_VERIFY_WITH_TIMEOUT(lobby.endpoints().contains("add_game.php"), WaitMs);
-            if (addGameDelayMs == 0)
-                QTRY_VERIFY_WITH_TIMEOUT(game.started(), WaitMs);
+            QTRY_VERIFY_WITH_TIMEOUT(game.started(), WaitMs);
         } else if (action == "join") {
             client.send("set " + QByteArray(ObjectNames::GameIdEdit) + " 17");
             client.send("click " + QByteArray(ObjectNames::JoinButton));
@@ -122,7 +123,12 @@ void TestClientClose::closeEndsTheProgram()
                                      + ' ' + QFile::encodeName(TestGame::path())),
             WaitMs);
         lobby.clearRecords();
-        client.send("close");
+        // One write: the driver runs both lines before the event loop can
+        // send the registration, let alone read its answer.
+        if (closeWithClick)
+            client.send(hostClick + "\nclose");
+        else
+            client.send("close");
 
         QTRY_VERIFY_WITH_TIMEOUT(client.finished(), CloseWaitMs);
         QCOMPARE(client.process().exitStatus(), QProcess::NormalExit);

@@ -3,7 +3,6 @@
 // removes it.
 
 #include <QFile>
-#include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
@@ -64,7 +63,7 @@ void TestFavouriteWindow::keptAtTopAcrossStarts()
         WindowHarness harness({}, std::nullopt, std::make_unique<TablePinger>());
         harness.lobby.setRouteBody("send_list.php", Games);
         QVERIFY(harness.show());
-        harness.click(ObjectNames::RefreshButton);
+        QVERIFY(harness.click(ObjectNames::RefreshButton));
         QCOMPARE(shownAddresses(harness), QStringList({ "10.0.0.1", "10.0.0.2", "10.0.0.3" }));
 
         QVERIFY(toggleKeepAtTop(harness, 2, false));
@@ -73,17 +72,10 @@ void TestFavouriteWindow::keptAtTopAcrossStarts()
         QCOMPARE(SettingsStore().readFavouriteHosts(), QStringList("10.0.0.3"));
 
         // Both directions of a title click keep it first.
-        auto *grid = harness.control<GameGrid>(ObjectNames::GameGrid);
-        const auto clickTitle = [grid](int column) {
-            QHeaderView *titles = grid->horizontalHeader();
-            const int x = titles->sectionViewportPosition(column) + titles->sectionSize(column) / 2;
-            QTest::mouseClick(
-                titles->viewport(), Qt::LeftButton, {}, QPoint(x, titles->height() / 2));
-        };
-        clickTitle(GameListModel::GameId);
+        harness.clickTitle(GameListModel::GameId);
         QCOMPARE(
             shownAddresses(harness), QStringList({ "\u2605 10.0.0.3", "10.0.0.1", "10.0.0.2" }));
-        clickTitle(GameListModel::GameId);
+        harness.clickTitle(GameListModel::GameId);
         QCOMPARE(
             shownAddresses(harness), QStringList({ "\u2605 10.0.0.3", "10.0.0.2", "10.0.0.1" }));
 
@@ -96,7 +88,7 @@ void TestFavouriteWindow::keptAtTopAcrossStarts()
     WindowHarness harness({}, std::nullopt, std::make_unique<TablePinger>());
     harness.lobby.setRouteBody("send_list.php", Games);
     QVERIFY(harness.show());
-    harness.click(ObjectNames::RefreshButton);
+    QVERIFY(harness.click(ObjectNames::RefreshButton));
     QCOMPARE(shownAddresses(harness), QStringList({ "\u2605 10.0.0.3", "10.0.0.2" }));
     harness.control<QLineEdit>(ObjectNames::FilterEdit)->clear();
     QCOMPARE(shownAddresses(harness).first(), QStringLiteral("\u2605 10.0.0.3"));

@@ -49,9 +49,10 @@ public:
         : harness(
             {}, std::nullopt, realProbe ? std::unique_ptr<HostPinger>() : tablePinger(&pinged))
     {
-        harness.show();
+        const bool shown = harness.show();
         grid = window->findChild<GameGrid *>(QLatin1String(ObjectNames::GameGrid));
         lobby.clearRecords();
+        QVERIFY2(shown, "the window was not shown within 10 s");
     }
     Q_DISABLE_COPY_MOVE(ListWindow)
 
@@ -65,19 +66,11 @@ public:
         lobby.setRoute(QStringLiteral("send_list.php"), ScriptedReply::ok(body, keepAlive));
     }
 
-    void refresh() { harness.click(ObjectNames::RefreshButton); }
+    [[nodiscard]] bool refresh() { return harness.click(ObjectNames::RefreshButton); }
 
     template <typename Widget> Widget *control(const char *name) const
     {
         return harness.control<Widget>(name);
-    }
-
-    void clickTitle(F field) const
-    {
-        QHeaderView *titles = grid->horizontalHeader();
-        const QPoint center(titles->sectionViewportPosition(field) + titles->sectionSize(field) / 2,
-            titles->height() / 2);
-        QTest::mouseClick(titles->viewport(), Qt::LeftButton, {}, center);
     }
 
     void clickCell(int row, F field, Qt::MouseButton button = Qt::LeftButton) const
@@ -181,7 +174,7 @@ void tst_GameListWindow::refreshByClick()
     w.edit(ObjectNames::JoinAddressEdit)->setText(QStringLiteral("typed address"));
     w.edit(ObjectNames::JoinPasswordEdit)->setText(QStringLiteral("secret"));
 
-    w.refresh();
+    QVERIFY(w.refresh());
     QCOMPARE(w.dialogs->failures, QStringList());
     QCOMPARE(w.lobby.targets(), QStringList { "/skarnel/send_list.php" });
     QCOMPARE(w.pinged, QStringList({ "127.0.0.12", "127.0.0.7" }));
@@ -193,7 +186,7 @@ void tst_GameListWindow::refreshByClick()
 
     // A kept connection would serve the second refresh; a closed one cannot.
     w.setList(GameC, true);
-    w.refresh();
+    QVERIFY(w.refresh());
     QCOMPARE(w.shownRows(), QStringList { "127.0.0.3|Firewalled|4|3/3|No|C" });
     QCOMPARE(w.lobby.connections(), 2);
 }
@@ -202,7 +195,7 @@ void tst_GameListWindow::realProbeOnLoopback()
 {
     ListWindow w(true);
     w.setList("127.0.0.5 1 1/2 0 X<BR>127.0.0.6 2 1/2 0 Y<BR>");
-    w.refresh();
+    QVERIFY(w.refresh());
     QCOMPARE(w.dialogs->failures, QStringList());
     const QString first = w.cell(0, F::Ping);
     if (first == QLatin1String("No ping"))
@@ -243,11 +236,11 @@ void tst_GameListWindow::titleClicksAndRemembrance()
 
     ListWindow w;
     w.setList(GameA + GameB + GameC);
-    w.refresh();
+    QVERIFY(w.refresh());
     QCOMPARE(w.shownOrder(), QStringLiteral("A B C"));
     w.clickCell(0, F::Players);
     for (int field : clicks)
-        w.clickTitle(F(field));
+        w.harness.clickTitle(F(field));
     QCOMPARE(w.shownOrder(), sorted);
     // The clicked game stays current, in the column that was clicked.
     QCOMPARE(w.grid->currentIndex(),
@@ -256,7 +249,7 @@ void tst_GameListWindow::titleClicksAndRemembrance()
     QCOMPARE(w.games().sortDescending(), descending);
 
     w.setList(GameC + GameA + GameB);
-    w.refresh();
+    QVERIFY(w.refresh());
     QCOMPARE(w.dialogs->failures, QStringList());
     QCOMPARE(w.shownOrder(), resorted);
     QCOMPARE(w.games().sortColumn(), clicks.last());
@@ -271,13 +264,13 @@ void tst_GameListWindow::titleClicksAndRemembrance()
 void tst_GameListWindow::titleClickBeforeTheFirstRefresh()
 {
     ListWindow w;
-    w.clickTitle(F::Address);
+    w.harness.clickTitle(F::Address);
     QCOMPARE(w.dialogs->failures, QStringList());
     QCOMPARE(w.shownRows(), QStringList());
     w.setList(GameA + GameB + GameC);
-    w.refresh();
+    QVERIFY(w.refresh());
     QCOMPARE(w.shownOrder(), QStringLiteral("A C B"));
-    w.clickTitle(F::Address);
+    w.harness.clickTitle(F::Address);
     QCOMPARE(w.shownOrder(), QStringLiteral("B C A"));
 }
 
@@ -311,13 +304,13 @@ void tst_GameListWindow::failedRequestKeepsTheList()
 
     ListWindow w;
     w.setList(GameA + GameB + GameC);
-    w.refresh();
-    w.clickTitle(F::Address);
+    QVERIFY(w.refresh());
+    w.harness.clickTitle(F::Address);
     const QStringList before = w.shownRows();
     w.pinged.clear();
 
     w.lobby.setRoute(QStringLiteral("send_list.php"), reply);
-    w.refresh();
+    QVERIFY(w.refresh());
     QCOMPARE(w.dialogs->failures, QStringList { failure });
     QCOMPARE(w.shownRows(), before);
     QCOMPARE(w.pinged, QStringList());
@@ -327,7 +320,7 @@ void tst_GameListWindow::failedRequestKeepsTheList()
     // The window goes on working with the next reply.
     w.dialogs->failures.clear();
     w.setList(GameB);
-    w.refresh();
+    QVERIFY(w.refresh());
     QCOMPARE(w.dialogs->failures, QStringList());
     QCOMPARE(w.shownOrder(), QStringLiteral("B"));
 }
@@ -336,13 +329,13 @@ void tst_GameListWindow::invalidGameIdStopsTheRefresh()
 {
     ListWindow w;
     w.setList(GameA + GameB);
-    w.refresh();
-    w.clickTitle(F::Address);
-    w.clickTitle(F::Address); // descending by IP
+    QVERIFY(w.refresh());
+    w.harness.clickTitle(F::Address);
+    w.harness.clickTitle(F::Address); // descending by IP
     w.pinged.clear();
 
     w.setList("127.0.0.3 5 1/2 0 first<BR>127.0.0.9 abc 2/8 1 second<BR>" + GameA);
-    w.refresh();
+    QVERIFY(w.refresh());
     QCOMPARE(w.dialogs->failures,
         QStringList { "'abc' is not a valid integer value for field 'Game_ID'" });
     // The row read stays, and the failed one shows its address and ping, as
@@ -356,7 +349,7 @@ void tst_GameListWindow::invalidGameIdStopsTheRefresh()
     // The next refresh discards all of it.
     w.dialogs->failures.clear();
     w.setList(GameC + GameA + GameB);
-    w.refresh();
+    QVERIFY(w.refresh());
     QCOMPARE(w.dialogs->failures, QStringList());
     QCOMPARE(w.shownOrder(), QStringLiteral("B C A"));
 }
@@ -367,21 +360,21 @@ void tst_GameListWindow::currentRowAfterARefresh()
 {
     ListWindow w;
     w.setList(GameA + GameB + GameC);
-    w.refresh();
+    QVERIFY(w.refresh());
     QCOMPARE(w.grid->currentIndex().row(), 2);
     // Sorted by IP ascending (A C B), C stands in the middle.
-    w.clickTitle(F::Address);
-    w.refresh();
+    w.harness.clickTitle(F::Address);
+    QVERIFY(w.refresh());
     QCOMPARE(w.shownOrder(), QStringLiteral("A C B"));
     QCOMPARE(w.grid->currentIndex().row(), 1);
     // The refresh leaves the join fields alone.
     QCOMPARE(w.joinFields(), QStringList({ "", "", "", "" }));
 
     w.clickCell(2, F::Players); // B
-    w.refresh();
+    QVERIFY(w.refresh());
     QCOMPARE(w.grid->currentIndex().row(), 2);
     w.setList(GameC + GameA);
-    w.refresh();
+    QVERIFY(w.refresh());
     QCOMPARE(w.shownOrder(), QStringLiteral("A C"));
     QCOMPARE(w.grid->currentIndex().row(), 0);
 }
@@ -416,7 +409,7 @@ void tst_GameListWindow::rowClickFillsJoinFields()
     QVERIFY(QTest::qWaitForWindowActive(w.window.get()));
     w.setList("127.0.0.5 0042 1/4 1 Locked<BR>127.0.0.6 +17 2/8 0 Open<BR>"
               "127.0.0.8 -0 1/2 01 Zero flag<BR>127.0.0.9  5/5 1 x<BR>");
-    w.refresh();
+    QVERIFY(w.refresh());
     w.edit(ObjectNames::JoinAddressEdit)->setText(QStringLiteral("old ip"));
     w.edit(ObjectNames::GameIdEdit)->setText(QStringLiteral("old id"));
     w.edit(ObjectNames::JoinPasswordEdit)->setText(QStringLiteral("old pw"));
@@ -452,7 +445,7 @@ void tst_GameListWindow::rowClickAgainKeepsOnlyANeededPassword()
     ListWindow w;
     QVERIFY(QTest::qWaitForWindowActive(w.window.get()));
     w.setList("127.0.0.5 42 1/4 1 Locked<BR>127.0.0.6 17 2/8 0 Open<BR>");
-    w.refresh();
+    QVERIFY(w.refresh());
     w.clickCell(row, F::Players);
     w.edit(ObjectNames::JoinPasswordEdit)->setText(QStringLiteral("typed"));
     w.clickCell(row, F::Players);
@@ -464,7 +457,7 @@ void tst_GameListWindow::arrowsMoveTheJoinFields()
     ListWindow w;
     QVERIFY(QTest::qWaitForWindowActive(w.window.get()));
     w.setList(GameA + GameB + GameC);
-    w.refresh();
+    QVERIFY(w.refresh());
     // Tab from the address chooser, last of the left side, reaches the list.
     w.control<QWidget>(ObjectNames::HostAddressCombo)->setFocus();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -485,7 +478,7 @@ void tst_GameListWindow::filter()
     ListWindow w;
     QVERIFY(QTest::qWaitForWindowActive(w.window.get()));
     w.setList(GameA + GameB + GameC + "127.0.0.20 5 1/8 0 Friday night match<BR>");
-    w.refresh();
+    QVERIFY(w.refresh());
     auto *filter = w.edit(ObjectNames::FilterEdit);
     auto *passworded = w.control<QCheckBox>(ObjectNames::HidePasswordedBox);
     auto *unreachable = w.control<QCheckBox>(ObjectNames::HideUnreachableBox);
@@ -516,7 +509,7 @@ void tst_GameListWindow::filter()
     QTest::keyClicks(filter, QStringLiteral("b"));
     QCOMPARE(w.shownOrder(), QStringLiteral("B"));
     w.setList(GameC + GameB + "127.0.0.7 31 1/4 0 Bis<BR>");
-    w.refresh();
+    QVERIFY(w.refresh());
     QCOMPARE(filter->text(), QStringLiteral("b"));
     QCOMPARE(w.shownOrder(), QStringLiteral("B Bis"));
     QCOMPARE(w.dialogs->failures, QStringList());
@@ -527,11 +520,11 @@ void tst_GameListWindow::viewRememberedAcrossRestart()
     {
         ListWindow w;
         w.setList(GameA + GameB + GameC);
-        w.refresh();
+        QVERIFY(w.refresh());
         w.edit(ObjectNames::FilterEdit)->setText(QStringLiteral("127"));
         w.control<QCheckBox>(ObjectNames::HideUnreachableBox)->setChecked(true);
-        w.clickTitle(F::Ping);
-        w.clickTitle(F::Ping); // descending
+        w.harness.clickTitle(F::Ping);
+        w.harness.clickTitle(F::Ping); // descending
         QHeaderView *titles = w.grid->horizontalHeader();
         titles->resizeSection(F::Description, 222);
         titles->moveSection(titles->visualIndex(F::Players), 0);
@@ -548,10 +541,10 @@ void tst_GameListWindow::viewRememberedAcrossRestart()
     QCOMPARE(titles->visualIndex(F::Players), 0);
 
     w.setList(GameA + GameB + GameC);
-    w.refresh();
+    QVERIFY(w.refresh());
     QCOMPARE(w.shownOrder(), QStringLiteral("A B")); // C gives no reply; "25" after "100"
     // The next title click goes the other way.
-    w.clickTitle(F::Ping);
+    w.harness.clickTitle(F::Ping);
     QCOMPARE(w.shownOrder(), QStringLiteral("B A"));
 }
 
@@ -601,7 +594,7 @@ void tst_GameListWindow::joinFromTheList()
     w.lobby.setRouteBody(QStringLiteral("stop_playing.php"), "");
     w.edit(ObjectNames::GamePathEdit)->setText(TestGame::path());
     w.setList("127.0.0.3 4 3/3 0 C<BR>127.0.0.1 9 1/4 1 Locked<BR>");
-    w.refresh();
+    QVERIFY(w.refresh());
     w.lobby.clearRecords();
 
     const QPoint locked = w.grid->visualRect(w.grid->model()->index(1, F::Description)).center();
@@ -654,7 +647,7 @@ void tst_GameListWindow::largeList()
                      .toLatin1();
     ListWindow w;
     w.setList(reply);
-    w.refresh();
+    QVERIFY(w.refresh());
     QCOMPARE(w.dialogs->failures, QStringList());
     QCOMPARE(w.grid->model()->rowCount(), Games);
     QCOMPARE(w.pinged.size(), Games);
@@ -666,8 +659,8 @@ void tst_GameListWindow::largeList()
     QCOMPARE(w.edit(ObjectNames::GameIdEdit)->text(), QStringLiteral("1"));
     // Sorted by id descending, the newest game comes first; the clicked game
     // went along to the end and is still in view.
-    w.clickTitle(F::GameId);
-    w.clickTitle(F::GameId);
+    w.harness.clickTitle(F::GameId);
+    w.harness.clickTitle(F::GameId);
     QCOMPARE(w.cell(0, F::GameId), QStringLiteral("20000"));
     QCOMPARE(w.cell(Games - 1, F::GameId), QStringLiteral("1"));
     QCOMPARE(w.grid->currentIndex().row(), Games - 1);
@@ -687,7 +680,7 @@ void tst_GameListWindow::listOfOnlyRecordMarks()
 {
     ListWindow w;
     w.setList(QByteArray("<BR>").repeated(2'000'000));
-    w.refresh();
+    QVERIFY(w.refresh());
     QCOMPARE(w.dialogs->failures, QStringList());
     QCOMPARE(w.grid->model()->rowCount(), int(GameListReply::MaxRows));
     QCOMPARE(w.pinged.size(), int(GameListReply::MaxRows));
@@ -696,7 +689,7 @@ void tst_GameListWindow::listOfOnlyRecordMarks()
         status->text(), QStringLiteral("Only the first 20000 of the lobby's games are shown."));
 
     w.setList(GameA + GameB);
-    w.refresh();
+    QVERIFY(w.refresh());
     QCOMPARE(w.grid->model()->rowCount(), 2);
     QCOMPARE(status->text(), QString());
 }
@@ -721,10 +714,10 @@ void tst_GameListWindow::screenshotOfAFilteredList()
                      .toUtf8();
     ListWindow w;
     w.setList(reply);
-    w.refresh();
+    QVERIFY(w.refresh());
     QTest::keyClicks(w.edit(ObjectNames::FilterEdit), QStringLiteral("friday"));
-    w.clickTitle(F::GameId);
-    w.clickTitle(F::GameId);
+    w.harness.clickTitle(F::GameId);
+    w.harness.clickTitle(F::GameId);
     w.clickCell(1, F::Address); // a game with a password: the prompt shows
     QCOMPARE(w.grid->model()->rowCount(), 20);
     QCOMPARE(

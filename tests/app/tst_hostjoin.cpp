@@ -35,19 +35,6 @@ ScriptedReply resetReply()
     return reply;
 }
 
-// The window shown (public address 127.0.0.1), the test game as its game
-// path, and the show sequence's requests forgotten.
-void openWindow(WindowHarness &harness)
-{
-    for (const char *endpoint : { "refresh_game.php", "remove_host.php", "stop_playing.php" })
-        harness.lobby.setRouteBody(QLatin1String(endpoint), "");
-    QVERIFY(harness.show());
-    harness.control<QLineEdit>(ObjectNames::GamePathEdit)->setText(TestGame::path());
-    harness.lobby.clearRecords();
-    harness.dialogs->notices.clear();
-    harness.dialogs->failures.clear();
-}
-
 QString hostedId(WindowHarness &h)
 {
     const auto &registration = h.window->hostSession().registration();
@@ -137,12 +124,12 @@ void TestHostJoin::hostAccepted()
 
     TestGame game;
     WindowHarness h(FastIntervals);
-    openWindow(h);
+    QVERIFY(h.openWithGame(TestGame::path()));
     h.control<QLineEdit>(ObjectNames::HostPasswordEdit)->setText(password);
     h.control<QLineEdit>(ObjectNames::DescriptionEdit)->setText(description);
     h.lobby.setRouteBody("add_game.php", reply);
 
-    h.click(ObjectNames::HostButton);
+    QVERIFY(h.click(ObjectNames::HostButton));
 
     QCOMPARE(h.lobby.targets().mid(0, 2),
         QStringList({ "/skarnel/add_game.php?ip_addr=127.0.0.1&" + registerQuery,
@@ -199,11 +186,11 @@ void TestHostJoin::joinAccepted()
     WindowHarness h(FastIntervals);
     h.lobby.setRouteBody("send_list.php", list);
     h.lobby.setRouteBody("check_game.php", reply);
-    openWindow(h);
+    QVERIFY(h.openWithGame(TestGame::path()));
     QVERIFY(QTest::qWaitForWindowActive(h.window.get()));
 
     // Choose the game as a user does: refresh, then click its row.
-    h.click(ObjectNames::RefreshButton);
+    QVERIFY(h.click(ObjectNames::RefreshButton));
     auto *grid = h.control<GameGrid>(ObjectNames::GameGrid);
     QCOMPARE(grid->model()->rowCount(), 1);
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
@@ -211,7 +198,7 @@ void TestHostJoin::joinAccepted()
     QCOMPARE(h.control<QLineEdit>(ObjectNames::GameIdEdit)->text(), QStringLiteral("9"));
     h.lobby.clearRecords();
 
-    h.click(ObjectNames::JoinButton);
+    QVERIFY(h.click(ObjectNames::JoinButton));
 
     QCOMPARE(h.lobby.targets(),
         QStringList({ "/skarnel/check_game.php?game_id=9", "/skarnel/send_list.php" }));
@@ -247,7 +234,7 @@ void TestHostJoin::gameCannotStart()
 
     TestGame game;
     WindowHarness h; // the product's intervals: no tick gets in the way
-    openWindow(h);
+    QVERIFY(h.openWithGame(TestGame::path()));
     h.control<QLineEdit>(ObjectNames::GamePathEdit)
         ->setText(QDir(game.scratchFolder()).filePath("missing"));
     h.control<QLineEdit>(ObjectNames::GameIdEdit)->setText("9");
@@ -256,7 +243,7 @@ void TestHostJoin::gameCannotStart()
     const char *tell = host ? "remove_host.php" : "stop_playing.php";
     h.lobby.setRoute(tell, resetReply());
 
-    h.click(qPrintable(button));
+    QVERIFY(h.click(qPrintable(button)));
 
     QCOMPARE(h.dialogs->notices, QStringList("Check path!"));
     QVERIFY(!hostWatching(h) && !joinWatching(h));
@@ -314,7 +301,7 @@ void TestHostJoin::missingInput()
 
     TestGame game;
     WindowHarness h(FastIntervals);
-    openWindow(h);
+    QVERIFY(h.openWithGame(TestGame::path()));
     QVERIFY(QTest::qWaitForWindowActive(h.window.get()));
     auto *combo = h.control<QComboBox>(ObjectNames::HostAddressCombo);
     combo->setEditText(address);
@@ -325,8 +312,8 @@ void TestHostJoin::missingInput()
     // The browse picks a game, yet the action still waits for the next press.
     h.dialogs->fileAnswers = { TestGame::path() };
 
-    h.click(qPrintable(button));
-    h.waitIdle();
+    QVERIFY(h.click(qPrintable(button)));
+    QVERIFY(h.waitIdle());
 
     QCOMPARE(h.dialogs->notices, QStringList(notice));
     QCOMPARE(h.dialogs->failures, QStringList());
@@ -347,15 +334,15 @@ void TestHostJoin::hostWhileJoinedWatchesBothGames()
 {
     TestGame game;
     WindowHarness h(FastIntervals);
-    openWindow(h);
+    QVERIFY(h.openWithGame(TestGame::path()));
     h.lobby.setRouteBody("check_game.php", "OK");
     h.lobby.setRouteBody("add_game.php", "42 tok");
     h.control<QLineEdit>(ObjectNames::GameIdEdit)->setText("9");
 
-    h.click(ObjectNames::JoinButton);
+    QVERIFY(h.click(ObjectNames::JoinButton));
     QTRY_VERIFY_WITH_TIMEOUT(game.started(), EventTimeoutMs);
     const pid_t joined = game.pid();
-    h.click(ObjectNames::HostButton);
+    QVERIFY(h.click(ObjectNames::HostButton));
     QTRY_VERIFY_WITH_TIMEOUT(game.pid() != joined && game.pid() > 0, EventTimeoutMs);
     const pid_t hosted = game.pid();
 
@@ -384,9 +371,9 @@ void TestHostJoin::gameOutlivesTheWindow()
     pid_t pid = 0;
     {
         WindowHarness h(FastIntervals);
-        openWindow(h);
+        QVERIFY(h.openWithGame(TestGame::path()));
         h.lobby.setRouteBody("add_game.php", "42 tok");
-        h.click(ObjectNames::HostButton);
+        QVERIFY(h.click(ObjectNames::HostButton));
         QTRY_VERIFY_WITH_TIMEOUT(game.started(), EventTimeoutMs);
         pid = game.pid();
         QVERIFY(processRunning(pid));
@@ -408,7 +395,7 @@ void TestHostJoin::gameOutlivesTheWindow()
 void TestHostJoin::windowGoesWithRequestsOnTheWire()
 {
     WindowHarness h(FastIntervals);
-    openWindow(h);
+    QVERIFY(h.openWithGame(TestGame::path()));
     ScriptedReply stalled;
     stalled.stall = true;
     h.lobby.setRoute(QStringLiteral("send_list.php"), stalled);

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
+#include <QSignalSpy>
 #include <QTest>
 
 #include "app/GameGrid.h"
@@ -50,6 +51,8 @@ private slots:
     void linkJoinsItsGame_data();
     void linkJoinsItsGame();
     void linkBeforeTheWindowIsShown();
+    void closeWhileAskingForThePassword_data();
+    void closeWhileAskingForThePassword();
     void malformedLinkOnlyTellsSo_data();
     void malformedLinkOnlyTellsSo();
     void rowLinkIsCopied();
@@ -137,6 +140,47 @@ void TestInviteLinks::linkBeforeTheWindowIsShown()
     QTRY_COMPARE(game.arguments(), QStringList("-join=203.0.113.7"));
 }
 
+void TestInviteLinks::closeWhileAskingForThePassword_data()
+{
+    QTest::addColumn<bool>("hosting"); // the close then waits for the withdraw
+    QTest::newRow("nothing hosted") << false;
+    QTest::newRow("game hosted") << true;
+}
+
+// The player closes the window while the password box is open: the box's
+// answer joins nothing.
+void TestInviteLinks::closeWhileAskingForThePassword()
+{
+    QFETCH(bool, hosting);
+    TestGame game;
+    WindowHarness harness({}, std::nullopt, quietPinger());
+    harness.lobby.setRouteBody("send_list.php", TwoGames);
+    harness.lobby.setRouteBody("check_game.php", "OK");
+    harness.lobby.setRouteBody("add_game.php", "42 tok");
+    harness.lobby.setRouteBody("remove_host.php", "");
+    QVERIFY(harness.show());
+    harness.control<QLineEdit>(ObjectNames::GamePathEdit)->setText(TestGame::path());
+    if (hosting) {
+        QVERIFY(harness.click(ObjectNames::HostButton));
+        QVERIFY(harness.window->hostSession().registration());
+    }
+    QSignalSpy closed(harness.window.get(), &MainWindow::closed);
+    harness.dialogs->passwordAnswer = QStringLiteral("s3cret");
+    harness.dialogs->onPasswordAsked = [&harness] { harness.window->close(); };
+    harness.lobby.clearRecords();
+
+    harness.window->openInviteLink(ClosedGameLink);
+    QTRY_COMPARE(harness.dialogs->passwordsAsked, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(closed.size(), 1, 10000);
+    QVERIFY(harness.waitIdle());
+    QVERIFY2(checks(harness.lobby).isEmpty(), qPrintable(harness.lobby.targets().join(' ')));
+    QVERIFY(!harness.window->joinSession().joinedGameId());
+    if (hosting)
+        QVERIFY(harness.lobby.targets().contains("/skarnel/remove_host.php?game_id=42&md5sum=tok"));
+    else
+        QVERIFY(!game.started());
+}
+
 void TestInviteLinks::malformedLinkOnlyTellsSo_data()
 {
     QTest::addColumn<QString>("link");
@@ -175,7 +219,7 @@ void TestInviteLinks::rowLinkIsCopied()
     WindowHarness harness({}, std::nullopt, quietPinger());
     harness.lobby.setRouteBody("send_list.php", TwoGames + "lan-host 19 1 0 By name<BR>");
     QVERIFY(harness.show());
-    harness.click(ObjectNames::RefreshButton);
+    QVERIFY(harness.click(ObjectNames::RefreshButton));
     auto *grid = harness.control<GameGrid>(ObjectNames::GameGrid);
     QCOMPARE(grid->model()->rowCount(), 3);
     const auto rowOf = [&](const QString &address) {

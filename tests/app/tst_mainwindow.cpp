@@ -303,7 +303,7 @@ void TestMainWindow::closeWithdrawsAHostedGame()
     QVERIFY(harness.show());
     harness.lobby.setRouteBody("add_game.php", "17 00ff");
     harness.control<QLineEdit>(ObjectNames::GamePathEdit)->setText(TestGame::path());
-    harness.click(ObjectNames::HostButton);
+    QVERIFY(harness.click(ObjectNames::HostButton));
     QVERIFY(harness.window->hostSession().registration());
     harness.lobby.setRoute("remove_host.php", withdrawReply);
     harness.lobby.clearRecords();
@@ -450,14 +450,25 @@ void TestMainWindow::statusLineNamesTheRequestOnTheWire()
     slowAdd.delay = std::chrono::milliseconds(500);
     harness.lobby.setRoute("add_game.php", slowAdd);
     auto *status = harness.control<QLabel>(ObjectNames::StatusLine);
+    // Each text the line shows, in order: recorded after the window's own
+    // slots have set it, so that none is missed however short it stands.
+    QStringList shown;
+    const auto record = [&] {
+        if (shown.isEmpty() || shown.last() != status->text())
+            shown << status->text();
+    };
+    connect(&harness.window->gameListRefresh(), &GameListRefresh::stateChanged, this, record);
+    connect(&harness.window->hostSession(), &HostSession::stateChanged, this, record);
 
     QTest::mouseClick(harness.control<QPushButton>(ObjectNames::RefreshButton), Qt::LeftButton);
     QTest::mouseClick(harness.control<QPushButton>(ObjectNames::HostButton), Qt::LeftButton);
     QCOMPARE(status->text(), QStringLiteral("Refreshing game list…; Waiting: registering game"));
-    QTRY_COMPARE(status->text(), QStringLiteral("Registering game…"));
     QVERIFY(harness.waitIdle());
     QTRY_VERIFY(game.started());
     QCOMPARE(status->text(), QString());
+    QCOMPARE(shown.mid(0, 3),
+        QStringList({ "Refreshing game list…", "Refreshing game list…; Waiting: registering game",
+            "Registering game…" }));
 }
 
 void TestMainWindow::settingsFileName()

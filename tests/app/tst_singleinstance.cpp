@@ -12,48 +12,19 @@
 #include <QTest>
 
 #include "app/SingleInstance.h"
+#include "tests/support/ChildProcess.h"
 
 namespace {
 
 constexpr int WaitMs = 10000;
 
-// One run of the probe program. Collects its output as it arrives and never
-// leaves a process behind, whatever the test's outcome.
-class Probe final
+// One run of the probe program. A clean end removes its lock and socket files.
+class Probe final : public ChildProcess
 {
-    Q_DISABLE_COPY_MOVE(Probe)
-
 public:
     explicit Probe(const QString &key)
-    {
-        QObject::connect(&m_process, &QProcess::readyReadStandardOutput,
-            [this] { m_output += m_process.readAllStandardOutput(); });
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(QStringLiteral(INSTANCE_PROBE_PATH), { key });
-    }
-    ~Probe()
-    {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        // A clean end removes the probe's lock and socket files.
-        m_process.terminate();
-        if (!m_process.waitForFinished(WaitMs)) {
-            m_process.kill();
-            m_process.waitForFinished(WaitMs);
-        }
-    }
-
-    QProcess &process() { return m_process; }
-    bool finished() const { return m_process.state() == QProcess::NotRunning; }
-    bool said(const char *line)
-    {
-        m_output += m_process.readAllStandardOutput();
-        return m_output.split('\n').contains(QByteArray(line));
-    }
-
-private:
-    QProcess m_process;
-    QByteArray m_output;
+        : ChildProcess(QStringLiteral(INSTANCE_PROBE_PATH), { key }, End::TerminateFirst)
+    { }
 };
 
 // Every test gets keys of its own so that a leftover from one cannot decide another.

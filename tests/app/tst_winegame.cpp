@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "app/SettingsLocation.h"
+#include "app/SettingsStore.h"
 #include "play/WineLaunch.h"
 #include "tests/support/StandInWine.h"
 #include "tests/support/WindowHarness.h"
@@ -29,11 +31,12 @@ public:
 private:
     static void write(const QString &command)
     {
-        QSettings store(QSettings::IniFormat, QSettings::UserScope, "SkarnelNet", "SkarnelNet");
+        QSettings store = openSettingsStore();
+        const QString key = QLatin1String(Settings::WineCommand.key);
         if (command.isEmpty())
-            store.remove("WineCommand");
+            store.remove(key);
         else
-            store.setValue("WineCommand", command);
+            store.setValue(key, command);
         store.sync();
     }
 };
@@ -47,21 +50,15 @@ QString writeGame(const QTemporaryDir &folder, const QString &name)
     return path;
 }
 
-// The window shown with `gamePath`, a join target chosen, and the show
-// sequence's requests forgotten.
-void openWindow(WindowHarness &harness, const QString &gamePath)
+// The window shown with `gamePath` and a join target chosen, the lobby
+// accepting a host and a join.
+bool openWindow(WindowHarness &harness, const QString &gamePath)
 {
-    for (const char *endpoint : { "refresh_game.php", "remove_host.php", "stop_playing.php" })
-        harness.lobby.setRouteBody(QLatin1String(endpoint), "");
     harness.lobby.setRouteBody("add_game.php", "42 9f8e");
     harness.lobby.setRouteBody("check_game.php", "OK");
-    harness.show();
-    harness.control<QLineEdit>(ObjectNames::GamePathEdit)->setText(gamePath);
     harness.control<QLineEdit>(ObjectNames::JoinAddressEdit)->setText("127.0.0.1");
     harness.control<QLineEdit>(ObjectNames::GameIdEdit)->setText("9");
-    harness.lobby.clearRecords();
-    harness.dialogs->notices.clear();
-    harness.dialogs->failures.clear();
+    return harness.openWithGame(gamePath);
 }
 
 // Whether the session of that button watches a game.
@@ -114,10 +111,10 @@ void TestWineGame::throughWine()
     QTemporaryDir folder;
     const QString gamePath = writeGame(folder, game);
     WindowHarness h(FastIntervals);
-    openWindow(h, gamePath);
+    QVERIFY(openWindow(h, gamePath));
     const bool host = button == ObjectNames::HostButton;
 
-    h.click(qPrintable(button));
+    QVERIFY(h.click(qPrintable(button)));
 
     QTRY_COMPARE_WITH_TIMEOUT(h.lobby.endpoints(),
         QStringList({ host ? "add_game.php" : "check_game.php", "send_list.php" }), EventTimeoutMs);
@@ -153,9 +150,9 @@ void TestWineGame::withoutWine()
     const WineCommandSetting setting(wineCommand);
     QTemporaryDir folder;
     WindowHarness h(FastIntervals);
-    openWindow(h, writeGame(folder, "Game.Exe"));
+    QVERIFY(openWindow(h, writeGame(folder, "Game.Exe")));
 
-    h.click(qPrintable(button));
+    QVERIFY(h.click(qPrintable(button)));
 
     QCOMPARE(h.dialogs->notices,
         QStringList(

@@ -7,10 +7,13 @@
 
 #include <QAbstractButton>
 #include <QHash>
+#include <QHeaderView>
+#include <QLineEdit>
 #include <QStringList>
 #include <QTest>
 #include <QTimer>
 
+#include "app/GameGrid.h"
 #include "app/MainWindow.h"
 #include "app/ObjectNames.h"
 #include "app/UserDialogs.h"
@@ -31,6 +34,7 @@ public:
     std::function<void(const QString &)> onNotice; // runs while the "box" is open
     int passwordsAsked = 0;
     std::optional<QString> passwordAnswer; // nullopt: the user cancels
+    std::function<void()> onPasswordAsked; // runs while the "box" is open
 
     void notice(const QString &text) override
     {
@@ -52,6 +56,8 @@ public:
     std::optional<QString> askPassword() override
     {
         ++passwordsAsked;
+        if (onPasswordAsked)
+            onPasswordAsked();
         return passwordAnswer;
     }
 };
@@ -113,21 +119,23 @@ struct WindowHarness
         window = std::make_unique<MainWindow>(std::move(options));
     }
 
-    // Runs the show sequence and waits until the window is shown.
-    bool show()
+    // Runs the show sequence and waits until the window is shown; false when
+    // it is not within 10 s.
+    [[nodiscard]] bool show()
     {
         window->showWindow();
         return QTest::qWaitFor([this] { return window->isVisible(); }, 10000);
     }
 
-    // Clicks a button and waits until every flow is idle again.
-    void click(const char *button)
+    // Clicks a button and waits until every flow is idle again; false when a
+    // flow still runs after 10 s.
+    [[nodiscard]] bool click(const char *button)
     {
         QTest::mouseClick(control<QAbstractButton>(button), Qt::LeftButton);
-        waitIdle();
+        return waitIdle();
     }
 
-    bool waitIdle()
+    [[nodiscard]] bool waitIdle()
     {
         return QTest::qWaitFor(
             [this] {
@@ -135,6 +143,32 @@ struct WindowHarness
                     && !window->joinSession().isBusy();
             },
             10000);
+    }
+
+    // Shows the window with `gamePath` as its game path, the lobby answering
+    // keep-alives, withdraws and ends of play, and forgets the show
+    // sequence's requests and boxes.
+    [[nodiscard]] bool openWithGame(const QString &gamePath)
+    {
+        for (const char *endpoint : { "refresh_game.php", "remove_host.php", "stop_playing.php" })
+            lobby.setRouteBody(QLatin1String(endpoint), "");
+        if (!show())
+            return false;
+        control<QLineEdit>(ObjectNames::GamePathEdit)->setText(gamePath);
+        lobby.clearRecords();
+        dialogs->notices.clear();
+        dialogs->failures.clear();
+        return true;
+    }
+
+    // Clicks the middle of a column's title in the game list.
+    void clickTitle(int column) const
+    {
+        QHeaderView *titles = control<GameGrid>(ObjectNames::GameGrid)->horizontalHeader();
+        const QPoint center(
+            titles->sectionViewportPosition(column) + titles->sectionSize(column) / 2,
+            titles->height() / 2);
+        QTest::mouseClick(titles->viewport(), Qt::LeftButton, {}, center);
     }
 
     template <typename Widget> Widget *control(const char *name) const

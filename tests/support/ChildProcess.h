@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+// A program a test runs as a child process. Collects its output as it
+// arrives, takes lines on its input, and never leaves a process behind,
+// whatever the test's outcome.
+class ChildProcess
+{
+    Q_DISABLE_COPY_MOVE(ChildProcess)
+
+public:
+    static constexpr int StopWaitMs = 10000;
+
+    // How the destructor ends a child that still runs: asked to end first,
+    // a child can clean up after itself (its lock and socket files).
+    enum class End
+    {
+        Kill,
+        TerminateFirst
+    };
+
+    ChildProcess(const QString &program, const QStringList &arguments, End end = End::Kill,
+        const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
+        : m_end(end)
+    {
+        m_process.setProcessEnvironment(environment);
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QObject::connect(&m_process, &QProcess::readyReadStandardOutput,
+            [this] { m_output += m_process.readAllStandardOutput(); });
+        m_process.start(program, arguments);
+    }
+    ~ChildProcess()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        if (m_end == End::TerminateFirst) {
+            m_process.terminate();
+            if (m_process.waitForFinished(StopWaitMs))
+                return;
+        }
+        m_process.kill();
+        m_process.waitForFinished(StopWaitMs);
+    }
+
+    QProcess &process() { return m_process; }
+    bool finished() const { return m_process.state() == QProcess::NotRunning; }
+    // Whether the child has printed this line so far.
+    bool said(const QByteArray &line)
+    {
+        m_output += m_process.readAllStandardOutput();
+        return m_output.split('\n').contains(line);
+    }
+    void send(const QByteArray &line) { m_process.write(line + '\n'); }
+
+private:
+    QProcess m_process;
+    QByteArray m_output;
+    End m_end;
+};
