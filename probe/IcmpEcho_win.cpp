@@ -26,7 +26,9 @@ constexpr std::array<char, 8> Payload { 'S', 'k', 'a', 'r', 'n', 'e', 'l', '!' }
 // batch, not the system, decides what counts as too late.
 constexpr DWORD EchoTimeoutMs = DWORD(PingTimeout.count()) + 500;
 // How often the echoes out are looked over besides the oldest one's event.
-constexpr int SweepIntervalMs = 20;
+// Above 20 ms: Qt serves shorter timers from winmm's timer thread, whose end
+// can crash the process under Wine.
+constexpr int SweepIntervalMs = 30;
 
 // One echo on its way: its event and the buffer the system writes the reply
 // into. Both must stay until the system has signalled the event, even after
