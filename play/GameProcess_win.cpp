@@ -16,8 +16,10 @@
 
 namespace {
 
-// Only where the process handle cannot be duplicated.
-constexpr std::chrono::milliseconds PollInterval { 20 };
+// Only where the process handle cannot be duplicated. Above 20 ms: Qt runs
+// shorter timers on winmm's timer thread, whose end can crash the process
+// under Wine.
+constexpr std::chrono::milliseconds PollInterval { 50 };
 
 // The process handle turns signalled when the game ends. The notifier waits
 // on a handle of its own, closed only after the wait is gone, so the record
