@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <type_traits>
 
@@ -7,15 +8,17 @@
 #include <QPointer>
 #include <QtDebug>
 
-#include "Version.h"
 #include "app/SingleInstancePlatform.h"
 
 namespace {
 
-// A later start hands its link to the running copy as WM_COPYDATA with this
-// tag, to a message-only window named after the key: the main window's own
-// handle belongs to the toolkit, and it may not exist yet.
+// A later start reaches the running copy as WM_COPYDATA to a message-only
+// window named after the key: the main window's own handle belongs to the
+// toolkit, and it may not exist yet. The tag says what is asked: to show the
+// window, or to show it and open the link in the payload. The running copy's
+// window decides itself whether it may come forward (not while it closes).
 constexpr ULONG_PTR LinkMessageTag = 0x534B4C4E;
+constexpr ULONG_PTR ActivateMessageTag = 0x534B4C41;
 constexpr wchar_t LinkWindowClass[] = L"SkarnelNetLinkReceiver";
 
 LRESULT CALLBACK linkWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -24,19 +27,24 @@ LRESULT CALLBACK linkWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         const auto *data = reinterpret_cast<const COPYDATASTRUCT *>(lParam);
         auto *instance
             = reinterpret_cast<SingleInstance *>(::GetWindowLongPtrW(window, GWLP_USERDATA));
-        if (instance && data && data->dwData == LinkMessageTag && data->lpData) {
-            const qsizetype chars = std::min<qsizetype>(
-                qsizetype(data->cbData / sizeof(char16_t)), SingleInstance::MaxLinkChars);
-            const QString link
-                = QString::fromUtf16(static_cast<const char16_t *>(data->lpData), chars);
+        const bool isActivate = data && data->dwData == ActivateMessageTag;
+        const bool isLink = data && data->dwData == LinkMessageTag && data->lpData;
+        if (instance && (isActivate || isLink)) {
+            std::optional<QString> link;
+            if (isLink) {
+                const qsizetype chars = std::min<qsizetype>(
+                    qsizetype(data->cbData / sizeof(char16_t)), SingleInstance::MaxLinkChars);
+                link = QString::fromUtf16(static_cast<const char16_t *>(data->lpData), chars);
+            }
             // Answered at once; the window acts on it from its own event loop.
             QMetaObject::invokeMethod(
                 instance,
                 [instance = QPointer<SingleInstance>(instance), link] {
-                    if (instance) {
-                        emit instance->activationRequested();
-                        emit instance->linkReceived(link);
-                    }
+                    if (!instance)
+                        return;
+                    emit instance->activationRequested();
+                    if (link)
+                        emit instance->linkReceived(*link);
                 },
                 Qt::QueuedConnection);
             return TRUE;
@@ -60,9 +68,8 @@ struct WindowDestroyer
     void operator()(HWND window) const { ::DestroyWindow(window); }
 };
 
-// A named mutex decides who runs. Later starts bring the running window
-// forward themselves; only their links reach the first copy, through a
-// message-only window.
+// A named mutex decides who runs; later starts ask the first copy, through
+// its message-only window, to show its window or open a link.
 class WindowsInstance final : public SingleInstancePlatform
 {
 public:
@@ -90,39 +97,36 @@ public:
         return true;
     }
 
-    bool sendActivate() override
-    {
-        const std::wstring title = QString::fromLatin1(ApplicationTitle).toStdWString();
-        const HWND window = ::FindWindowW(nullptr, title.c_str());
-        if (!window)
-            return false;
-        if (::IsIconic(window))
-            ::ShowWindow(window, SW_RESTORE);
-        ::ShowWindow(window, SW_SHOW);
-        ::SetForegroundWindow(window);
-        return true;
-    }
+    bool sendActivate() override { return send(ActivateMessageTag, {}); }
 
     bool sendLink(const QString &link) override
+    {
+        return send(LinkMessageTag, link.toStdU16String());
+    }
+
+private:
+    bool send(ULONG_PTR tag, const std::u16string &payload)
     {
         const HWND receiver = ::FindWindowExW(
             HWND_MESSAGE, nullptr, LinkWindowClass, linkWindowName(m_owner.keyName()).c_str());
         if (!receiver)
             return false;
-        // The later start may bring a window forward, the running copy may not.
-        sendActivate();
-        const std::u16string text = link.toStdU16String();
+        // Windows gives the foreground to the process the user just started,
+        // not to the running copy: hand that leave on, so that the running
+        // window may come forward itself.
+        DWORD receiverProcess = 0;
+        if (::GetWindowThreadProcessId(receiver, &receiverProcess) && receiverProcess)
+            ::AllowSetForegroundWindow(receiverProcess);
         COPYDATASTRUCT data {};
-        data.dwData = LinkMessageTag;
-        data.cbData = DWORD(text.size() * sizeof(char16_t));
-        data.lpData = const_cast<char16_t *>(text.data());
+        data.dwData = tag;
+        data.cbData = DWORD(payload.size() * sizeof(char16_t));
+        data.lpData = payload.empty() ? nullptr : const_cast<char16_t *>(payload.data());
         DWORD_PTR answer = 0;
         return ::SendMessageTimeoutW(receiver, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data),
                    SMTO_ABORTIFHUNG, SingleInstance::ActivateTimeoutMs, &answer)
             && answer == TRUE;
     }
 
-private:
     void listen()
     {
         const HINSTANCE module = ::GetModuleHandleW(nullptr);

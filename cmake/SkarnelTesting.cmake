@@ -1,8 +1,11 @@
-# skarnel_add_test(NAME <name> SOURCES <files...> LIBS <targets...> [GUI] [TIMEOUT <s>] [LABELS <l...>])
+# skarnel_add_test(NAME <name> SOURCES <files...> LIBS <targets...> [GUI] [TESTGAME]
+#                  [TIMEOUT <s>] [LABELS <l...>])
 #
 # One Qt Test executable per subject, registered with ctest. Every test runs
 # with a private HOME and XDG folders so that settings written by the code
 # under test never touch the developer's own, and GUI tests run offscreen.
+# TESTGAME builds the stand-in game first and compiles its path in as
+# SKARNEL_TESTGAME_PATH (as Wine sees it, on Z:, in the Windows build).
 # Every test requires the skarnel_suite fixture, whose clean-up checks that
 # no test left a process of this build running.
 
@@ -33,7 +36,7 @@ function(skarnel_test_environment out name)
 endfunction()
 
 function(skarnel_add_test)
-    cmake_parse_arguments(T "GUI" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+    cmake_parse_arguments(T "GUI;TESTGAME" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
     if(NOT T_TIMEOUT)
         set(T_TIMEOUT 120)
     endif()
@@ -41,6 +44,15 @@ function(skarnel_add_test)
     # Includes name their folder from the project root, tests/support/... too.
     target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR})
     target_link_libraries(${T_NAME} PRIVATE Qt6::Test ${T_LIBS})
+    if(T_TESTGAME)
+        set(drive "")
+        if(WIN32)
+            set(drive "Z:")
+        endif()
+        target_compile_definitions(${T_NAME} PRIVATE
+            SKARNEL_TESTGAME_PATH="${drive}$<TARGET_FILE:skarnel-testgame>")
+        add_dependencies(${T_NAME} skarnel-testgame)
+    endif()
     add_test(NAME ${T_NAME} COMMAND ${T_NAME})
     if(T_GUI)
         skarnel_test_environment(env ${T_NAME} GUI)

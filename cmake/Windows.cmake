@@ -3,6 +3,16 @@
 # the platform, style, TLS and icon plugins it loads, and the mingw runtime.
 # Qt 6.4 has no deployment tool for a cross build, so the list is kept here.
 
+# Windows wants a version as four numbers (the manifest, the version
+# resource); project(VERSION) may give two to four.
+string(REPLACE "." ";" version_parts "${PROJECT_VERSION}.0.0.0")
+list(SUBLIST version_parts 0 4 version_parts)
+list(JOIN version_parts "." SKARNEL_WINDOWS_VERSION)
+list(JOIN version_parts "," SKARNEL_WINDOWS_VERSION_LIST)
+set(SKARNEL_WINDOWS_MANIFEST ${CMAKE_BINARY_DIR}/generated/skarnelnet.manifest)
+configure_file(${PROJECT_SOURCE_DIR}/deploy/windows/skarnelnet.manifest.in
+    ${SKARNEL_WINDOWS_MANIFEST} @ONLY)
+
 get_target_property(qt_core_dll Qt6::Core IMPORTED_LOCATION_RELEASE)
 get_filename_component(SKARNEL_QT_BIN "${qt_core_dll}" DIRECTORY)
 get_filename_component(qt_plugins "${SKARNEL_QT_BIN}/../plugins" ABSOLUTE)

@@ -1,12 +1,14 @@
 #include "play/GameProcess.h"
 
 #include <algorithm>
+#include <chrono>
 #include <utility>
 
 #include <windows.h>
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTimer>
 #include <QWinEventNotifier>
 
 #include "play/GameEndNotifier.h"
@@ -14,19 +16,31 @@
 
 namespace {
 
+// Only where the process handle cannot be duplicated. Above 20 ms: Qt runs
+// shorter timers on winmm's timer thread, whose end can crash the process
+// under Wine.
+constexpr std::chrono::milliseconds PollInterval { 50 };
+
 // The process handle turns signalled when the game ends. The notifier waits
 // on a handle of its own, closed only after the wait is gone, so the record
-// may close its handle whenever it likes.
+// may close its handle whenever it likes. Without a handle of its own, a
+// short timer asks instead.
 class HandleEndNotifier final : public GameEndNotifier
 {
 public:
     explicit HandleEndNotifier(HANDLE process)
     {
-        if (!::DuplicateHandle(::GetCurrentProcess(), process, ::GetCurrentProcess(), &m_process,
-                SYNCHRONIZE, FALSE, 0))
+        if (::DuplicateHandle(::GetCurrentProcess(), process, ::GetCurrentProcess(), &m_process,
+                SYNCHRONIZE, FALSE, 0)) {
+            m_notifier = std::make_unique<QWinEventNotifier>(m_process);
+            connect(
+                m_notifier.get(), &QWinEventNotifier::activated, this, &GameEndNotifier::activated);
+        } else {
             m_process = nullptr;
-        m_notifier = std::make_unique<QWinEventNotifier>(m_process);
-        connect(m_notifier.get(), &QWinEventNotifier::activated, this, &GameEndNotifier::activated);
+            m_poll.setInterval(PollInterval);
+            connect(&m_poll, &QTimer::timeout, this, &GameEndNotifier::activated);
+            m_poll.start();
+        }
     }
 
     ~HandleEndNotifier() override
@@ -36,12 +50,20 @@ public:
             ::CloseHandle(m_process);
     }
 
-    bool isValid() const { return m_process != nullptr; }
-    void setEnabled(bool enabled) override { m_notifier->setEnabled(enabled); }
+    void setEnabled(bool enabled) override
+    {
+        if (m_notifier)
+            m_notifier->setEnabled(enabled);
+        else if (enabled)
+            m_poll.start();
+        else
+            m_poll.stop();
+    }
 
 private:
     HANDLE m_process = nullptr;
     std::unique_ptr<QWinEventNotifier> m_notifier;
+    QTimer m_poll;
 };
 
 } // namespace
@@ -90,10 +112,7 @@ std::unique_ptr<GameEndNotifier> GameProcess::endNotifier() const
 {
     if (!isValid() || m_ended || !m_handle)
         return nullptr;
-    auto notifier = std::make_unique<HandleEndNotifier>(m_handle);
-    if (!notifier->isValid())
-        return nullptr;
-    return notifier;
+    return std::make_unique<HandleEndNotifier>(m_handle);
 }
 
 GameProcess::WaitResult GameProcess::checkExit()

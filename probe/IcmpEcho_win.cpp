@@ -1,6 +1,5 @@
 #include "probe/IcmpEcho.h"
 
-// clang-format off
 // The ICMP helper headers need Windows Sockets 2 and windows.h first, in this order.
 // clang-format off
 #include <winsock2.h>
@@ -8,13 +7,13 @@
 #include <ipexport.h>
 #include <icmpapi.h>
 // clang-format on
-// clang-format on
 
 #include <array>
 #include <cstring>
 #include <deque>
 #include <list>
 
+#include <QTimer>
 #include <QWinEventNotifier>
 
 namespace {
@@ -26,6 +25,10 @@ constexpr std::array<char, 8> Payload { 'S', 'k', 'a', 'r', 'n', 'e', 'l', '!' }
 // The system gives up on an echo a little after PingBatch does, so that the
 // batch, not the system, decides what counts as too late.
 constexpr DWORD EchoTimeoutMs = DWORD(PingTimeout.count()) + 500;
+// How often the echoes out are looked over besides the oldest one's event.
+// Above 20 ms: Qt serves shorter timers from winmm's timer thread, whose end
+// can crash the process under Wine.
+constexpr int SweepIntervalMs = 30;
 
 // One echo on its way: its event and the buffer the system writes the reply
 // into. Both must stay until the system has signalled the event, even after
@@ -62,6 +65,8 @@ std::list<Echo> &abandonedEchoes()
 // oldest echo still out, and every wake-up (and every read) collects all
 // echoes whose event is set, without waiting: Wine's thread pool, which
 // QWinEventNotifier is built on, breaks when many of its waits fire at once.
+// A silent host's echo may be the oldest for a whole time-out, so a short
+// timer also collects the later ones while any echo is out.
 class HelperEcho final : public IcmpEcho
 {
 public:
@@ -70,15 +75,15 @@ public:
         , m_handle(handle)
     {
         m_notifier.setEnabled(false);
-        connect(&m_notifier, &QWinEventNotifier::activated, this, [this] {
-            if (collectDone())
-                emit ready();
-        });
+        connect(&m_notifier, &QWinEventNotifier::activated, this, &HelperEcho::collectAndTell);
+        m_sweep.setInterval(SweepIntervalMs);
+        connect(&m_sweep, &QTimer::timeout, this, &HelperEcho::collectAndTell);
     }
 
     ~HelperEcho() override
     {
         m_notifier.setEnabled(false);
+        m_sweep.stop();
         // Cancels the echoes still out; the system still signals each, and
         // only then may its buffer go.
         ::IcmpCloseHandle(m_handle);
@@ -129,6 +134,12 @@ public:
     void watchWritable() override { }
 
 private:
+    void collectAndTell()
+    {
+        if (collectDone())
+            emit ready();
+    }
+
     // True when a reply was added.
     bool collectDone()
     {
@@ -150,8 +161,11 @@ private:
     {
         if (m_out.empty()) {
             m_notifier.setEnabled(false);
+            m_sweep.stop();
             return;
         }
+        if (!m_sweep.isActive())
+            m_sweep.start();
         if (m_notifier.handle() != m_out.front().event) {
             m_notifier.setEnabled(false);
             m_notifier.setHandle(m_out.front().event);
@@ -181,6 +195,7 @@ private:
     std::list<Echo> m_out; // in send order
     std::deque<Reply> m_replies;
     QWinEventNotifier m_notifier;
+    QTimer m_sweep;
 };
 
 } // namespace

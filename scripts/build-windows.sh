@@ -160,6 +160,8 @@ cmake --build "$build"
 
 # The shipped folder: what the install step puts beside skarnelnet.exe.
 version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")"
+# The installer's version resource takes four numbers; the version may have two to four.
+file_version="$(echo "$version.0.0.0" | cut -d. -f1-4)"
 name="SkarnelNet-$version-win64"
 stage="$build/stage"
 rm -rf "$stage"
@@ -167,7 +169,8 @@ cmake --install "$build" --prefix "$stage/$name" >/dev/null
 # Debian's mingw runtime and the Qt build carry debug sections: a third of the size.
 find "$stage/$name" -type f \( -name '*.dll' -o -name '*.exe' \) -exec x86_64-w64-mingw32-strip --strip-unneeded {} +
 mkdir -p dist
-rm -f "dist/$name.zip"
+# Only this version's files stay, so that dist/SkarnelNet-*-setup.exe is this build's.
+rm -f dist/SkarnelNet-*-win64.zip dist/SkarnelNet-*-setup.exe
 (cd "$stage" && cmake -E tar cf "$root/dist/$name.zip" --format=zip "$name")
 
 # The installer takes exactly the staged files, and its uninstaller removes
@@ -195,7 +198,7 @@ files="$stage/files.nsh"
     done
     echo '!macroend'
 } >"$files"
-makensis -V2 -DVERSION="$version" -DICON="$root/deploy/windows/skarnelnet.ico" -DFILES="$files" \
+makensis -V2 -DVERSION="$version" -DFILE_VERSION="$file_version" -DICON="$root/deploy/windows/skarnelnet.ico" -DFILES="$files" \
     -DOUTFILE="$root/dist/SkarnelNet-$version-setup.exe" deploy/windows/skarnelnet.nsi
 echo "dist/$name.zip"
 echo "dist/SkarnelNet-$version-setup.exe"

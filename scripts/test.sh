@@ -16,12 +16,15 @@
 #
 # --windows cross-builds the Windows client, its tests and its installer
 # (scripts/build-windows.sh) and runs them under Wine: in a private Wine
-# prefix made for the run, with one wineserver kept up for all of them.
+# prefix made for the run, with one wineserver kept up for all of them, in a
+# network namespace of their own where 10.78.0.0/24 is routed into lo and
+# never answers (tests/windows/support/SilentNetwork.h). Where no namespace
+# can be had, the cases that need it skip.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 case "${1:-}" in
---linux | --sanitize | --windows) ;;
+--linux | --sanitize | --windows | --windows-tests) ;;
 *)
     scripts/check-style.sh --format-only
     scripts/test.sh --linux "$@"
@@ -39,11 +42,30 @@ elif [ "${1:-}" = "--sanitize" ]; then
     shift
 fi
 
-scripts/install-deps.sh
+# The Wine half runs inside the namespace --windows made, after the build.
+[ "${1:-}" = "--windows-tests" ] || scripts/install-deps.sh
 
 if [ "${1:-}" = "--windows" ]; then
     shift
     scripts/build-windows.sh
+    # Wine sends ICMP echoes from its own service processes: the namespace
+    # must hold the wineserver and everything it starts.
+    netns=(unshare --net)
+    [ "$(id -u)" -eq 0 ] || netns=(unshare --map-root-user --net)
+    if "${netns[@]}" true 2>/dev/null; then
+        exec "${netns[@]}" env SKARNEL_WINE_NETNS=1 "$0" --windows-tests "$@"
+    fi
+    echo "test.sh: no network namespace here; the cases that need a silent host skip" >&2
+    exec "$0" --windows-tests "$@"
+fi
+
+if [ "${1:-}" = "--windows-tests" ]; then
+    shift
+    if [ "${SKARNEL_WINE_NETNS:-}" = 1 ]; then
+        ip link set lo up
+        ip route add 10.78.0.0/24 dev lo
+        export SKARNEL_SILENT_NETWORK=1
+    fi
     prefix="$(mktemp -d "${TMPDIR:-/tmp}/skarnel-wine.XXXXXX")"
     export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
     wine=/usr/lib/wine/wine64

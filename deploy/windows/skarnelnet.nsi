@@ -2,8 +2,9 @@
 ; a Start-menu entry, and an uninstaller that removes what was installed and
 ; leaves the settings (HKEY_CURRENT_USER\Software\SkarnelNet) alone.
 ;
-; makensis -DVERSION=1.3 -DICON=<.ico> -DFILES=<file list.nsh>
+; makensis -DVERSION=1.3 -DFILE_VERSION=1.3.0.0 -DICON=<.ico> -DFILES=<file list.nsh>
 ;          -DOUTFILE=<setup.exe> skarnelnet.nsi
+; FILE_VERSION is VERSION as the four numbers Windows wants.
 ; scripts/build-windows.sh makes the folder and the file list.
 
 Target amd64-unicode
@@ -22,7 +23,7 @@ InstallDirRegKey HKCU "${UNINSTALL_KEY}" "InstallLocation"
 ShowInstDetails nevershow
 ShowUninstDetails nevershow
 
-VIProductVersion "${VERSION}.0.0"
+VIProductVersion "${FILE_VERSION}"
 VIAddVersionKey "ProductName" "${PRODUCT}"
 VIAddVersionKey "FileDescription" "${PRODUCT} installer"
 VIAddVersionKey "FileVersion" "${VERSION}"

@@ -4,7 +4,6 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "Version.h"
 #include "app/SettingsStore.h"
 #include "app/SingleInstance.h"
 #include "lobby/Failure.h"
@@ -28,25 +27,6 @@ bool setRegistryValue(const wchar_t *name, DWORD type, const void *data, DWORD b
     return ::RegSetKeyValueW(HKEY_CURRENT_USER, SettingsKey, name, type, data, bytes)
         == ERROR_SUCCESS;
 }
-
-// A top-level window with the program's title, as a running copy has.
-class TitledWindow final
-{
-public:
-    TitledWindow()
-    {
-        const std::wstring title = QString::fromLatin1(ApplicationTitle).toStdWString();
-        m_window = ::CreateWindowExW(0, L"STATIC", title.c_str(), WS_OVERLAPPEDWINDOW, 0, 0, 200,
-            100, nullptr, nullptr, ::GetModuleHandleW(nullptr), nullptr);
-    }
-    ~TitledWindow() { ::DestroyWindow(m_window); }
-    Q_DISABLE_COPY_MOVE(TitledWindow)
-
-    HWND get() const { return m_window; }
-
-private:
-    HWND m_window = nullptr;
-};
 
 } // namespace
 
@@ -166,19 +146,27 @@ void WinAppTest::namedMutexHandsOver()
     QVERIFY(SingleInstance(key + QStringLiteral("-other")).isFirstInstance());
 }
 
+// A later start asks the copy holding the name to show its window, once, and
+// leaves the showing to it: the window knows whether it may come forward.
 void WinAppTest::secondStartRestoresTheRunningWindow()
 {
-    QVERIFY(!::FindWindowW(nullptr, QString::fromLatin1(ApplicationTitle).toStdWString().c_str()));
-    QVERIFY(!SingleInstance(QStringLiteral("x")).sendActivate()); // nobody to bring forward
+    const QString key = QStringLiteral("tst_winapp-activate-%1.exe").arg(::GetCurrentProcessId());
+    QVERIFY(!SingleInstance(key).sendActivate()); // nobody to bring forward
 
-    TitledWindow running;
-    QVERIFY(running.get());
-    ::ShowWindow(running.get(), SW_SHOWMINIMIZED);
-    QVERIFY(::IsIconic(running.get()));
+    SingleInstance first(key);
+    QVERIFY(first.isFirstInstance());
+    QSignalSpy activations(&first, &SingleInstance::activationRequested);
+    QSignalSpy links(&first, &SingleInstance::linkReceived);
+    SingleInstance second(key);
+    QVERIFY(!second.isFirstInstance());
 
-    QVERIFY(SingleInstance(QStringLiteral("x")).sendActivate());
-    QVERIFY(!::IsIconic(running.get()));
-    QVERIFY(::IsWindowVisible(running.get()));
+    QVERIFY(second.sendActivate());
+    QTRY_COMPARE(activations.size(), 1);
+    QVERIFY(second.sendActivate());
+    QTRY_COMPARE(activations.size(), 2);
+    QVERIFY(links.isEmpty());
+    // Another program's name reaches nobody.
+    QVERIFY(!SingleInstance(key + QStringLiteral("-other")).sendActivate());
 }
 
 // A later start's link reaches the copy holding the name, whole and once,

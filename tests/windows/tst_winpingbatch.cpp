@@ -3,6 +3,7 @@
 #include <QTest>
 
 #include "probe/PingBatch.h"
+#include "tests/support/SilentNetwork.h"
 
 namespace {
 
@@ -19,6 +20,7 @@ private slots:
     void resultsPerHost();
     void cancelWithEchoesOut();
     void longBatchAnswersEveryHost();
+    void answerBehindASilentHostComesAtOnce();
 };
 
 void WinPingBatchTest::resultsPerHost()
@@ -77,6 +79,30 @@ void WinPingBatchTest::longBatchAnswersEveryHost()
     QVERIFY(finished.wait(EventTimeoutMs));
     for (std::size_t i = 0; i < batch.results().size(); ++i)
         QVERIFY2(batch.results()[i].status == Status::Answered, qPrintable(hosts[int(i)]));
+}
+
+void WinPingBatchTest::answerBehindASilentHostComesAtOnce()
+{
+    const QString problem = SilentNetwork::setUp();
+    if (!problem.isEmpty())
+        QSKIP(qPrintable(problem));
+    // The silent host's echo is the oldest one out for its whole time-out.
+    PingBatch batch;
+    QSignalSpy results(&batch, &PingBatch::resultReady);
+    QSignalSpy finished(&batch, &PingBatch::finished);
+    batch.start({ SilentNetwork::host(1), QStringLiteral("127.0.0.1") });
+    QVERIFY(results.wait(EventTimeoutMs));
+    // The answer came on its own, while the silent host was still awaited,
+    // not together with the time-out.
+    QCOMPARE(results.size(), 1);
+    QCOMPARE(results.first().first().toInt(), 1);
+    QVERIFY(batch.isRunning());
+    QCOMPARE(batch.results()[1].status, Status::Answered);
+    QVERIFY(batch.results()[1].roundTrip < PingTimeout);
+
+    QVERIFY(finished.wait(EventTimeoutMs));
+    QCOMPARE(results.size(), 2);
+    QCOMPARE(batch.results()[0].status, Status::NoReply);
 }
 
 QTEST_GUILESS_MAIN(WinPingBatchTest)
