@@ -11,8 +11,8 @@ class SingleInstancePlatform;
 // Lets one copy of the program run per executable file name and per user.
 //
 // On Windows (SingleInstance_win.cpp) a named mutex decides who runs, and a
-// later start finds the running window by its title and brings it to the
-// front itself. On Linux (SingleInstance_posix.cpp) the lock file decides who runs: it is created
+// later start reaches the first through a message-only window named after the
+// same key. On Linux (SingleInstance_posix.cpp) the lock file decides who runs: it is created
 // atomically, so of any number of simultaneous starts exactly one gets it. The winner then listens
 // on a local socket named after the same key, through which later starts ask it to come to the
 // front. A lock left behind by a crashed copy is taken over because the process recorded in it no
