@@ -91,6 +91,7 @@ private slots:
     void keepAliveReusesOneConnection();
     void requestsRunOneAfterAnother();
     void cancelDropsTheRunningRequest();
+    void queuePositionsFollowTheSharedLane();
     void eventLoopRunsWhileTheLobbyStalls();
     void keepAliveByEitherHeader_data();
     void keepAliveByEitherHeader();
@@ -302,6 +303,38 @@ void TestLobbyClient::cancelDropsTheRunningRequest()
     client.cancel(&cancelled);
     QTRY_COMPARE(keptBody, QByteArray("next"));
     QVERIFY(!cancelledRan);
+}
+
+// What the window's status line reads to name the request on the wire and
+// the ones waiting behind it.
+void TestLobbyClient::queuePositionsFollowTheSharedLane()
+{
+    ScriptedLobby lobby;
+    ScriptedReply stall;
+    stall.stall = true;
+    lobby.enqueue(stall);
+    LobbyClient client;
+    QObject first;
+    QObject second;
+    QObject beside;
+    QObject nothing;
+    const QString url = LobbyEndpoints::version(lobby.baseUrl());
+    client.get(url, &first, [](const LobbyResult &) {});
+    client.get(url, &second, [](const LobbyResult &) {});
+    client.get(url, &second, [](const LobbyResult &) {});
+    client.get(
+        url, &beside, [](const LobbyResult &) {}, LobbyClient::Lane::Own);
+    QCOMPARE(client.sharedQueuePosition(&first), 0);
+    QCOMPARE(client.sharedQueuePosition(&second), 1);
+    QCOMPARE(client.sharedQueuePosition(&beside), -1);
+    QCOMPARE(client.sharedQueuePosition(&nothing), -1);
+    QTRY_VERIFY(!lobby.requests().isEmpty());
+    QCOMPARE(client.sharedQueuePosition(&first), 0); // on the wire now
+    client.cancel(&first);
+    QCOMPARE(client.sharedQueuePosition(&first), -1);
+    QCOMPARE(client.sharedQueuePosition(&second), 0);
+    client.cancel(&second);
+    client.cancel(&beside);
 }
 
 void TestLobbyClient::eventLoopRunsWhileTheLobbyStalls()
