@@ -312,6 +312,7 @@ void TestLobbyClient::queuePositionsFollowTheSharedLane()
     ScriptedLobby lobby;
     ScriptedReply stall;
     stall.stall = true;
+    lobby.enqueue(stall); // one for each lane, whichever asks first
     lobby.enqueue(stall);
     LobbyClient client;
     QObject first;
@@ -328,7 +329,7 @@ void TestLobbyClient::queuePositionsFollowTheSharedLane()
     QCOMPARE(client.sharedQueuePosition(&second), 1);
     QCOMPARE(client.sharedQueuePosition(&beside), -1);
     QCOMPARE(client.sharedQueuePosition(&nothing), -1);
-    QTRY_VERIFY(!lobby.requests().isEmpty());
+    QTRY_COMPARE(lobby.requests().size(), 2);
     QCOMPARE(client.sharedQueuePosition(&first), 0); // on the wire now
     client.cancel(&first);
     QCOMPARE(client.sharedQueuePosition(&first), -1);
