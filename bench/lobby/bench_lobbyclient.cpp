@@ -36,7 +36,6 @@ void BM_KeptConnection(benchmark::State &state)
     }
     state.SetBytesProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_KeptConnection)->Arg(16)->Arg(1 << 20)->Unit(benchmark::kMicrosecond);
 
 // Each request on a connection of its own: libcurl's connect through the
 // notifier glue as well.
@@ -51,7 +50,6 @@ void BM_FreshConnection(benchmark::State &state)
             state.SkipWithError("request failed");
     }
 }
-BENCHMARK(BM_FreshConnection)->Unit(benchmark::kMicrosecond);
 
 // The floor: the same request and reply on a blocking socket, kept open.
 void BM_BareSocket(benchmark::State &state)
@@ -93,13 +91,25 @@ void BM_BareSocket(benchmark::State &state)
     ::close(fd);
     state.SetBytesProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_BareSocket)->Arg(16)->Arg(1 << 20)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    // A fixed count, for counting instructions per request under valgrind:
+    // the difference between two counts cancels what the start costs.
+    const int iterations = qEnvironmentVariableIntValue("BENCH_ITERATIONS");
+    const auto add = [iterations](const char *name, void (*function)(benchmark::State &)) {
+        benchmark::internal::Benchmark *benchmark = benchmark::RegisterBenchmark(name, function);
+        benchmark->Unit(benchmark::kMicrosecond);
+        if (iterations > 0)
+            benchmark->Iterations(iterations);
+        return benchmark;
+    };
+    add("BM_KeptConnection", BM_KeptConnection)->Arg(16)->Arg(1 << 20);
+    add("BM_FreshConnection", BM_FreshConnection);
+    add("BM_BareSocket", BM_BareSocket)->Arg(16)->Arg(1 << 20);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
