@@ -2,8 +2,8 @@
 
 #include <exception>
 
+#include "app/Failure.h"
 #include "app/UserDialogs.h"
-#include "lobby/Failure.h"
 
 // Runs one event handler to its end. A failure that leaves it is shown in the
 // error box and goes no further: no exception may cross Qt's event loop.

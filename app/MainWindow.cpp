@@ -27,6 +27,7 @@
 #include "gamelist/GameListSortFilterModel.h"
 #include "lobby/LobbyConfig.h"
 #include "lobby/LobbyEndpoints.h"
+#include "lobby/LobbyReplyText.h"
 #include "session/GameListRefresh.h"
 #include "session/HostPinger.h"
 #include "session/HostSession.h"

@@ -2,8 +2,8 @@
 
 #include <QSettings>
 
+#include "app/Failure.h"
 #include "app/SettingsLocation.h"
-#include "lobby/Failure.h"
 
 namespace {
 

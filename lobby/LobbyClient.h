@@ -1,37 +1,15 @@
 #pragma once
 
-#include <chrono>
-#include <functional>
 #include <memory>
-#include <optional>
 
-#include <QByteArray>
 #include <QObject>
 #include <QString>
 
 #include "lobby/HttpReplyReader.h"
-#include "lobby/LobbyFailure.h"
+#include "lobby/LobbyExchange.h"
 
-// Bounds on how long one request may take.
-struct LobbyTimeouts
-{
-    std::chrono::milliseconds connect { 10000 };
-    // The longest gap between two arrivals of data once connected.
-    std::chrono::milliseconds read { 10000 };
-    // The whole request, from connecting to the reply's last byte: a lobby
-    // that drips its reply, or sends headers, trailers or a refused body
-    // without end, holds a request no longer than this.
-    std::chrono::milliseconds total { 30000 };
-};
-
-// What one request brought: the reply body, or why it failed.
-struct LobbyResult
-{
-    QByteArray body;
-    std::optional<LobbyFailure> failure;
-
-    bool succeeded() const { return !failure.has_value(); }
-};
+class LobbyCookieJar;
+class LobbyQueue;
 
 // The program's one HTTP client for the lobby web service, driven by the
 // event loop of the thread it lives in: HTTP/1.0 GET requests with the exact
@@ -44,31 +22,19 @@ struct LobbyResult
 // in the order they were asked for, so each keeps its place in its sequence.
 // A request that must not wait behind them (a hosted game's keep-alive, due
 // at its time whatever the list request ahead of it does) takes its own lane:
-// its own queue and its own connection, closed after each request. libcurl's
-// multi-socket interface opens the connection (name look-up, connect
-// time-out) on QSocketNotifiers and a QTimer; the request and the reply are
-// this client's own bytes, read by HttpReplyReader.
+// a second queue of the same kind with a connection of its own, closed after
+// each request. Both lanes share the cookies.
 //
-// One request, phase by phase (every arrow is an event on the loop):
+//   LobbyClient        the two lanes, cancel, queue positions, idle()
+//     LobbyQueue       one lane: its requests one after another
+//       LobbyConnection  one exchange at a time: connect, request bytes,
+//                        the reply through HttpReplyReader, the time-outs
+//         CurlMultiSocket  libcurl's multi-socket interface on
+//                          QSocketNotifiers and a QTimer (connecting only)
 //
-//   get() --queue--> startNext()            one at a time, never inside get()
-//     |  connection kept, same host and port, not closed by the lobby?
-//     |-- yes -----------------------------------------+
-//     |-- no:  connect                                 |
-//     |        libcurl CONNECT_ONLY on the multi handle: look-up, connect,
-//     |        TLS; its sockets on notifiers, its timer a QTimer; bounded
-//     |        by the connect time-out
-//     |          fails --> fail(): connection dropped, handler gets the failure
-//     v          done                                  |
-//   exchange   <-----------------------------------------+
-//     send     request bytes by curl_easy_send() on our own write notifier
-//     receive  bytes by curl_easy_recv() on the read notifier into
-//              HttpReplyReader; each wait bounded by the read time-out
-//     done     cookies kept; the connection kept only if the reply allows it;
-//              the handler runs (unless its context went), then the next job
-//
-// cancel() and closeConnection() act between or inside these phases: a
-// cancelled running request drops its connection, and no handler runs.
+// cancel() and closeConnection() act between or inside the phases of a
+// request: a cancelled running request drops its connection, and no handler
+// runs.
 class LobbyClient final : public QObject
 {
     Q_OBJECT
@@ -78,7 +44,7 @@ public:
     // The longest reply body taken; a longer one fails the request.
     static constexpr qsizetype MaxReplyBytes = HttpReplyReader::MaxBodyBytes;
 
-    using Handler = std::function<void(const LobbyResult &)>;
+    using Handler = LobbyHandler;
 
     enum class Lane
     {
@@ -118,9 +84,9 @@ signals:
     void idle();
 
 private:
-    // The own lane: a client that shares this one's settings and cookies.
-    explicit LobbyClient(LobbyClient &sharedWith);
+    void laneDrained();
 
-    struct Impl;
-    std::unique_ptr<Impl> d;
+    const std::unique_ptr<LobbyCookieJar> m_cookies; // outlives both lanes
+    const std::unique_ptr<LobbyQueue> m_shared;
+    const std::unique_ptr<LobbyQueue> m_own;
 };

@@ -26,7 +26,15 @@ elif [ "${1:-}" = "--tidy-only" ]; then
 fi
 build="${1:-build}"
 
-scripts/install-deps.sh clang-format clang-tidy
+# The installer runs only when a tool is missing.
+tools=(clang-format)
+[ "$format_only" -eq 1 ] || tools+=(clang-tidy run-clang-tidy)
+for tool in "${tools[@]}"; do
+    if ! command -v "$tool" >/dev/null; then
+        scripts/install-deps.sh clang-format clang-tidy
+        break
+    fi
+done
 
 status=0
 

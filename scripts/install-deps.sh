@@ -2,7 +2,8 @@
 # Installs the Debian packages needed to build, run and test SkarnelNet
 # (Debian 12), plus any package named as an argument. Run as root, or as a
 # user who may use sudo.
-# Quick when everything is present: apt is only called for what is missing.
+# Quick when everything is present (one dpkg-query): apt is only called for
+# what is missing.
 set -euo pipefail
 
 packages=(
@@ -26,9 +27,15 @@ packages+=(dbus-daemon)
 # Benchmarks and the fuzzer name the extra tools they need as arguments.
 packages+=("$@")
 
+# One look at dpkg's database for all of them: cheap enough to run before
+# every build.
+declare -A installed=()
+while read -r name status; do
+    [ "$status" = installed ] && installed[$name]=1
+done < <(dpkg-query -W -f='${Package} ${db:Status-Status}\n' "${packages[@]}" 2>/dev/null || true)
 missing=()
 for p in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+    [ -n "${installed[$p]:-}" ] || missing+=("$p")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 

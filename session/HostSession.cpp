@@ -1,6 +1,7 @@
 #include "session/HostSession.h"
 
 #include "lobby/LobbyClient.h"
+#include "lobby/LobbyEndpoints.h"
 #include "play/GameArguments.h"
 #include "play/GameProcess.h"
 #include "play/WineLaunch.h"

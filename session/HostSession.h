@@ -6,7 +6,7 @@
 #include <QString>
 #include <QTimer>
 
-#include "lobby/LobbyEndpoints.h"
+#include "lobby/LobbyReplyText.h"
 #include "play/GameWatch.h"
 #include "play/PlayIntervals.h"
 #include "session/FlowError.h"

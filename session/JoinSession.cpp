@@ -2,6 +2,7 @@
 
 #include "lobby/LobbyClient.h"
 #include "lobby/LobbyEndpoints.h"
+#include "lobby/LobbyReplyText.h"
 #include "play/GameArguments.h"
 #include "play/GameProcess.h"
 #include "play/WineLaunch.h"

@@ -9,7 +9,8 @@
 #include "lobby/LobbyClient.h"
 #include "lobby/LobbyConfig.h"
 #include "lobby/LobbyEndpoints.h"
-#include "lobby/SocketState.h"
+#include "lobby/LobbyReplyText.h"
+#include "lobby/SocketFailure.h"
 #include "tests/support/LobbyFetch.h"
 #include "tests/support/ScriptedLobby.h"
 #include "tests/support/SilentNetwork.h"
@@ -110,6 +111,7 @@ private slots:
     void cookiesPastTheCap_data();
     void cookiesPastTheCap();
     void ownLaneDoesNotWaitBehindTheQueue();
+    void closingTheSharedLaneDoesNotWaitForTheOwnLane();
     void unresolvableHost();
     void connectTimeout();
     void replyTextKeepsTheByteOrderMark();
@@ -670,6 +672,32 @@ void TestLobbyClient::ownLaneDoesNotWaitBehindTheQueue()
     QVERIFY(idle.wait(10000));
     QVERIFY(!client.isBusy());
     QVERIFY(!listEnded);
+}
+
+// The shared lane's kept connection closes at once, though a keep-alive still
+// runs on the own lane, and the client goes idle once that one has ended.
+void TestLobbyClient::closingTheSharedLaneDoesNotWaitForTheOwnLane()
+{
+    ScriptedLobby lobby;
+    ScriptedReply stall;
+    stall.stall = true;
+    lobby.setRoute("version.php", ScriptedReply::ok("1", true));
+    lobby.setRoute("refresh_game.php", stall);
+    LobbyClient client;
+    QCOMPARE(fetchBody(client, LobbyEndpoints::version(lobby.baseUrl())), QByteArray("1"));
+    QObject keepAlive;
+    client.get(
+        LobbyEndpoints::refreshGame(lobby.baseUrl(), "7", "tok"), &keepAlive,
+        [](const LobbyResult &) {}, LobbyClient::Lane::Own);
+    QTRY_COMPARE(lobby.connections(), 2);
+
+    client.closeConnection();
+    QVERIFY(!client.isConnected());
+    QTRY_COMPARE(lobby.closedConnections(), 1);
+    QSignalSpy idle(&client, &LobbyClient::idle);
+    client.cancel(&keepAlive);
+    QVERIFY(idle.wait(10000));
+    QVERIFY(!client.isBusy());
 }
 
 void TestLobbyClient::unresolvableHost()

@@ -10,6 +10,7 @@
 
 #include "lobby/LobbyClient.h"
 #include "lobby/LobbyEndpoints.h"
+#include "lobby/LobbyReplyText.h"
 #include "tests/server/LobbyServerProcess.h"
 #include "tests/support/LobbyFetch.h"
 

@@ -14,6 +14,7 @@
 
 #include "lobby/LobbyClient.h"
 #include "lobby/LobbyEndpoints.h"
+#include "lobby/LobbyReplyText.h"
 #include "tests/server/LobbyServerProcess.h"
 #include "tests/server/RawConnection.h"
 #include "tests/server/RawHttp.h"

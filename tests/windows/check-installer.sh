@@ -5,7 +5,7 @@
 #
 #   tests/windows/check-installer.sh dist/SkarnelNet-<version>-setup.exe
 #
-# Runs in the caller's WINEPREFIX (scripts/test.sh --windows makes a private one).
+# Runs in the caller's WINEPREFIX (tests/windows/run.sh makes a private one).
 set -euo pipefail
 setup="$(realpath "$1")"
 : "${WINEPREFIX:?a private Wine prefix}"

@@ -4,9 +4,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "app/Failure.h"
 #include "app/SettingsStore.h"
 #include "app/SingleInstance.h"
-#include "lobby/Failure.h"
 
 namespace {
 
