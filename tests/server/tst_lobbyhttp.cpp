@@ -362,7 +362,8 @@ private slots:
     {
         QFETCH(QByteArray, target);
         static int caller = 0;
-        const QByteArray from = "127.0.8." + QByteArray::number(++caller);
+        // Each from a network of its own: refusals are logged once per network.
+        const QByteArray from = "127.0." + QByteArray::number(80 + ++caller) + ".1";
         RawConnection connection(from.constData(), m_server.port());
         QVERIFY(connection.send(lobbyRequest(target, "HTTP/1.0")));
         QVERIFY(connection.readAll().startsWith("HTTP/1.1 "));
