@@ -1,5 +1,6 @@
 #include "server/http/HttpExchange.h"
 
+#include <cctype>
 #include <cstring>
 
 #include <arpa/inet.h>
@@ -116,6 +117,30 @@ std::optional<std::string_view> rawQueryValue(std::string_view query, std::strin
     return std::nullopt;
 }
 
+namespace {
+
+// The library keeps a blank before the colon in the name, and glues a folded
+// line's text to the name of the header it continues. A name that holds what
+// no name may, or that one of the headers read here runs on into, comes from
+// such a line; a proxy would read it otherwise.
+bool isHeaderName(std::string_view name)
+{
+    static constexpr std::string_view Symbols = "!#$%&'*+-.^_`|~";
+    for (const char c : name) {
+        if (!std::isalnum(static_cast<unsigned char>(c)) && Symbols.find(c) == Symbols.npos)
+            return false;
+    }
+    for (const std::string_view read : { std::string_view(MHD_HTTP_HEADER_CONTENT_LENGTH),
+             std::string_view(MHD_HTTP_HEADER_TRANSFER_ENCODING),
+             std::string_view("X-Forwarded-For"), std::string_view(MHD_HTTP_HEADER_CONNECTION) }) {
+        if (name.size() > read.size() && strncasecmp(name.data(), read.data(), read.size()) == 0)
+            return false;
+    }
+    return !name.empty();
+}
+
+} // namespace
+
 Framing framing(MHD_Connection *connection)
 {
     struct Seen
@@ -133,9 +158,7 @@ Framing framing(MHD_Connection *connection)
             const std::string_view name(key, keySize);
             const std::string_view text
                 = value ? std::string_view(value, size) : std::string_view();
-            // The library keeps the blank before a colon in the name and a
-            // fold's line break in the value; a proxy may read either otherwise.
-            if (name.find_first_of(" \t") != name.npos || text.find_first_of("\r\n") != text.npos)
+            if (!isHeaderName(name))
                 f->malformed = true;
             if (strcasecmp(key, MHD_HTTP_HEADER_CONTENT_LENGTH) == 0) {
                 ++f->lengths;

@@ -39,7 +39,7 @@ enum class Framing
     // (several lengths, or a length and a coding).
     Body,
     // A header line that no two readers would read alike: a name with white
-    // space before its colon, or a value folded onto the next line.
+    // space before its colon, or a header folded onto the next line.
     Malformed,
 };
 Framing framing(MHD_Connection *connection);
