@@ -11,12 +11,18 @@ namespace {
 constexpr std::size_t FlushedPerCall = 8;
 // A library message quotes the caller's path or values; cut before any of it.
 constexpr std::size_t MaxWording = 60;
+constexpr int MaxWords = 5;
 constexpr std::size_t MaxMessage = 300;
 
+// The library's wording without what it quotes: its first few words, up to
+// the first quote, path, tag or number.
 std::string_view wordingOf(std::string_view message)
 {
-    message = message.substr(0, message.find_first_of("`'\"<"));
-    message = message.substr(0, std::min(message.size(), MaxWording));
+    message = message.substr(0, message.find_first_of("`'\"/<0123456789"));
+    std::size_t end = 0;
+    for (int words = 0; words < MaxWords && end != message.npos; ++words)
+        end = message.find(' ', end + 1);
+    message = message.substr(0, std::min({ end, message.size(), MaxWording }));
     while (!message.empty() && message.back() == ' ')
         message.remove_suffix(1);
     return message;

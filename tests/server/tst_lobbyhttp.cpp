@@ -445,6 +445,32 @@ private slots:
         QVERIFY2(line.size() <= 1024, QByteArray::number(line.size()).constData());
     }
 
+    // The library's own messages quote what the caller sent: they reach the
+    // log cleaned, and summed up by their wording, not one line per path.
+    void libraryMessagesAreCleaned()
+    {
+        LobbyServerProcess server;
+        QVERIFY2(server.start({ "--db", ":memory:" }), qPrintable(server.error()));
+        const QByteArray hostile = "/skarnel/\xc2\x9b"
+                                   "31m\xe2\x80\xa8\xff<";
+        // A reply to a caller who is gone fails now and then; try until it has.
+        int tries = 0;
+        for (; tries < 2000 && !server.log().contains("Failed to send"); ++tries) {
+            RawConnection connection("127.0.9.1", server.port());
+            QVERIFY(connection.send(lobbyRequest(hostile + QByteArray::number(tries))));
+            connection.reset();
+            if (tries % 50 == 49)
+                QThread::msleep(20);
+        }
+        QVERIFY2(tries < 2000, "no reply failed");
+        QVERIFY(server.terminate());
+        const QByteArray log = server.log();
+        for (const QByteArray raw : { "\xc2\x9b", "\xe2\x80\xa8", "\xff" })
+            QVERIFY2(!log.contains(raw), log.right(600).constData());
+        QCOMPARE(log.count("- library: Failed to send"), 1); // any more are one count line
+        QVERIFY(log.contains("/skarnel/%C2%9B31m%E2%80%A8%FF<"));
+    }
+
     void refusalsLoggedOncePerCaller()
     {
         LobbyServerProcess server;

@@ -335,7 +335,7 @@ private slots:
                 qPrintable(log.lines().first()));
         }
         QVERIFY2(log.lines().last().endsWith(
-                     " - library: 5 more in the minute like: Failed to send data in request for"),
+                     " - library: 5 more in the minute like: Failed to send data in"),
             qPrintable(log.lines().last()));
     }
 };
