@@ -306,29 +306,31 @@ int LobbyHttpServer::onRequest(MHD_Connection *connection, const char *path, con
             m_operator.metrics().refused("too_many_connections");
             return MHD_NO;
         }
-        const auto caller = m_proxies.caller(peer, forwardedFor(connection));
+        const bool viaProxy = !m_proxies.isEmpty() && m_proxies.contains(peer);
+        const auto caller = viaProxy ? m_proxies.caller(peer, forwardedFor(connection))
+                                     : TrustedProxies::Caller { peer, false };
         request->caller = caller.value_or(TrustedProxies::Caller { peer, true });
         // A body on a request without one, or one framed two ways, would be
         // read as the next request by whoever reads it differently: refuse
         // it, and close. So is a head that a proxy may read otherwise.
-        const char *malformed = nullptr;
+        const char *refusal = nullptr;
         switch (framing(connection)) {
         case Framing::NoBody:
             break;
         case Framing::Body:
-            malformed = "request with a body";
+            refusal = "request with a body";
             break;
         case Framing::Malformed:
-            malformed = "malformed header line";
+            refusal = "malformed header line";
             break;
         }
-        if (!malformed && !caller)
-            malformed = "X-Forwarded-For without an address";
-        if (!malformed && request->nulInPath)
-            malformed = "NUL in the path";
-        if (malformed)
+        if (!refusal && !caller)
+            refusal = "X-Forwarded-For without an address";
+        if (!refusal && request->nulInPath)
+            refusal = "NUL in the path";
+        if (refusal)
             return refuse(connection, request->caller.address, MHD_HTTP_BAD_REQUEST, "Bad request",
-                malformed, true);
+                refusal, true);
         // Answering on the first call would close the connection.
         return MHD_YES;
     }
