@@ -56,7 +56,8 @@ RefusalLog::~RefusalLog()
 
 void RefusalLog::refused(const std::string &caller, std::string_view reason)
 {
-    std::string first = caller + " refused: " + LobbyText::clean(reason);
+    const std::string first = LobbyText::clean(caller, LobbyText::CleanText::Field)
+        + " refused: " + LobbyText::clean(reason);
     const std::lock_guard lock(m_mutex);
     count(first, caller == "-" ? caller : LobbyText::networkOf(caller), reason, false);
 }
