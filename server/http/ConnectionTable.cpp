@@ -1,7 +1,11 @@
 #include "server/http/ConnectionTable.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 
+#include <linux/tcp.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 
 #include "server/LobbyText.h"
@@ -13,6 +17,13 @@ struct ConnectionTable::Connection
     Clock::time_point idleSince;
     bool busy = false;
     bool shutDown = false;
+    // Since the reply was queued: what the peer had acknowledged at the last
+    // sweep, and when that last grew. Stalled: nothing for the grace.
+    bool answered = false;
+    bool sampled = false;
+    bool stalled = false;
+    std::uint64_t acked = 0;
+    Clock::time_point progressAt;
     std::string keys[LevelCount]; // empty: not counted at that level
 };
 
@@ -72,11 +83,26 @@ ConnectionTable::Connection *ConnectionTable::opened(int fd, const std::string &
     return connection;
 }
 
-void ConnectionTable::requestArrived(Connection *connection)
+bool ConnectionTable::requestArrived(Connection *connection)
 {
     const std::lock_guard lock(m_mutex);
+    if (connection->shutDown)
+        return false;
     connection->busy = true;
     connection->deadline = Clock::now() + m_limits.requestTimeout;
+    return true;
+}
+
+void ConnectionTable::answered(Connection *connection)
+{
+    const Clock::time_point now = Clock::now();
+    const std::lock_guard lock(m_mutex);
+    if (!connection->busy)
+        return; // the whole reply has gone already
+    connection->answered = true;
+    connection->sampled = false;
+    connection->stalled = false;
+    connection->progressAt = now;
 }
 
 void ConnectionTable::replying(Connection *connection, std::size_t bytes)
@@ -94,6 +120,8 @@ void ConnectionTable::replied(Connection *connection)
     const Clock::time_point now = Clock::now();
     const std::lock_guard lock(m_mutex);
     connection->busy = false;
+    connection->answered = false;
+    connection->stalled = false;
     connection->idleSince = now;
     connection->deadline = now + m_limits.requestTimeout;
 }
@@ -127,19 +155,32 @@ void ConnectionTable::shutDown(Connection *connection)
     }
 }
 
+void ConnectionTable::cutOff(Connection *connection)
+{
+    // The fd stays valid until then, since closed() comes first and needs this lock.
+    if (connection->busy) {
+        const linger reset { 1, 0 };
+        setsockopt(connection->fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    }
+    shutDown(connection);
+}
+
 bool ConnectionTable::makeRoom(std::unordered_set<Connection *> &group, int cap)
 {
+    const auto idleSince
+        = [](const Connection *c) { return c->busy ? c->progressAt : c->idleSince; };
     while (group.size() >= std::size_t(cap)) {
         Connection *oldest = nullptr;
         for (Connection *candidate : group) {
-            if (!candidate->busy && (!oldest || candidate->idleSince < oldest->idleSince))
+            if ((!candidate->busy || candidate->stalled)
+                && (!oldest || idleSince(candidate) < idleSince(oldest)))
                 oldest = candidate;
         }
         if (!oldest)
             return false;
         // May erase the group itself when it was the last: check before the loop goes on.
         const bool last = group.size() == 1;
-        shutDown(oldest);
+        cutOff(oldest);
         if (last)
             return true;
     }
@@ -155,16 +196,34 @@ void ConnectionTable::sweep()
     while (!m_wake.wait_for(lock, period, [this] { return m_stopping; })) {
         const Clock::time_point now = Clock::now();
         for (Connection *connection : m_open) {
-            if (connection->shutDown || now < connection->deadline)
+            if (connection->shutDown)
                 continue;
             // A reply still queued goes too: the close resets the connection
-            // instead of leaving the kernel to trickle the rest out. The fd
-            // stays valid until then, since closed() comes first and needs this lock.
-            if (connection->busy) {
-                const linger reset { 1, 0 };
-                setsockopt(connection->fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
-            }
-            shutDown(connection);
+            // instead of leaving the kernel to trickle the rest out.
+            if (now >= connection->deadline)
+                cutOff(connection);
+            else if (connection->busy && connection->answered)
+                watchProgress(connection, now);
         }
+    }
+}
+
+void ConnectionTable::watchProgress(Connection *connection, Clock::time_point now)
+{
+    // What the peer has acknowledged grows as it reads; a peer that reads
+    // nothing leaves it where its window ended.
+    tcp_info info {};
+    socklen_t size = sizeof info;
+    if (getsockopt(connection->fd, IPPROTO_TCP, TCP_INFO, &info, &size) != 0
+        || size < offsetof(tcp_info, tcpi_bytes_acked) + sizeof info.tcpi_bytes_acked)
+        return;
+    if (!connection->sampled || info.tcpi_bytes_acked != connection->acked) {
+        if (connection->sampled)
+            connection->progressAt = now;
+        connection->sampled = true;
+        connection->acked = info.tcpi_bytes_acked;
+        connection->stalled = false;
+    } else if (now - connection->progressAt >= m_limits.stallGrace) {
+        connection->stalled = true;
     }
 }

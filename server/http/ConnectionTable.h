@@ -17,7 +17,10 @@
 // takes the place of the oldest idle connection within that cap (one waiting
 // for a request), so that whoever fills the slots with idle connections
 // cannot shut anyone else out; only when every one there is busy is the
-// newcomer turned away.
+// newcomer turned away. A connection whose reply is queued but whose peer
+// has taken none of it for `stallGrace` counts as idle here too: a caller
+// who sends whole requests and never reads cannot hold the slots either.
+// A connection turned away or shut down runs no request that reaches it.
 //
 // Deadlines: a connection that has not delivered a complete request head
 // within `requestTimeout` of opening, or of its previous reply, is shut down,
@@ -40,6 +43,7 @@ public:
         int perSite = 0;
         std::chrono::milliseconds requestTimeout { 5000 };
         double minSendRate = 0; // bytes per second; 0: the reply shares the request's time
+        std::chrono::milliseconds stallGrace { 1000 };
     };
 
     explicit ConnectionTable(const Limits &limits);
@@ -52,8 +56,12 @@ public:
     // peer's address, or empty for a peer whose callers are counted
     // elsewhere (a trusted proxy): then only the total applies.
     Connection *opened(int fd, const std::string &caller);
-    void requestArrived(Connection *connection); // busy from now on
+    // Busy from now on; false when the connection is shut down already
+    // (turned away, or overdue), so that its request must not run.
+    bool requestArrived(Connection *connection);
     void replying(Connection *connection, std::size_t bytes); // the reply's size sets its time
+    // The reply is queued: from now on the peer must take some of it now and then.
+    void answered(Connection *connection);
     void replied(Connection *connection); // idle again; the clock starts for the next request
     void closed(Connection *connection);
 
@@ -70,6 +78,9 @@ private:
     void sweep();
     // All expect m_mutex held.
     void shutDown(Connection *connection);
+    // A busy connection's reply is reset rather than trickled out by the kernel.
+    void cutOff(Connection *connection);
+    void watchProgress(Connection *connection, Clock::time_point now);
     // Makes room for the newcomer under one cap; false when everyone there is busy.
     bool makeRoom(std::unordered_set<Connection *> &group, int cap);
 

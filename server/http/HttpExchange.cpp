@@ -1,5 +1,6 @@
 #include "server/http/HttpExchange.h"
 
+#include <cctype>
 #include <cstring>
 
 #include <arpa/inet.h>
@@ -8,6 +9,7 @@
 #include <strings.h>
 #include <sys/socket.h>
 
+#include "server/LobbyText.h"
 #include "server/http/TrustedProxies.h"
 
 namespace HttpExchange {
@@ -20,27 +22,6 @@ constexpr std::size_t MaxLoggedPath = 200;
 constexpr std::size_t MaxLoggedQuery = 300;
 
 } // namespace
-
-void appendEscaped(std::string &out, std::string_view text, std::size_t limit)
-{
-    static constexpr char Hex[] = "0123456789ABCDEF";
-    const std::size_t start = out.size();
-    for (const char c : text) {
-        // Whole escapes only, so the cut never leaves half of one.
-        if (out.size() - start + 3 > limit) {
-            out += "...";
-            return;
-        }
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte <= 0x20 || byte >= 0x7f || c == '%' || c == '"') {
-            out += '%';
-            out += Hex[byte >> 4];
-            out += Hex[byte & 0x0f];
-        } else {
-            out += c;
-        }
-    }
-}
 
 static int hexValue(char c)
 {
@@ -102,17 +83,19 @@ std::string peerAddress(MHD_Connection *connection)
     return text;
 }
 
-std::string forwardedFor(MHD_Connection *connection)
+std::optional<std::string> forwardedFor(MHD_Connection *connection)
 {
-    std::string joined;
+    std::optional<std::string> joined;
     MHD_get_connection_values_n(
         connection, MHD_HEADER_KIND,
         [](void *cls, MHD_ValueKind, const char *key, std::size_t, const char *value,
             std::size_t size) {
             if (value && strcasecmp(key, "X-Forwarded-For") == 0) {
-                auto *out = static_cast<std::string *>(cls);
-                if (!out->empty())
+                auto &out = *static_cast<std::optional<std::string> *>(cls);
+                if (out)
                     *out += ',';
+                else
+                    out.emplace();
                 out->append(value, size);
             }
             return MHD_YES;
@@ -134,30 +117,61 @@ std::optional<std::string_view> rawQueryValue(std::string_view query, std::strin
     return std::nullopt;
 }
 
-bool hasBody(MHD_Connection *connection)
+namespace {
+
+// The library keeps a blank before the colon in the name, and glues a folded
+// line's text to the name of the header it continues. A name that holds what
+// no name may, or that one of the headers read here runs on into, comes from
+// such a line; a proxy would read it otherwise.
+bool isHeaderName(std::string_view name)
 {
-    struct Framing
+    static constexpr std::string_view Symbols = "!#$%&'*+-.^_`|~";
+    for (const char c : name) {
+        if (!std::isalnum(static_cast<unsigned char>(c)) && Symbols.find(c) == Symbols.npos)
+            return false;
+    }
+    for (const std::string_view read : { std::string_view(MHD_HTTP_HEADER_CONTENT_LENGTH),
+             std::string_view(MHD_HTTP_HEADER_TRANSFER_ENCODING),
+             std::string_view("X-Forwarded-For"), std::string_view(MHD_HTTP_HEADER_CONNECTION) }) {
+        if (name.size() > read.size() && strncasecmp(name.data(), read.data(), read.size()) == 0)
+            return false;
+    }
+    return !name.empty();
+}
+
+} // namespace
+
+Framing framing(MHD_Connection *connection)
+{
+    struct Seen
     {
         int lengths = 0;
         bool nonZeroLength = false;
         bool coding = false;
-    } framing;
+        bool malformed = false;
+    } seen;
     MHD_get_connection_values_n(
         connection, MHD_HEADER_KIND,
-        [](void *cls, MHD_ValueKind, const char *key, std::size_t, const char *value,
+        [](void *cls, MHD_ValueKind, const char *key, std::size_t keySize, const char *value,
             std::size_t size) {
-            auto *f = static_cast<Framing *>(cls);
+            auto *f = static_cast<Seen *>(cls);
+            const std::string_view name(key, keySize);
+            const std::string_view text
+                = value ? std::string_view(value, size) : std::string_view();
+            if (!isHeaderName(name))
+                f->malformed = true;
             if (strcasecmp(key, MHD_HTTP_HEADER_CONTENT_LENGTH) == 0) {
                 ++f->lengths;
-                f->nonZeroLength
-                    = f->nonZeroLength || !value || std::string_view(value, size) != "0";
+                f->nonZeroLength = f->nonZeroLength || text != "0";
             } else if (strcasecmp(key, MHD_HTTP_HEADER_TRANSFER_ENCODING) == 0) {
                 f->coding = true;
             }
             return MHD_YES;
         },
-        &framing);
-    return framing.coding || framing.nonZeroLength || framing.lengths > 1;
+        &seen);
+    if (seen.malformed)
+        return Framing::Malformed;
+    return seen.coding || seen.nonZeroLength || seen.lengths > 1 ? Framing::Body : Framing::NoBody;
 }
 
 static int queue(
@@ -209,7 +223,7 @@ int queueShared(
 std::string loggedTarget(MHD_Connection *connection, const char *path)
 {
     std::string line;
-    appendEscaped(line, path, MaxLoggedPath);
+    LobbyText::appendClean(line, path, LobbyText::CleanText::Field, MaxLoggedPath);
     struct Query
     {
         std::string *line;
@@ -225,12 +239,13 @@ std::string loggedTarget(MHD_Connection *connection, const char *path)
             out += q->separator;
             q->separator = '&';
             const std::string_view name(key, keySize);
-            appendEscaped(out, name);
+            LobbyText::appendClean(out, name, LobbyText::CleanText::Field);
             out += '=';
             if (name == "md5sum")
                 out += "***";
             else if (value)
-                appendEscaped(out, std::string_view(value, valueSize));
+                LobbyText::appendClean(
+                    out, std::string_view(value, valueSize), LobbyText::CleanText::Field);
             if (out.size() - q->start > MaxLoggedQuery) {
                 out.resize(q->start + MaxLoggedQuery);
                 out += "...";

@@ -13,10 +13,6 @@ struct MHD_Response;
 // values byte for byte, and queueing the lobby's replies.
 namespace HttpExchange {
 
-// Log text stays on one line and shows no raw bytes of the caller's. With a
-// limit, the escaped text is cut to at most that many bytes plus "...".
-void appendEscaped(std::string &out, std::string_view text, std::size_t limit = std::string::npos);
-
 // Query values decode as form values always have here: "%HH" is a byte and
 // "+" a space. For the library's unescape hook; returns the new length.
 std::size_t unescape(void *, MHD_Connection *, char *text);
@@ -31,12 +27,22 @@ std::optional<std::string_view> rawQueryValue(std::string_view query, std::strin
 // The peer's address as text, IPv4-mapped IPv6 written as IPv4.
 std::string peerAddress(MHD_Connection *connection);
 
-// Every X-Forwarded-For value, joined as one list, in the order received.
-std::string forwardedFor(MHD_Connection *connection);
+// Every X-Forwarded-For value, joined as one list, in the order received;
+// nothing when the request has none.
+std::optional<std::string> forwardedFor(MHD_Connection *connection);
 
-// Whether the request announces a body (a length above 0, or a transfer
-// coding) or frames one ambiguously (several lengths, or a length and a coding).
-bool hasBody(MHD_Connection *connection);
+// How the request's head frames what follows it.
+enum class Framing
+{
+    NoBody,
+    // A length above 0 or a transfer coding, or a body framed ambiguously
+    // (several lengths, or a length and a coding).
+    Body,
+    // A header line that no two readers would read alike: a name with white
+    // space before its colon, or a header folded onto the next line.
+    Malformed,
+};
+Framing framing(MHD_Connection *connection);
 
 // Queue a reply; closeAfter closes the connection once it is sent.
 int queueText(MHD_Connection *connection, int status, const std::string &body, bool withType,

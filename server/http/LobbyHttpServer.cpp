@@ -11,6 +11,7 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 
+#include "server/LobbyText.h"
 #include "server/http/HttpExchange.h"
 #include "server/http/OperatorRoutes.h"
 #include "server/registry/GameRegistry.h"
@@ -32,6 +33,11 @@ struct LobbyHttpServer::Request
 {
     std::size_t queryLength = 0;
     bool headersSeen = false;
+    // The path spelt a NUL, which the library cuts the path at.
+    bool nulInPath = false;
+    // On a connection the table let go: never run, never counted as answered.
+    bool turnedAway = false;
+    TrustedProxies::Caller caller;
     LobbyEndpoint endpoint = LobbyEndpoint::Other;
     std::chrono::steady_clock::time_point started;
     // The game id as sent, before any decoding; only this spelling is an id.
@@ -54,6 +60,8 @@ ConnectionTable::Limits connectionLimits(const ServerOptions &settings)
     limits.perSite = 2 * settings.maxConnectionsPerNetwork;
     limits.requestTimeout = settings.requestTimeout;
     limits.minSendRate = settings.minSendRate;
+    limits.stallGrace = std::clamp(settings.requestTimeout / 5, std::chrono::milliseconds(100),
+        std::chrono::milliseconds(1000));
     return limits;
 }
 
@@ -220,7 +228,9 @@ void *LobbyHttpServer::onRequestLine(const char *target)
             request->rawGameId = std::string(*id);
     }
     const std::string_view raw(target);
-    request->endpoint = lobbyEndpointOf(raw.substr(0, raw.find('?')));
+    const std::string_view path = raw.substr(0, raw.find('?'));
+    request->endpoint = lobbyEndpointOf(path);
+    request->nulInPath = path.find("%00") != path.npos;
     request->started = std::chrono::steady_clock::now();
     return request;
 }
@@ -241,7 +251,7 @@ void LobbyHttpServer::allowSending(MHD_Connection *connection, std::size_t bytes
 void LobbyHttpServer::onRequestDone(MHD_Connection *connection, void *context)
 {
     const std::unique_ptr<Request> request(static_cast<Request *>(context));
-    if (request) {
+    if (request && !request->turnedAway) {
         const MHD_ConnectionInfo *status
             = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_HTTP_STATUS);
         // Requests that ended without a reply (timed out, cut off) count as status 0.
@@ -274,14 +284,7 @@ void LobbyHttpServer::onConnection(MHD_Connection *connection, void **socketCont
 
 void LobbyHttpServer::onLibraryMessage(const std::string &message)
 {
-    std::string text = message;
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
-        text.pop_back();
-    for (char &c : text) {
-        if (static_cast<unsigned char>(c) < 0x20)
-            c = ' ';
-    }
-    m_refusals.refused("-", text);
+    m_refusals.libraryMessage(message);
 }
 
 int LobbyHttpServer::onRequest(MHD_Connection *connection, const char *path, const char *method,
@@ -293,14 +296,41 @@ int LobbyHttpServer::onRequest(MHD_Connection *connection, const char *path, con
     const bool closeAfter = std::strcmp(version, MHD_HTTP_VERSION_1_0) == 0;
     if (!request->headersSeen) {
         request->headersSeen = true;
-        if (ConnectionTable::Connection *entry = tableEntry(connection))
-            m_connections.requestArrived(entry);
+        const std::string peer = peerAddress(connection);
+        // With deferred accept the request was queued before the table turned
+        // the connection away: its caller saw a reset, so nothing may run.
+        ConnectionTable::Connection *entry = tableEntry(connection);
+        if (entry && !m_connections.requestArrived(entry)) {
+            request->turnedAway = true;
+            m_refusals.refused(peer, "too many connections");
+            m_operator.metrics().refused("too_many_connections");
+            return MHD_NO;
+        }
+        const bool viaProxy = !m_proxies.isEmpty() && m_proxies.contains(peer);
+        const auto caller = viaProxy ? m_proxies.caller(peer, forwardedFor(connection))
+                                     : TrustedProxies::Caller { peer, false };
+        request->caller = caller.value_or(TrustedProxies::Caller { peer, true });
         // A body on a request without one, or one framed two ways, would be
         // read as the next request by whoever reads it differently: refuse
-        // it, and close.
-        if (hasBody(connection))
-            return refuse(connection, callerOf(connection), MHD_HTTP_BAD_REQUEST, "Bad request",
-                "request with a body", true);
+        // it, and close. So is a head that a proxy may read otherwise.
+        const char *refusal = nullptr;
+        switch (framing(connection)) {
+        case Framing::NoBody:
+            break;
+        case Framing::Body:
+            refusal = "request with a body";
+            break;
+        case Framing::Malformed:
+            refusal = "malformed header line";
+            break;
+        }
+        if (!refusal && !caller)
+            refusal = "X-Forwarded-For without an address";
+        if (!refusal && request->nulInPath)
+            refusal = "NUL in the path";
+        if (refusal)
+            return refuse(connection, request->caller.address, MHD_HTTP_BAD_REQUEST, "Bad request",
+                refusal, true);
         // Answering on the first call would close the connection.
         return MHD_YES;
     }
@@ -308,22 +338,17 @@ int LobbyHttpServer::onRequest(MHD_Connection *connection, const char *path, con
         *uploadSize = 0;
         return MHD_YES;
     }
-    return answer(connection, *request, path, method, closeAfter);
-}
-
-std::string LobbyHttpServer::callerOf(MHD_Connection *connection) const
-{
-    std::string peer = peerAddress(connection);
-    if (m_proxies.isEmpty() || !m_proxies.contains(peer))
-        return peer;
-    return m_proxies.caller(peer, forwardedFor(connection));
+    const int queued = answer(connection, *request, path, method, closeAfter);
+    if (ConnectionTable::Connection *entry = tableEntry(connection))
+        m_connections.answered(entry);
+    return queued;
 }
 
 int LobbyHttpServer::answer(MHD_Connection *connection, const Request &request, const char *path,
     const char *method, bool closeAfter)
 {
     m_refusals.flushDue();
-    const std::string caller = callerOf(connection);
+    const std::string &caller = request.caller.address;
     const bool operatorPost
         = std::strcmp(method, MHD_HTTP_METHOD_POST) == 0 && OperatorRoutes::acceptsPost(path);
     if (std::strcmp(method, MHD_HTTP_METHOD_GET) != 0
@@ -338,6 +363,16 @@ int LobbyHttpServer::answer(MHD_Connection *connection, const Request &request, 
         if (const auto refused
             = admit(connection, caller, method, path, ReplyStyle::Status, closeAfter))
             return *refused;
+        // A caller a proxy names is never this machine, whatever address it names.
+        if ((endpoint == LobbyEndpoint::Metrics || endpoint == LobbyEndpoint::Admin)
+            && request.caller.forwarded && isLoopback(caller)) {
+            m_operator.metrics().refused("not_metrics_address");
+            OperatorReply forbidden;
+            forbidden.status = MHD_HTTP_FORBIDDEN;
+            forbidden.body = std::make_shared<const std::string>("Forbidden.\n");
+            writeLog(connection, caller, method, path, forbidden.status, forbidden.body->size());
+            return queueOperatorReply(connection, forbidden, closeAfter);
+        }
         if (const auto page = m_operator.serve(connection, endpoint, path, method, caller)) {
             writeLog(connection, caller, method, path, page->status, page->body->size());
             allowSending(connection, page->body->size());
@@ -475,7 +510,7 @@ void LobbyHttpServer::writeLog(MHD_Connection *connection, const std::string &ca
     line += ' ';
     line += caller;
     line += ' ';
-    appendEscaped(line, method);
+    LobbyText::appendClean(line, method, LobbyText::CleanText::Field);
     line += ' ';
     line += HttpExchange::loggedTarget(connection, path);
     line += ' ';

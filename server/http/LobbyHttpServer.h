@@ -74,7 +74,6 @@ private:
     // A reply of this size may take longer than the request time-out (a big
     // list or page at the least send rate), so that a steady reader gets it all.
     void allowSending(MHD_Connection *connection, std::size_t bytes);
-    std::string callerOf(MHD_Connection *connection) const;
     void writeLog(MHD_Connection *connection, const std::string &caller, const char *method,
         const char *path, int status, std::size_t length);
 

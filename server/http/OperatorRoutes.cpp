@@ -255,8 +255,7 @@ void OperatorRoutes::log(const std::string &line)
     std::string text = logTimestamp(m_clock());
     text += ' ';
     // Lines carry file text and addresses: never a control byte in the log.
-    for (const char c : line)
-        text += (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) ? '?' : c;
+    LobbyText::appendClean(text, line);
     text += '\n';
     // One write per line: stdio locks the stream, so lines never interleave.
     std::fwrite(text.data(), 1, text.size(), m_log);

@@ -59,6 +59,15 @@ std::optional<std::string> canonicalAddress(std::string_view text)
     return std::string(out);
 }
 
+bool isLoopback(std::string_view address)
+{
+    const auto bytes = parseAddress(address);
+    if (!bytes)
+        return false;
+    static constexpr Bytes One = { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1 };
+    return (isMappedIPv4(*bytes) && (*bytes)[12] == 127) || *bytes == One;
+}
+
 std::optional<TrustedProxies> TrustedProxies::parse(const std::vector<std::string> &entries)
 {
     TrustedProxies proxies;
@@ -102,23 +111,21 @@ bool TrustedProxies::contains(std::string_view address) const
     return false;
 }
 
-std::string TrustedProxies::caller(const std::string &peer, std::string_view forwardedFor) const
+std::optional<TrustedProxies::Caller> TrustedProxies::caller(
+    const std::string &peer, std::optional<std::string_view> forwardedFor) const
 {
-    if (!contains(peer))
-        return peer;
-    std::string caller = peer;
-    while (!forwardedFor.empty()) {
-        const std::size_t comma = forwardedFor.rfind(',');
-        const std::string_view hop
-            = trimmed(comma == forwardedFor.npos ? forwardedFor : forwardedFor.substr(comma + 1));
-        forwardedFor
-            = comma == forwardedFor.npos ? std::string_view() : forwardedFor.substr(0, comma);
-        const auto address = canonicalAddress(hop);
+    Caller caller { peer, false };
+    if (!forwardedFor || !contains(peer))
+        return caller;
+    std::string_view hops = *forwardedFor;
+    do {
+        const std::size_t comma = hops.rfind(',');
+        const std::string_view hop = trimmed(comma == hops.npos ? hops : hops.substr(comma + 1));
+        hops = comma == hops.npos ? std::string_view() : hops.substr(0, comma);
+        auto address = canonicalAddress(hop);
         if (!address)
-            break;
-        caller = *address;
-        if (!contains(caller))
-            break;
-    }
+            return std::nullopt;
+        caller = { std::move(*address), true };
+    } while (contains(caller.address) && !hops.empty());
     return caller;
 }

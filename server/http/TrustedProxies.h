@@ -20,12 +20,20 @@ public:
     bool isEmpty() const { return m_networks.empty(); }
     bool contains(std::string_view address) const;
 
+    struct Caller
+    {
+        std::string address;
+        // Named by a trusted proxy: never this machine, whatever it names.
+        bool forwarded = false;
+    };
     // The caller of a request from `peer` carrying `forwardedFor` (all its
-    // X-Forwarded-For values joined by commas): the right-most address that is
-    // not a trusted proxy, walking only through trusted hops. The peer itself
-    // when it is not trusted, and the last trusted hop when the header ends in
-    // something that is not an address.
-    std::string caller(const std::string &peer, std::string_view forwardedFor) const;
+    // X-Forwarded-For values joined by commas, nothing without the header):
+    // the right-most address that is not a trusted proxy, walking only
+    // through trusted hops. The peer itself when it is not trusted or sent no
+    // header. Nothing when a hop on that walk is not an address: such a
+    // request is refused, never taken to come from the proxy.
+    std::optional<Caller> caller(
+        const std::string &peer, std::optional<std::string_view> forwardedFor) const;
 
 private:
     struct Network
@@ -39,3 +47,7 @@ private:
 // An address as text, IPv4-mapped IPv6 written as plain IPv4; nothing when
 // the text is no address.
 std::optional<std::string> canonicalAddress(std::string_view text);
+
+// 127.0.0.0/8 and ::1, also written as IPv4-mapped IPv6: this machine, when a
+// connection comes from it.
+bool isLoopback(std::string_view address);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "server/LobbyText.h"
 #include "server/registry/WireReply.h"
 
 namespace {
@@ -18,13 +19,10 @@ std::string_view trimmed(std::string_view text)
     return text.substr(first, last - first + 1);
 }
 
-// A reason reaches clients inside a lobby reply: printable ASCII on one line.
+// A reason reaches clients inside a lobby reply, and the log: one line that hides nothing.
 std::string cleanReason(std::string_view raw)
 {
-    std::string reason;
-    for (const char c : raw.substr(0, MaxReasonLength))
-        reason += (c >= 0x20 && c < 0x7f) ? c : '?';
-    return reason;
+    return LobbyText::clean(raw, LobbyText::CleanText::Line, MaxReasonLength);
 }
 
 std::string describe(const BanList::Entry &entry)

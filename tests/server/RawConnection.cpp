@@ -51,6 +51,13 @@ RawConnection::RawConnection(const char *fromAddress, quint16 port, int receiveB
 
 RawConnection::~RawConnection() = default;
 
+void RawConnection::reset()
+{
+    const linger now { 1, 0 };
+    setsockopt(m_fd.get(), SOL_SOCKET, SO_LINGER, &now, sizeof now);
+    m_fd = UniqueFd();
+}
+
 bool RawConnection::send(const QByteArray &bytes)
 {
     qsizetype sent = 0;

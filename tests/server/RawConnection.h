@@ -23,6 +23,8 @@ public:
     // False once the server has closed or reset the connection.
     bool send(const QByteArray &bytes);
     void shutdownWrite();
+    // Closes with a reset at once, as a caller that gives up does.
+    void reset();
 
     // Reads at most `bytes` of what has arrived, waiting up to waitMs for some.
     QByteArray readUpTo(qsizetype bytes, int waitMs = 5000);

@@ -38,6 +38,7 @@ private:
     }
 
     LobbyServerProcess m_server;
+    LobbyServerProcess m_proxied; // behind a proxy on 127.0.0.1, started when first needed
 
 private slots:
     void initTestCase()
@@ -199,6 +200,16 @@ private slots:
             << "GET /skarnel/version.php HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\n"
                "Transfer-Encoding: chunked\r\n\r\n"
                 + QByteArray::number(smuggled.size(), 16) + "\r\n" + smuggled + "\r\n0\r\n\r\n";
+        // A proxy that reads these heads leniently sees a chunked body.
+        QTest::newRow("blank before the colon")
+            << "GET /skarnel/version.php HTTP/1.1\r\nHost: x\r\nTransfer-Encoding : chunked\r\n\r\n"
+                + QByteArray::number(smuggled.size(), 16) + "\r\n" + smuggled + "\r\n0\r\n\r\n";
+        QTest::newRow("folded coding") << "GET /skarnel/version.php HTTP/1.1\r\nHost: "
+                                          "x\r\nTransfer-Encoding:\r\n chunked\r\n\r\n"
+                + QByteArray::number(smuggled.size(), 16) + "\r\n" + smuggled + "\r\n0\r\n\r\n";
+        // The library would cut the path at the NUL and serve another endpoint.
+        QTest::newRow("NUL in the path")
+            << lobbyRequest("/skarnel/add_game.php%00.jpg?ip_addr=10.6.6.6&desc=smuggled&pass=0");
     }
     void getWithBodyIsRefused()
     {
@@ -241,6 +252,62 @@ private slots:
         QVERIFY2(server.start({ "--db", ":memory:", "--trusted-proxy", "127.0.0.2,10.0.0.0/8" }),
             qPrintable(server.error()));
         QCOMPARE(bodyOf(exchange(server, from.constData(), "/skarnel/ip.php", headers)), caller);
+    }
+
+    // Through a trusted proxy the operator's endpoints answer only a caller
+    // the proxy names that --metrics-from lists; a caller it names is never
+    // this machine, and a header that names no caller is refused.
+    void operatorEndpointsThroughProxy_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QByteArray>("target");
+        QTest::addColumn<QByteArray>("headers");
+        QTest::addColumn<int>("status");
+        const QByteArray metrics = "/metrics";
+        const QByteArray unlist = "/admin/unlist?id=987654321";
+        const auto names
+            = [](const QByteArray &caller) { return "X-Forwarded-For: " + caller + "\r\n"; };
+        QTest::newRow("the proxy's machine itself")
+            << QByteArray("GET") << metrics << QByteArray() << 200;
+        QTest::newRow("names a listed caller")
+            << QByteArray("GET") << metrics << names("198.51.100.7") << 200;
+        QTest::newRow("names another caller")
+            << QByteArray("GET") << metrics << names("203.0.113.9") << 403;
+        QTest::newRow("names 127.0.0.1")
+            << QByteArray("GET") << metrics << names("127.0.0.1") << 403;
+        QTest::newRow("names ::1") << QByteArray("GET") << metrics << names("::1") << 403;
+        QTest::newRow("names mapped loopback")
+            << QByteArray("GET") << metrics << names("::ffff:127.0.0.9") << 403;
+        QTest::newRow("names garbage") << QByteArray("GET") << metrics << names("garbage") << 400;
+        QTest::newRow("ends in garbage")
+            << QByteArray("GET") << metrics << names("198.51.100.7, garbage") << 400;
+        QTest::newRow("empty header") << QByteArray("GET") << metrics << names("") << 400;
+        QTest::newRow("garbage to the client's endpoints")
+            << QByteArray("GET") << QByteArray("/skarnel/ip.php") << names("garbage") << 400;
+        QTest::newRow("unlist, the proxy's machine itself")
+            << QByteArray("POST") << unlist << QByteArray() << 404; // reached: no such game
+        QTest::newRow("unlist, names 127.0.0.1")
+            << QByteArray("POST") << unlist << names("127.0.0.1") << 403;
+        QTest::newRow("unlist, names garbage")
+            << QByteArray("POST") << unlist << names("garbage") << 400;
+    }
+    void operatorEndpointsThroughProxy()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(QByteArray, target);
+        QFETCH(QByteArray, headers);
+        QFETCH(int, status);
+        if (!m_proxied.port()) {
+            QVERIFY2(m_proxied.start({ "--db", ":memory:", "--trusted-proxy", "127.0.0.1",
+                         "--metrics-from", "127.0.0.0/8,::1,198.51.100.7" }),
+                qPrintable(m_proxied.error()));
+        }
+        RawConnection connection("127.0.0.1", m_proxied.port());
+        QVERIFY(connection.send(
+            method + ' ' + target + " HTTP/1.0\r\nHost: 127.0.0.1\r\n" + headers + "\r\n"));
+        const QList<QByteArray> statuses = statusLines(connection.readAll());
+        QCOMPARE(statuses.size(), 1);
+        QCOMPARE(statuses.first().mid(9, 3).toInt(), status);
     }
 
     void gameAddressMustBeTheCallers_data()
@@ -362,7 +429,8 @@ private slots:
     {
         QFETCH(QByteArray, target);
         static int caller = 0;
-        const QByteArray from = "127.0.8." + QByteArray::number(++caller);
+        // Each from a network of its own: refusals are logged once per network.
+        const QByteArray from = "127.0." + QByteArray::number(80 + ++caller) + ".1";
         RawConnection connection(from.constData(), m_server.port());
         QVERIFY(connection.send(lobbyRequest(target, "HTTP/1.0")));
         QVERIFY(connection.readAll().startsWith("HTTP/1.1 "));
@@ -375,6 +443,32 @@ private slots:
             return !line.isEmpty();
         }());
         QVERIFY2(line.size() <= 1024, QByteArray::number(line.size()).constData());
+    }
+
+    // The library's own messages quote what the caller sent: they reach the
+    // log cleaned, and summed up by their wording, not one line per path.
+    void libraryMessagesAreCleaned()
+    {
+        LobbyServerProcess server;
+        QVERIFY2(server.start({ "--db", ":memory:" }), qPrintable(server.error()));
+        const QByteArray hostile = "/skarnel/\xc2\x9b"
+                                   "31m\xe2\x80\xa8\xff<";
+        // A reply to a caller who is gone fails now and then; try until it has.
+        int tries = 0;
+        for (; tries < 2000 && !server.log().contains("Failed to send"); ++tries) {
+            RawConnection connection("127.0.9.1", server.port());
+            QVERIFY(connection.send(lobbyRequest(hostile + QByteArray::number(tries))));
+            connection.reset();
+            if (tries % 50 == 49)
+                QThread::msleep(20);
+        }
+        QVERIFY2(tries < 2000, "no reply failed");
+        QVERIFY(server.terminate());
+        const QByteArray log = server.log();
+        for (const QByteArray raw : { "\xc2\x9b", "\xe2\x80\xa8", "\xff" })
+            QVERIFY2(!log.contains(raw), log.right(600).constData());
+        QCOMPARE(log.count("- library: Failed to send"), 1); // any more are one count line
+        QVERIFY(log.contains("/skarnel/%C2%9B31m%E2%80%A8%FF<"));
     }
 
     void refusalsLoggedOncePerCaller()

@@ -2,6 +2,7 @@
 // address, per network (IPv4 /24, IPv6 /64) and per site (IPv6 /48), on
 // either store. Runs in a network namespace of its own, where every 127.x.y.z
 // and every 2001:db8::/32 address is another caller.
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -187,7 +188,8 @@ private slots:
 
     // A lobby with a 2 s request time-out holding 6000 games, so that the
     // list and the operator's views each run to hundreds of KB.
-    void startFullLobby(LobbyServerProcess &lobby, const QString &minSendRateKiB)
+    void startFullLobby(LobbyServerProcess &lobby, const QString &minSendRateKiB,
+        const QStringList &options = {}, const QString &requestTimeout = QStringLiteral("2"))
     {
         // Over lo's usual 64 KB segments the kernel would take the whole list
         // into its buffers at once; over Ethernet's it cannot.
@@ -195,8 +197,9 @@ private slots:
         ip.start(QStringLiteral("ip"), { "link", "set", "lo", "mtu", "1500" });
         QVERIFY(ip.waitForFinished(10000) && ip.exitCode() == 0);
         QVERIFY(start(lobby, "sqlite",
-            { "--max-games-per-address", "0", "--max-games-per-network", "0", "--request-timeout",
-                "2", "--min-send-rate", minSendRateKiB }));
+            QStringList { "--max-games-per-address", "0", "--max-games-per-network", "0",
+                "--request-timeout", requestTimeout, "--min-send-rate", minSendRateKiB }
+                + options));
         RawConnection host("127.0.0.1", lobby.port());
         const QByteArray description(50, 'd');
         constexpr int Games = 6000;
@@ -267,6 +270,97 @@ private slots:
         QCOMPARE(statusLines(received).value(0), "HTTP/1.1 200 OK");
         QVERIFY2(
             bodies.first().size() > 400000, QByteArray::number(bodies.first().size()).constData());
+    }
+
+    // With deferred accept a request is queued before the table sees its
+    // connection: one the table turns away must never run, nor be logged as
+    // answered, and it counts as a refusal.
+    void turnedAwayRequestIsNeverRun()
+    {
+        LobbyServerProcess lobby;
+        startFullLobby(lobby, "16", { "--max-connections-per-address", "1" });
+        if (QTest::currentTestFailed())
+            return;
+        // A steady reader of the list keeps its address's one connection busy.
+        RawConnection reader("127.0.0.3", lobby.port(), 4096);
+        QVERIFY(reader.send(lobbyRequest("/skarnel/send_list.php")));
+        QVERIFY(!reader.readUpTo(1024).isEmpty());
+        RawConnection turnedAway("127.0.0.3", lobby.port());
+        QVERIFY(turnedAway.send(lobbyRequest(
+            "/skarnel/add_game.php?ip_addr=10.0.0.7&desc=turned%20away&pass=0", "HTTP/1.0")));
+        const QByteArray answer = turnedAway.readAll(2000);
+        QVERIFY(!reader.readUpTo(1024).isEmpty());
+        QVERIFY(turnedAway.closedByServer());
+        QVERIFY2(replyBodies(answer).isEmpty(), answer.constData());
+
+        QVERIFY(!body(lobby, "127.0.0.4", "send_list.php").contains("turned away"));
+        RawConnection metrics("127.0.0.1", lobby.port());
+        QVERIFY(metrics.send(lobbyRequest("/metrics", "HTTP/1.0")));
+        QVERIFY(metrics.readAll().contains(
+            "skarnel_refusals_total{reason=\"too_many_connections\"} 1"));
+        const QByteArray log = lobby.log();
+        QVERIFY(log.contains(" 127.0.0.3 refused: too many connections"));
+        QVERIFY2(!log.contains(" 127.0.0.3 GET /skarnel/add_game"), log.right(400).constData());
+    }
+
+    // Callers that send a whole request and never read its reply hold their
+    // connections busy; they must not keep an honest caller out for long.
+    void nonReadersCannotHoldTheTable()
+    {
+        LobbyServerProcess lobby;
+        // The library alone would drop a silent reader after 30 s.
+        startFullLobby(lobby, "16", { "--max-connections", "8" }, "30");
+        if (QTest::currentTestFailed())
+            return;
+        std::vector<std::unique_ptr<RawConnection>> nonReaders;
+        for (int network = 20; network < 28; ++network) {
+            const QByteArray from = "127.0." + QByteArray::number(network) + ".1";
+            nonReaders.push_back(
+                std::make_unique<RawConnection>(from.constData(), lobby.port(), 2048));
+            QVERIFY(nonReaders.back()->send(lobbyRequest("/skarnel/send_list.php")));
+            // Its reply has begun: the connection is in the table, and busy.
+            QCOMPARE(nonReaders.back()->readUpTo(1).size(), 1);
+        }
+        QByteArray answered;
+        for (const QDeadlineTimer deadline(15000); answered != Version && !deadline.hasExpired();) {
+            answered = body(lobby, "127.0.99.1", "version.php");
+            QThread::msleep(50);
+        }
+        QCOMPARE(answered, Version);
+        QVERIFY(std::any_of(nonReaders.begin(), nonReaders.end(),
+            [](const auto &nonReader) { return nonReader->waitForClose(200); }));
+    }
+
+    // However many callers a network sends, its refusals take two log lines
+    // a minute, and the second says how many it summed up.
+    void refusalsSummedPerNetwork_data()
+    {
+        QTest::addColumn<QByteArray>("prefix");
+        QTest::addColumn<QByteArray>("network");
+        QTest::newRow("IPv4 /24") << QByteArray("127.0.40.") << QByteArray("127.0.40.0/24");
+        QTest::newRow("IPv6 /64") << QByteArray("2001:db8:40:1::")
+                                  << QByteArray("2001:db8:40:1::/64");
+    }
+    void refusalsSummedPerNetwork()
+    {
+        QFETCH(QByteArray, prefix);
+        QFETCH(QByteArray, network);
+        LobbyServerProcess lobby;
+        QVERIFY(start(lobby, "sqlite", {}));
+        constexpr int Callers = 200;
+        for (int i = 1; i <= Callers; ++i) {
+            const QByteArray from = prefix + QByteArray::number(i);
+            RawConnection connection(from.constData(), lobby.port());
+            QVERIFY(connection.send("POST /skarnel/version.php HTTP/1.0\r\nHost: x\r\n\r\n"));
+            QVERIFY(connection.readAll().startsWith("HTTP/1.1 405 "));
+        }
+        QVERIFY(lobby.terminate());
+        const QByteArray log = lobby.log();
+        QCOMPARE(log.count("refused: method other than GET"), 1);
+        QVERIFY(log.contains(" " + prefix + "1 refused: method other than GET"));
+        QVERIFY2(log.contains(" " + network + " refused " + QByteArray::number(Callers - 1)
+                     + " more times in the minute: method other than GET"),
+            log.constData());
     }
 };
 

@@ -5,6 +5,7 @@
 
 #include <QTest>
 
+#include "server/LobbyText.h"
 #include "server/http/RefusalLog.h"
 #include "server/http/TrustedProxies.h"
 #include "server/registry/AddressPolicy.h"
@@ -131,18 +132,27 @@ private slots:
         QTest::newRow("mapped caller unwrapped") << proxy << "127.0.0.2"
                                                  << "::ffff:198.51.100.7"
                                                  << "198.51.100.7";
-        QTest::newRow("no header") << proxy << "127.0.0.2"
-                                   << ""
-                                   << "127.0.0.2";
+        QTest::newRow("no header") << proxy << "127.0.0.2" << QString() << "127.0.0.2";
+        QTest::newRow("names only the proxy") << proxy << "127.0.0.2"
+                                              << "127.0.0.2"
+                                              << "127.0.0.2";
+        // A header that does not parse where it is read is refused (empty
+        // caller), never taken for the proxy itself.
+        QTest::newRow("empty header") << proxy << "127.0.0.2"
+                                      << ""
+                                      << "";
         QTest::newRow("garbage right-most") << proxy << "127.0.0.2"
                                             << "198.51.100.7, junk"
-                                            << "127.0.0.2";
+                                            << "";
         QTest::newRow("garbage behind a trusted hop")
             << QStringList { "127.0.0.2", "10.0.0.0/8" } << "127.0.0.2"
             << "junk, 10.1.2.3"
-            << "10.1.2.3";
+            << "";
+        QTest::newRow("garbage left of the caller ignored") << proxy << "127.0.0.2"
+                                                            << "junk, 198.51.100.7"
+                                                            << "198.51.100.7";
         QTest::newRow("NUL in a hop")
-            << proxy << "127.0.0.2" << QString("1.2.3.4") + QChar(0) << "127.0.0.2";
+            << proxy << "127.0.0.2" << QString("1.2.3.4") + QChar(0) << "";
         QTest::newRow("/24 covers its neighbour") << QStringList { "127.0.0.0/24" } << "127.0.0.9"
                                                   << "198.51.100.7"
                                                   << "198.51.100.7";
@@ -162,9 +172,13 @@ private slots:
         const auto proxies = TrustedProxies::parse(entries);
         QVERIFY(proxies);
         const QByteArray headerBytes = header.toUtf8();
-        QCOMPARE(QString::fromStdString(proxies->caller(peer.toStdString(),
-                     std::string_view(headerBytes.constData(), std::size_t(headerBytes.size())))),
-            caller);
+        std::optional<std::string_view> forwardedFor;
+        if (!header.isNull())
+            forwardedFor.emplace(headerBytes.constData(), std::size_t(headerBytes.size()));
+        const auto found = proxies->caller(peer.toStdString(), forwardedFor);
+        QCOMPARE(QString::fromStdString(found ? found->address : std::string()), caller);
+        if (found)
+            QCOMPARE(found->forwarded, !header.isNull() && proxies->contains(peer.toStdString()));
     }
 
     void proxyEntries_data()
@@ -186,6 +200,57 @@ private slots:
         QCOMPARE(bool(TrustedProxies::parse({ entry.toStdString() })), valid);
     }
 
+    // Every line the lobby writes goes through one cleaner: nothing in it can
+    // end the line, hide text or turn it around, and valid UTF-8 stays readable.
+    void cleanText_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("field");
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<QByteArray>("cleaned");
+        QTest::newRow("plain") << QByteArray("Cheating.") << false << -1 << QByteArray("Cheating.");
+        QTest::newRow("C0, DEL") << QByteArray("a\r\nb\x1b[2J\x7f") << false << -1
+                                 << QByteArray("a%0D%0Ab%1B[2J%7F");
+        QTest::newRow("C1 CSI") << QByteArray("a\xc2\x9b"
+                                              "31m")
+                                << false << -1 << QByteArray("a%C2%9B31m");
+        QTest::newRow("line, paragraph separators") << QByteArray(
+            "a\xe2\x80\xa8"
+            "b\xe2\x80\xa9") << false << -1 << QByteArray("a%E2%80%A8b%E2%80%A9");
+        QTest::newRow("bidi override") << QByteArray("a\xe2\x80\xae"
+                                                     "b")
+                                       << false << -1 << QByteArray("a%E2%80%AEb");
+        QTest::newRow("invalid bytes")
+            << QByteArray("\xff\xc3(") << false << -1 << QByteArray("%FF%C3(");
+        QTest::newRow("overlong slash")
+            << QByteArray("\xc0\xaf") << false << -1 << QByteArray("%C0%AF");
+        QTest::newRow("surrogate")
+            << QByteArray("\xed\xa0\x80") << false << -1 << QByteArray("%ED%A0%80");
+        QTest::newRow("cut sequence at the end")
+            << QByteArray("a\xf0\x9f\x8e") << false << -1 << QByteArray("a%F0%9F%8E");
+        QTest::newRow("UTF-8 kept") << QByteArray("Gr\xc3\xbc\xc3\x9f \xf0\x9f\x8e\xae") << false
+                                    << -1 << QByteArray("Gr\xc3\xbc\xc3\x9f \xf0\x9f\x8e\xae");
+        QTest::newRow("already clean stays")
+            << QByteArray("a%0Ab 100%") << false << -1 << QByteArray("a%0Ab 100%");
+        QTest::newRow("field") << QByteArray("/a b\"%") << true << -1 << QByteArray("/a%20b%22%25");
+        QTest::newRow("cut between characters")
+            << QByteArray("ab\xf0\x9f\x8e\xae") << false << 5 << QByteArray("ab...");
+        QTest::newRow("cut between escapes")
+            << QByteArray("a\n\n") << false << 6 << QByteArray("a%0A...");
+    }
+    void cleanText()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, field);
+        QFETCH(int, limit);
+        QFETCH(QByteArray, cleaned);
+        const std::string result
+            = LobbyText::clean(std::string_view(text.constData(), std::size_t(text.size())),
+                field ? LobbyText::CleanText::Field : LobbyText::CleanText::Line,
+                limit < 0 ? std::string::npos : std::size_t(limit));
+        QCOMPARE(QByteArray::fromStdString(result), cleaned);
+    }
+
     void refusalsCountedPerMinute()
     {
         MemoryLog log;
@@ -193,10 +258,12 @@ private slots:
         {
             RefusalLog refusals(log.file(), [&now] { return now; });
             for (int i = 0; i < 1000; ++i)
-                refusals.refused("127.0.0.5", "too many requests");
-            refusals.refused("127.0.0.6", "too many requests");
+                refusals.refused("127.0.0." + std::to_string(i % 200), "too many requests");
+            refusals.refused("127.0.1.6", "too many requests");
             refusals.refused("127.0.0.5", "query too long");
-            QCOMPARE(log.lines().size(), 3); // the first of each caller and reason, at once
+            // The first of each network and reason, at once, naming its caller.
+            QCOMPARE(log.lines().size(), 3);
+            QVERIFY(log.lines().first().endsWith(" 127.0.0.0 refused: too many requests"));
 
             now += RefusalLog::WindowMs - 1;
             refusals.flushDue();
@@ -204,9 +271,9 @@ private slots:
             now += 1;
             refusals.flushDue();
             const QStringList lines = log.lines();
-            QCOMPARE(lines.size(), 4); // 127.0.0.6 and the long query had no more
+            QCOMPARE(lines.size(), 4); // 127.0.1.6 and the long query had no more
             QVERIFY2(lines.last().endsWith(
-                         "127.0.0.5 refused 999 more times in the minute: too many requests"),
+                         "127.0.0.0/24 refused 999 more times in the minute: too many requests"),
                 qPrintable(lines.last()));
 
             // A new minute starts with a line at once again.
@@ -217,6 +284,59 @@ private slots:
         // What is still counted is written when the log goes.
         QVERIFY(
             log.lines().last().endsWith("refused 1 more times in the minute: too many requests"));
+    }
+
+    // Past its capacity the log counts further networks in one line a minute;
+    // a minute that ends frees its place for the next network.
+    void refusalLogIsBounded()
+    {
+        MemoryLog log;
+        std::int64_t now = 1'700'000'000'000;
+        {
+            RefusalLog refusals(
+                log.file(), [&now] { return now; }, 4);
+            for (int network = 0; network < 10; ++network) {
+                for (int i = 0; i < 3; ++i)
+                    refusals.refused(
+                        "2001:db8:" + std::to_string(network) + "::" + std::to_string(i),
+                        "too many requests");
+            }
+            QCOMPARE(log.lines().size(), 4);
+            now += RefusalLog::WindowMs;
+            refusals.refused("2001:db8:99::1", "too many requests");
+            const QStringList lines = log.lines();
+            QCOMPARE(lines.size(), 4 + 4 + 1 + 1);
+            QVERIFY2(lines[7].endsWith(
+                         "2001:db8:3::/64 refused 2 more times in the minute: too many requests"),
+                qPrintable(lines[7]));
+            QVERIFY2(lines[8].endsWith(" - refused 18 times in the minute, by networks past the 4 "
+                                       "counted one by one"),
+                qPrintable(lines[8]));
+            QVERIFY(lines[9].endsWith(" 2001:db8:99::1 refused: too many requests"));
+        }
+    }
+
+    // The library's messages, summed up by their wording whatever they quote,
+    // and never a raw byte of the caller's in the log.
+    void libraryMessagesSummedUp()
+    {
+        MemoryLog log;
+        std::int64_t now = 1'700'000'000'000;
+        {
+            RefusalLog refusals(log.file(), [&now] { return now; });
+            refusals.libraryMessage(
+                "Failed to send data in request for `/a\xc2\x9b\xe2\x80\xa8\xff'.\n");
+            for (int i = 0; i < 5; ++i)
+                refusals.libraryMessage(
+                    "Failed to send data in request for `/" + std::to_string(i) + "'.");
+            QCOMPARE(log.lines().size(), 1);
+            QVERIFY2(log.lines().first().endsWith(
+                         " - library: Failed to send data in request for `/a%C2%9B%E2%80%A8%FF'."),
+                qPrintable(log.lines().first()));
+        }
+        QVERIFY2(log.lines().last().endsWith(
+                     " - library: 5 more in the minute like: Failed to send data in"),
+            qPrintable(log.lines().last()));
     }
 };
 

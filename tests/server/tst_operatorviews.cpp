@@ -88,7 +88,7 @@ private slots:
                                       << "";
         QTest::newRow("control bytes in reason")
             << QByteArray("198.51.100.7 bad\x01one\r\n") << "198.51.100.7"
-            << "NOT_OK bad?one";
+            << "NOT_OK bad%01one";
         QTest::newRow("saved with a byte-order mark")
             << QByteArray("\xef\xbb\xbf"
                           "198.51.100.7 Cheating.\r\n198.51.100.9\r\n")
