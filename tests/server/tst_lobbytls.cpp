@@ -7,6 +7,7 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -104,7 +105,9 @@ private:
         site.replace("127.0.0.1:8661", "127.0.0.1:" + QByteArray::number(m_lobby.port()));
         site.replace("/var/lib/nginx/skarnel-lobby", path("cache").toUtf8());
         // Every machine-specific line found and moved, or the test proves nothing.
-        if (site.contains("letsencrypt") || site.contains(":8661") || site.contains(":443")
+        // (A moved port may well begin with 443 or 8661: only the whole number counts.)
+        static const QRegularExpression shippedPort(QStringLiteral(":(443|8661)(?!\\d)"));
+        if (site.contains("letsencrypt") || QString::fromUtf8(site).contains(shippedPort)
             || site.contains("include /etc/") || site.contains("/var/lib/")
             || !site.contains(" ssl;"))
             return false;
