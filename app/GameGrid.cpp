@@ -175,10 +175,20 @@ void GameGrid::setGames(GameListSortFilterModel *games)
 
 int GameGrid::digitsColumnWidth(int column) const
 {
-    const QString title = GameListModel::columnTitle(GameListModel::Column(column));
     const int digits = fontMetrics().horizontalAdvance(QLatin1Char('0')) * 20 + 4;
-    const int titleWidth = horizontalHeader()->fontMetrics().horizontalAdvance(title) + 4;
-    return std::max(digits, titleWidth);
+    return std::max(digits, titleWidth(column));
+}
+
+int GameGrid::titleWidth(int column) const
+{
+    const QString title = GameListModel::columnCaption(GameListModel::Column(column));
+    return horizontalHeader()->fontMetrics().horizontalAdvance(title) + 4;
+}
+
+// The title as the title row draws it, with the style's margins.
+int GameGrid::drawnTitleWidth(int column) const
+{
+    return horizontalHeader()->sectionSizeHint(column);
 }
 
 int GameGrid::pingColumnWidth()
@@ -192,7 +202,7 @@ int GameGrid::pingColumnWidth()
         QStyleOptionViewItem option;
         initViewItemOption(&option);
         option.features |= QStyleOptionViewItem::HasDisplay;
-        option.text = GameListModel::cellText(row, GameListModel::Ping);
+        option.text = GameListModel::displayText(row, GameListModel::Ping);
         const QSize cell = style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, {}, this);
         width = std::max(width, cell.width() + (showGrid() ? 1 : 0));
     }
@@ -204,9 +214,11 @@ void GameGrid::applyDesignWidths()
     for (int column = 0; column < GameListModel::ColumnCount; ++column) {
         const int width = DesignWidths[column];
         if (column == GameListModel::Ping)
-            setColumnWidth(column, pingColumnWidth());
+            setColumnWidth(column, std::max(pingColumnWidth(), drawnTitleWidth(column)));
+        else if (width > 0) // a translated title longer than the design's gets its room
+            setColumnWidth(column, std::max(width, drawnTitleWidth(column)));
         else
-            setColumnWidth(column, width > 0 ? width : digitsColumnWidth(column));
+            setColumnWidth(column, digitsColumnWidth(column));
     }
 }
 
@@ -324,7 +336,7 @@ void GameGrid::keyPressEvent(QKeyEvent *event)
         if (!m_games || row < 0)
             return;
         if (m_question
-            && m_question(this, QStringLiteral("Confirm"), QStringLiteral("Delete record?")))
+            && m_question(this, tr("Confirm"), tr("Delete record?")))
             m_games->removeRow(row);
         return;
     }

@@ -72,6 +72,9 @@ private:
     void applyDesignWidths();
     // The design's PING width, or wider where the font needs it for "Firewalled".
     int pingColumnWidth();
+    // A column's title in the header's font, plain and as the header draws it.
+    int titleWidth(int column) const;
+    int drawnTitleWidth(int column) const;
     // False when the picked game is not shown.
     bool restoreCurrentGame();
     void makeLastReadGameCurrent();

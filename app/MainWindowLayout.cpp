@@ -51,10 +51,10 @@ void bevel(QWidget *parent, const char *name, const QRect &geometry)
 // Labels size themselves to their text from their designed top-left corner.
 // Each gets its control as buddy where the control is placed: the buddy is
 // also the control's label relation, by which Linux readers name a combo box.
-QLabel *label(QWidget *parent, QPoint at, const char *text, bool bold = false)
+QLabel *label(QWidget *parent, QPoint at, const QString &text, bool bold = false)
 {
     auto *caption = new QLabel(parent);
-    caption->setText(QString::fromLatin1(text));
+    caption->setText(text);
     if (bold) {
         QFont font = caption->font();
         font.setBold(true);
@@ -65,10 +65,11 @@ QLabel *label(QWidget *parent, QPoint at, const char *text, bool bold = false)
     return caption;
 }
 
-QPushButton *button(QWidget *parent, const char *name, const QRect &geometry, const char *caption)
+QPushButton *button(
+    QWidget *parent, const char *name, const QRect &geometry, const QString &caption)
 {
     auto *push = place<QPushButton>(parent, name, geometry);
-    push->setText(QString::fromLatin1(caption));
+    push->setText(caption);
     // Enter clicks the button that has the focus, as Space does.
     push->setAutoDefault(true);
     return push;
@@ -102,11 +103,11 @@ void MainWindow::buildLayout()
 
     bevel(m_leftPanel, N::RefreshFrame, { 4, 4, 213, 39 });
     m_refreshButton
-        = button(m_leftPanel, N::RefreshButton, { 12, 11, 113, 25 }, "Refresh game list");
+        = button(m_leftPanel, N::RefreshButton, { 12, 11, 113, 25 }, tr("Refresh game list"));
 
     bevel(m_leftPanel, N::SettingsFrame, { 4, 46, 213, 83 });
-    label(m_leftPanel, { 8, 52 }, "Settings", true);
-    QLabel *gamePathLabel = label(m_leftPanel, { 12, 78 }, "Game path");
+    label(m_leftPanel, { 8, 52 }, tr("Settings"), true);
+    QLabel *gamePathLabel = label(m_leftPanel, { 12, 78 }, tr("Game path"));
     m_gamePathEdit = place<QLineEdit>(m_leftPanel, N::GamePathEdit, { 12, 96, 185, 21 });
     gamePathLabel->setBuddy(m_gamePathEdit);
     m_browseButton = place<QToolButton>(m_leftPanel, N::BrowseButton, { 199, 97, 14, 18 });
@@ -117,51 +118,51 @@ void MainWindow::buildLayout()
     m_browseButton->setFont(bold);
 
     bevel(m_leftPanel, N::HostFrame, { 4, 134, 213, 185 });
-    label(m_leftPanel, { 8, 138 }, "Host game", true);
-    QLabel *hostAddressLabel = label(m_leftPanel, { 12, 162 }, "Your IP");
+    label(m_leftPanel, { 8, 138 }, tr("Host game"), true);
+    QLabel *hostAddressLabel = label(m_leftPanel, { 12, 162 }, tr("Your IP"));
     m_hostAddressCombo = place<QComboBox>(m_leftPanel, N::HostAddressCombo, { 12, 176, 121, 21 });
     hostAddressLabel->setBuddy(m_hostAddressCombo);
     m_hostAddressCombo->setEditable(true);
     m_hostAddressCombo->setInsertPolicy(QComboBox::NoInsert);
-    QLabel *hostPasswordLabel = label(m_leftPanel, { 12, 200 }, "Password (optional)");
+    QLabel *hostPasswordLabel = label(m_leftPanel, { 12, 200 }, tr("Password (optional)"));
     m_hostPasswordEdit = place<QLineEdit>(m_leftPanel, N::HostPasswordEdit, { 12, 215, 121, 21 });
     hostPasswordLabel->setBuddy(m_hostPasswordEdit);
-    QLabel *descriptionLabel = label(m_leftPanel, { 12, 238 }, "Description (optional)");
+    QLabel *descriptionLabel = label(m_leftPanel, { 12, 238 }, tr("Description (optional)"));
     m_descriptionEdit = place<QLineEdit>(m_leftPanel, N::DescriptionEdit, { 12, 254, 197, 21 });
     descriptionLabel->setBuddy(m_descriptionEdit);
     m_descriptionEdit->setMaxLength(50);
-    m_hostButton = button(m_leftPanel, N::HostButton, { 12, 284, 75, 25 }, "Host");
+    m_hostButton = button(m_leftPanel, N::HostButton, { 12, 284, 75, 25 }, tr("Host"));
 
     bevel(m_leftPanel, N::JoinFrame, { 4, 322, 213, 193 });
-    label(m_leftPanel, { 8, 326 }, "Join game", true);
-    QLabel *joinAddressLabel = label(m_leftPanel, { 12, 347 }, "IP to join");
+    label(m_leftPanel, { 8, 326 }, tr("Join game"), true);
+    QLabel *joinAddressLabel = label(m_leftPanel, { 12, 347 }, tr("IP to join"));
     m_joinAddressEdit = place<QLineEdit>(m_leftPanel, N::JoinAddressEdit, { 12, 363, 121, 21 });
     joinAddressLabel->setBuddy(m_joinAddressEdit);
-    QLabel *gameIdLabel = label(m_leftPanel, { 12, 391 }, "Game ID");
+    QLabel *gameIdLabel = label(m_leftPanel, { 12, 391 }, tr("Game ID"));
     m_gameIdEdit = place<QLineEdit>(m_leftPanel, N::GameIdEdit, { 12, 407, 121, 21 });
     gameIdLabel->setBuddy(m_gameIdEdit);
     m_gameIdEdit->setEnabled(false);
-    QLabel *joinPasswordLabel = label(m_leftPanel, { 12, 435 }, "Password (optional)");
+    QLabel *joinPasswordLabel = label(m_leftPanel, { 12, 435 }, tr("Password (optional)"));
     m_joinPasswordEdit = place<QLineEdit>(m_leftPanel, N::JoinPasswordEdit, { 12, 451, 121, 21 });
     joinPasswordLabel->setBuddy(m_joinPasswordEdit);
-    m_joinButton = button(m_leftPanel, N::JoinButton, { 12, 478, 75, 25 }, "Join");
+    m_joinButton = button(m_leftPanel, N::JoinButton, { 12, 478, 75, 25 }, tr("Join"));
 
     // The list's filter in the free room under the join group.
     bevel(m_leftPanel, N::FilterFrame, { 4, 518, 213, 75 });
     m_filterEdit = place<QLineEdit>(m_leftPanel, N::FilterEdit, { 12, 525, 197, 21 });
-    m_filterEdit->setPlaceholderText(QStringLiteral("Filter games"));
+    m_filterEdit->setPlaceholderText(tr("Filter games"));
     m_filterEdit->setClearButtonEnabled(true);
     m_hidePasswordedBox = place<QCheckBox>(m_leftPanel, N::HidePasswordedBox, { 12, 550, 197, 17 });
-    m_hidePasswordedBox->setText(QStringLiteral("Hide games with a password"));
+    m_hidePasswordedBox->setText(tr("Hide games with a password"));
     m_hideUnreachableBox
         = place<QCheckBox>(m_leftPanel, N::HideUnreachableBox, { 12, 569, 197, 17 });
-    m_hideUnreachableBox->setText(QStringLiteral("Hide unreachable"));
+    m_hideUnreachableBox->setText(tr("Hide unreachable"));
 
-    label(m_rightPanel, { 8, 7 }, "Available games", true);
+    label(m_rightPanel, { 8, 7 }, tr("Available games"), true);
     // The design's left panel is full to its bottom edge: the list's own
     // option stands at the right of its title row.
     m_newGamesBox = place<QCheckBox>(m_rightPanel, N::NewGamesBox, {});
-    m_newGamesBox->setText(QStringLiteral("Tell me about new games"));
+    m_newGamesBox->setText(tr("Tell me about new games"));
     m_newGamesBox->adjustSize();
 
     // The grid lies over the right panel as a child of the window itself.
