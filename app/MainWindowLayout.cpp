@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QStyleOptionButton>
 #include <QToolButton>
 
 #include "app/GameGrid.h"
@@ -25,6 +26,9 @@ constexpr int LeftPanelWidth = 221;
 // The grid gives up one line of its designed height (572) to the status line.
 constexpr QRect DesignGrid { 229, 24, 647, 555 };
 constexpr int StatusLineHeight = 16;
+// Between the left panel's controls and its frames' right edge, as designed.
+constexpr int LeftPanelMargin = 4;
+constexpr int BevelLeft = 4;
 
 template <typename Widget> Widget *place(QWidget *parent, const char *name, const QRect &geometry)
 {
@@ -73,6 +77,21 @@ QPushButton *button(
     // Enter clicks the button that has the focus, as Space does.
     push->setAutoDefault(true);
     return push;
+}
+
+// How many pixels a button's text lacks to be shown whole, by the style's own
+// measure of the room it leaves for the text.
+int textShortfall(QAbstractButton *button)
+{
+    QStyleOptionButton option;
+    option.initFrom(button);
+    option.text = button->text();
+    const bool check = qobject_cast<QCheckBox *>(button) != nullptr;
+    const QRect room = button->style()->subElementRect(
+        check ? QStyle::SE_CheckBoxContents : QStyle::SE_PushButtonContents, &option, button);
+    // A push button centres its text with a little space either side.
+    const int needed = button->fontMetrics().horizontalAdvance(button->text()) + (check ? 1 : 4);
+    return std::max(0, needed - room.width());
 }
 
 // The design's font, 8-point MS Sans Serif at 96 dpi, is 11 pixels high;
@@ -175,6 +194,8 @@ void MainWindow::buildLayout()
     m_grid->raise();
     m_statusLine = place<QLabel>(this, N::StatusLine, {});
     m_statusLine->raise();
+
+    fitLeftPanelToTexts();
     placeAnchored(size());
 
     // The address chooser follows Join in the tab chain although it sits
@@ -186,6 +207,30 @@ void MainWindow::buildLayout()
         setTabOrder(chain[i - 1], chain[i]);
 }
 
+// English fits the design. A longer translation widens the button or box
+// that shows it, and the left panel and its frames widen as far as the widest
+// control needs; the list gives up that room.
+void MainWindow::fitLeftPanelToTexts()
+{
+    // The browse button's "..." is no translated text and keeps its design.
+    for (QAbstractButton *button : m_leftPanel->findChildren<QAbstractButton *>()) {
+        if (button == m_browseButton)
+            continue;
+        if (const int lacking = textShortfall(button))
+            button->resize(button->width() + lacking, button->height());
+    }
+    m_leftPanelWidth = LeftPanelWidth;
+    for (QWidget *control : m_leftPanel->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (control->metaObject() != &QFrame::staticMetaObject)
+            m_leftPanelWidth = std::max(
+                m_leftPanelWidth, control->geometry().right() + 1 + LeftPanelMargin + BevelLeft);
+    }
+    for (QFrame *frame : m_leftPanel->findChildren<QFrame *>(Qt::FindDirectChildrenOnly)) {
+        if (frame->metaObject() == &QFrame::staticMetaObject)
+            frame->resize(m_leftPanelWidth - 2 * BevelLeft, frame->height());
+    }
+}
+
 void MainWindow::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
@@ -194,17 +239,18 @@ void MainWindow::resizeEvent(QResizeEvent *event)
 
 void MainWindow::placeAnchored(QSize client)
 {
-    m_leftPanel->setGeometry(0, 0, LeftPanelWidth, client.height());
-    m_rightPanel->setGeometry(LeftPanelWidth, 0, client.width() - LeftPanelWidth, client.height());
+    m_leftPanel->setGeometry(0, 0, m_leftPanelWidth, client.height());
+    m_rightPanel->setGeometry(
+        m_leftPanelWidth, 0, client.width() - m_leftPanelWidth, client.height());
     // Anchored to all four edges: the margins of the design stay as they are.
+    const int left = DesignGrid.left() + m_leftPanelWidth - LeftPanelWidth;
     const int right = DesignClientSize.width() - DesignGrid.right() - 1;
     const int bottom = DesignClientSize.height() - DesignGrid.bottom() - 1;
-    const int width = client.width() - DesignGrid.left() - right;
+    const int width = client.width() - left - right;
     const int height = client.height() - DesignGrid.top() - bottom;
-    m_grid->setGeometry(DesignGrid.left(), DesignGrid.top(), width, height);
+    m_grid->setGeometry(left, DesignGrid.top(), width, height);
     // The status line sits under the grid, inside the window's designed bottom edge.
-    m_statusLine->setGeometry(
-        DesignGrid.left(), DesignGrid.top() + height + 1, width, StatusLineHeight);
+    m_statusLine->setGeometry(left, DesignGrid.top() + height + 1, width, StatusLineHeight);
     const QSize box = m_newGamesBox->size();
     m_newGamesBox->move(
         m_rightPanel->width() - 8 - box.width(), (DesignGrid.top() - box.height()) / 2);
