@@ -335,8 +335,7 @@ void GameGrid::keyPressEvent(QKeyEvent *event)
         const int row = currentIndex().row();
         if (!m_games || row < 0)
             return;
-        if (m_question
-            && m_question(this, tr("Confirm"), tr("Delete record?")))
+        if (m_question && m_question(this, tr("Confirm"), tr("Delete record?")))
             m_games->removeRow(row);
         return;
     }
