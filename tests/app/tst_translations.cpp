@@ -384,6 +384,13 @@ void tst_Translations::languageOfTheWindow()
 
     const QString cancel = QCoreApplication::translate("QPlatformTheme", "Cancel");
     QVERIFY2(cancel != QLatin1String("Cancel"), "Qt's own catalogue is not loaded");
+
+    // The translations are short enough for the design: nothing is cut or
+    // overlaps, and the left panel keeps its width.
+    TextInspector inspect;
+    inspect.window(harness.window.get());
+    QVERIFY2(inspect.cut.isEmpty(), qPrintable(inspect.cut.join(u'\n')));
+    QCOMPARE(harness.control<QWidget>(ObjectNames::LeftPanel)->width(), 221);
 }
 
 void tst_Translations::everyTextTranslated_data()
