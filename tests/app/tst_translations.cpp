@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontDatabase>
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QLabel>
@@ -41,7 +42,19 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QStringList Languages { "de", "fr", "es", "pt_BR", "pl", "ru" };
+// The languages whose catalogues are built into the program.
+QStringList builtInLanguages()
+{
+    QStringList languages;
+    const QStringList files
+        = QDir(QStringLiteral(":/i18n")).entryList({ QStringLiteral("skarnelnet_*.qm") });
+    for (const QString &file : files) {
+        const QString language = file.mid(11).chopped(3);
+        if (language != QLatin1String("pseudo"))
+            languages << language;
+    }
+    return languages;
+}
 
 // What remains of a text once every pseudo-translated part is taken out, and
 // the texts that are names rather than words.
@@ -248,6 +261,13 @@ private:
     }
 };
 
+// Whether the fonts here can show a layout at all: without any (Wine's
+// offscreen platform, when Wine brings no fonts) every letter is the same box.
+bool fontsDrawLetters()
+{
+    return !QFontDatabase::families().isEmpty();
+}
+
 // The box that opens next, once it is open; it is then closed by `close`.
 void inspectNextDialog(const std::function<void(QWidget *)> &inspect)
 {
@@ -266,12 +286,17 @@ class tst_Translations final : public QObject
 {
     Q_OBJECT
 
+private:
+    void builtInLanguages_data();
+
 private slots:
     void chosenCatalogue_data();
     void chosenCatalogue();
     void languageOfTheWindow_data();
     void languageOfTheWindow();
-    void everyTextTranslated_data();
+    void fitsTheDesign_data() { builtInLanguages_data(); }
+    void fitsTheDesign();
+    void everyTextTranslated_data() { builtInLanguages_data(); }
     void everyTextTranslated();
     void pseudoTranslatedWindow();
     void pseudoTranslatedFailures();
@@ -384,20 +409,31 @@ void tst_Translations::languageOfTheWindow()
 
     const QString cancel = QCoreApplication::translate("QPlatformTheme", "Cancel");
     QVERIFY2(cancel != QLatin1String("Cancel"), "Qt's own catalogue is not loaded");
+}
 
-    // The translations are short enough for the design: nothing is cut or
-    // overlaps, and the left panel keeps its width.
+void tst_Translations::builtInLanguages_data()
+{
+    QTest::addColumn<QString>("language");
+    const QStringList languages = ::builtInLanguages();
+    QVERIFY(!languages.isEmpty());
+    for (const QString &language : languages)
+        QTest::newRow(qPrintable(language)) << language;
+}
+
+// The translations are short enough for the design: nothing is cut or
+// overlaps, and the left panel keeps its width.
+void tst_Translations::fitsTheDesign()
+{
+    QFETCH(QString, language);
+    if (!fontsDrawLetters())
+        QSKIP("No fonts here to measure texts with");
+    const LanguageCatalogues catalogues { QLocale(language) };
+    QCOMPARE(catalogues.loaded(), QStringLiteral("skarnelnet_") + language);
+    WindowHarness harness;
     TextInspector inspect;
     inspect.window(harness.window.get());
     QVERIFY2(inspect.cut.isEmpty(), qPrintable(inspect.cut.join(u'\n')));
     QCOMPARE(harness.control<QWidget>(ObjectNames::LeftPanel)->width(), 221);
-}
-
-void tst_Translations::everyTextTranslated_data()
-{
-    QTest::addColumn<QString>("language");
-    for (const QString &language : Languages)
-        QTest::newRow(qPrintable(language)) << language;
 }
 
 // Every text of the sources has a translation in every catalogue, with the
@@ -537,6 +573,8 @@ void tst_Translations::pseudoTranslatedWindow()
     QCOMPARE(boxes.askPassword(), std::nullopt);
 
     QVERIFY2(inspect.english.isEmpty(), qPrintable(inspect.english.join(u'\n')));
+    if (!fontsDrawLetters())
+        QSKIP("No fonts here to measure texts with: only the words were checked");
     QVERIFY2(inspect.cut.isEmpty(), qPrintable(inspect.cut.join(u'\n')));
 }
 
