@@ -437,8 +437,8 @@ void tst_Translations::fitsTheDesign()
 }
 
 // Every text of the sources has a translation in every catalogue, with the
-// same placeholders and the same line breaks and spaces at either end, which
-// the texts around it rely on.
+// same placeholders, the same line breaks and spaces at either end, which the
+// texts around it rely on, and the same file pattern, which the file dialog reads.
 void tst_Translations::everyTextTranslated()
 {
     QFETCH(QString, language);
@@ -446,7 +446,8 @@ void tst_Translations::everyTextTranslated()
     QVERIFY(texts.size() > 50);
     QTranslator catalogue;
     QVERIFY(catalogue.load(QStringLiteral(":/i18n/skarnelnet_") + language));
-    static const QRegularExpression ends(QStringLiteral("^\\s*|\\s*$"));
+    // Spaces and line breaks at either end, and a file filter's pattern.
+    static const QRegularExpression ends(QStringLiteral("^\\s*|(?: \\(\\*[^)]*\\))?\\s*$"));
     const auto edges = [](const QString &text) {
         QStringList found;
         for (const QRegularExpressionMatch &match : ends.globalMatch(text))
