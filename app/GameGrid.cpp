@@ -185,9 +185,13 @@ int GameGrid::titleWidth(int column) const
     return horizontalHeader()->fontMetrics().horizontalAdvance(title) + 4;
 }
 
-// The title as the title row draws it, with the style's margins.
+// A translated title as the title row draws it, with the style's margins;
+// 0 for the English one, for which the design's widths were made.
 int GameGrid::drawnTitleWidth(int column) const
 {
+    const auto named = GameListModel::Column(column);
+    if (GameListModel::columnCaption(named) == GameListModel::columnTitle(named))
+        return 0;
     return horizontalHeader()->sectionSizeHint(column);
 }
 
@@ -215,7 +219,7 @@ void GameGrid::applyDesignWidths()
         const int width = DesignWidths[column];
         if (column == GameListModel::Ping)
             setColumnWidth(column, std::max(pingColumnWidth(), drawnTitleWidth(column)));
-        else if (width > 0) // a translated title longer than the design's gets its room
+        else if (width > 0)
             setColumnWidth(column, std::max(width, drawnTitleWidth(column)));
         else
             setColumnWidth(column, digitsColumnWidth(column));
