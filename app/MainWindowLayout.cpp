@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QStyleOptionButton>
+#include <QStyleOptionFrame>
 #include <QToolButton>
 
 #include "app/GameGrid.h"
@@ -94,6 +95,19 @@ int textShortfall(QAbstractButton *button)
     return std::max(0, needed - room.width());
 }
 
+// Widens an edit to show a prompt whole; the prompt is set later, when it applies.
+void widenForPrompt(QLineEdit *edit, const QString &prompt)
+{
+    QStyleOptionFrame option;
+    option.initFrom(edit);
+    option.lineWidth = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit);
+    const QRect room = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit);
+    // The edit keeps two pixels either side of its text.
+    const int lacking = edit->fontMetrics().horizontalAdvance(prompt) + 4 - room.width();
+    if (lacking > 0)
+        edit->resize(edit->width() + lacking, edit->height());
+}
+
 // The design's font, 8-point MS Sans Serif at 96 dpi, is 11 pixels high;
 // Liberation Sans has the same metrics as the fonts it was made for.
 QFont designFont()
@@ -164,12 +178,14 @@ void MainWindow::buildLayout()
     QLabel *joinPasswordLabel = label(m_leftPanel, { 12, 435 }, tr("Password (optional)"));
     m_joinPasswordEdit = place<QLineEdit>(m_leftPanel, N::JoinPasswordEdit, { 12, 451, 121, 21 });
     joinPasswordLabel->setBuddy(m_joinPasswordEdit);
+    widenForPrompt(m_joinPasswordEdit, tr("Give password!"));
     m_joinButton = button(m_leftPanel, N::JoinButton, { 12, 478, 75, 25 }, tr("Join"));
 
     // The list's filter in the free room under the join group.
     bevel(m_leftPanel, N::FilterFrame, { 4, 518, 213, 75 });
     m_filterEdit = place<QLineEdit>(m_leftPanel, N::FilterEdit, { 12, 525, 197, 21 });
     m_filterEdit->setPlaceholderText(tr("Filter games"));
+    widenForPrompt(m_filterEdit, m_filterEdit->placeholderText());
     m_filterEdit->setClearButtonEnabled(true);
     m_hidePasswordedBox = place<QCheckBox>(m_leftPanel, N::HidePasswordedBox, { 12, 550, 197, 17 });
     m_hidePasswordedBox->setText(tr("Hide games with a password"));

@@ -161,7 +161,7 @@
     </message>
     <message>
         <source>Give password!</source>
-        <translation>¡Escribe la contraseña!</translation>
+        <translation>¿Contraseña?</translation>
     </message>
     <message>
         <source>Refresh game list</source>

@@ -161,7 +161,7 @@
     </message>
     <message>
         <source>Give password!</source>
-        <translation>Entrez le mot de passe !</translation>
+        <translation>Mot de passe ?</translation>
     </message>
     <message>
         <source>Refresh game list</source>

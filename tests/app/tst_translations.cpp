@@ -23,6 +23,7 @@
 #include <QSet>
 #include <QSettings>
 #include <QStyleOptionButton>
+#include <QStyleOptionFrame>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -168,7 +169,7 @@ public:
             else if (auto *button = qobject_cast<QAbstractButton *>(widget))
                 control(where, button, button->text());
             else if (auto *edit = qobject_cast<QLineEdit *>(widget))
-                text(where + QStringLiteral(" (placeholder)"), edit->placeholderText());
+                prompt(where, edit);
         }
         siblingsApart(window);
     }
@@ -212,6 +213,21 @@ private:
                        .arg(widget->x())
                        .arg(widget->y())
                        .arg(room.width());
+    }
+
+    void prompt(const QString &where, QLineEdit *edit)
+    {
+        const QString shown = edit->placeholderText();
+        text(where + QStringLiteral(" (placeholder)"), shown);
+        if (shown.isEmpty())
+            return;
+        QStyleOptionFrame option;
+        option.initFrom(edit);
+        option.lineWidth = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit);
+        const QRect inside
+            = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit);
+        if (edit->fontMetrics().horizontalAdvance(shown) > inside.width())
+            cut << QStringLiteral("%1 prompt \"%2\" in %3").arg(where, shown).arg(inside.width());
     }
 
     // A label needs its size hint; a button's text needs the room the style
@@ -430,6 +446,9 @@ void tst_Translations::fitsTheDesign()
     const LanguageCatalogues catalogues { QLocale(language) };
     QCOMPARE(catalogues.loaded(), QStringLiteral("skarnelnet_") + language);
     WindowHarness harness;
+    // The prompt that a game with a password puts into its field.
+    harness.control<QLineEdit>(ObjectNames::JoinPasswordEdit)
+        ->setPlaceholderText(QCoreApplication::translate("MainWindow", "Give password!"));
     TextInspector inspect;
     inspect.window(harness.window.get());
     QVERIFY2(inspect.cut.isEmpty(), qPrintable(inspect.cut.join(u'\n')));
