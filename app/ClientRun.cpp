@@ -4,7 +4,9 @@
 #include <QSessionManager>
 
 #include "app/MainWindow.h"
+#include "app/SettingsStore.h"
 #include "app/SingleInstance.h"
+#include "app/Translations.h"
 
 int runClient(
     SingleInstance &instance, const QString &link, const std::function<void(MainWindow &)> &started)
@@ -19,6 +21,8 @@ int runClient(
         return 0;
     }
 
+    // Before the first text is made.
+    const LanguageCatalogues catalogues(chosenLanguage(SettingsStore().readLanguage()));
     MainWindow window;
     QObject::connect(
         &instance, &SingleInstance::activationRequested, &window, &MainWindow::bringToFront);

@@ -88,7 +88,7 @@ void FreedesktopNotifier::send(const Notice &notice)
     call << QStringLiteral("SkarnelNet") << uint(0) << QStringLiteral("skarnelnet")
          << notice.summary
          << (m_bodyMarkup.value_or(false) ? notice.body.toHtmlEscaped() : notice.body)
-         << QStringList { DefaultAction, QStringLiteral("Show game") } << hints << int(-1);
+         << QStringList { DefaultAction, tr("Show game") } << hints << int(-1);
     auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
         [this, key = notice.key](QDBusPendingCallWatcher *done) {

@@ -175,10 +175,24 @@ void GameGrid::setGames(GameListSortFilterModel *games)
 
 int GameGrid::digitsColumnWidth(int column) const
 {
-    const QString title = GameListModel::columnTitle(GameListModel::Column(column));
     const int digits = fontMetrics().horizontalAdvance(QLatin1Char('0')) * 20 + 4;
-    const int titleWidth = horizontalHeader()->fontMetrics().horizontalAdvance(title) + 4;
-    return std::max(digits, titleWidth);
+    return std::max(digits, titleWidth(column));
+}
+
+int GameGrid::titleWidth(int column) const
+{
+    const QString title = GameListModel::columnCaption(GameListModel::Column(column));
+    return horizontalHeader()->fontMetrics().horizontalAdvance(title) + 4;
+}
+
+// A translated title as the title row draws it, with the style's margins;
+// 0 for the English one, for which the design's widths were made.
+int GameGrid::drawnTitleWidth(int column) const
+{
+    const auto named = GameListModel::Column(column);
+    if (GameListModel::columnCaption(named) == GameListModel::columnTitle(named))
+        return 0;
+    return horizontalHeader()->sectionSizeHint(column);
 }
 
 int GameGrid::pingColumnWidth()
@@ -192,7 +206,7 @@ int GameGrid::pingColumnWidth()
         QStyleOptionViewItem option;
         initViewItemOption(&option);
         option.features |= QStyleOptionViewItem::HasDisplay;
-        option.text = GameListModel::cellText(row, GameListModel::Ping);
+        option.text = GameListModel::displayText(row, GameListModel::Ping);
         const QSize cell = style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, {}, this);
         width = std::max(width, cell.width() + (showGrid() ? 1 : 0));
     }
@@ -204,9 +218,11 @@ void GameGrid::applyDesignWidths()
     for (int column = 0; column < GameListModel::ColumnCount; ++column) {
         const int width = DesignWidths[column];
         if (column == GameListModel::Ping)
-            setColumnWidth(column, pingColumnWidth());
+            setColumnWidth(column, std::max(pingColumnWidth(), drawnTitleWidth(column)));
+        else if (width > 0)
+            setColumnWidth(column, std::max(width, drawnTitleWidth(column)));
         else
-            setColumnWidth(column, width > 0 ? width : digitsColumnWidth(column));
+            setColumnWidth(column, digitsColumnWidth(column));
     }
 }
 
@@ -323,8 +339,7 @@ void GameGrid::keyPressEvent(QKeyEvent *event)
         const int row = currentIndex().row();
         if (!m_games || row < 0)
             return;
-        if (m_question
-            && m_question(this, QStringLiteral("Confirm"), QStringLiteral("Delete record?")))
+        if (m_question && m_question(this, tr("Confirm"), tr("Delete record?")))
             m_games->removeRow(row);
         return;
     }

@@ -72,6 +72,10 @@ private:
     void applyDesignWidths();
     // The design's PING width, or wider where the font needs it for "Firewalled".
     int pingColumnWidth();
+    // A column's title in the header's font; a translated one as the header
+    // draws it, for a title longer than the design's to get its room.
+    int titleWidth(int column) const;
+    int drawnTitleWidth(int column) const;
     // False when the picked game is not shown.
     bool restoreCurrentGame();
     void makeLastReadGameCurrent();

@@ -2,6 +2,8 @@
 
 #include <exception>
 
+#include <QCoreApplication>
+
 #include "app/Failure.h"
 #include "app/UserDialogs.h"
 
@@ -16,6 +18,6 @@ template <typename Handler> void runGuarded(UserDialogs &dialogs, Handler &&hand
     } catch (const std::exception &error) {
         dialogs.failure(QString::fromLocal8Bit(error.what()));
     } catch (...) {
-        dialogs.failure(QStringLiteral("Unexpected failure"));
+        dialogs.failure(QCoreApplication::translate("HandlerGuard", "Unexpected failure"));
     }
 }

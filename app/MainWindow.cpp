@@ -157,39 +157,34 @@ void MainWindow::updateBusyState()
     };
     std::vector<Ask> asks;
     if (m_host->state() == HostSession::State::Registering)
-        asks.push_back({ placeOf(m_host.get()), QStringLiteral("Registering game…"),
-            QStringLiteral("registering game") });
+        asks.push_back({ placeOf(m_host.get()), tr("Registering game…"), tr("registering game") });
     else if (m_host->state() == HostSession::State::Withdrawing)
-        asks.push_back({ placeOf(m_host.get()), QStringLiteral("Withdrawing game…"),
-            QStringLiteral("withdrawing game") });
+        asks.push_back({ placeOf(m_host.get()), tr("Withdrawing game…"), tr("withdrawing game") });
     if (m_join->state() == JoinSession::State::Checking)
-        asks.push_back({ placeOf(m_join.get()), QStringLiteral("Checking game…"),
-            QStringLiteral("checking game") });
+        asks.push_back({ placeOf(m_join.get()), tr("Checking game…"), tr("checking game") });
     else if (m_join->state() == JoinSession::State::Reporting)
-        asks.push_back(
-            { placeOf(m_join.get()), QStringLiteral("Telling the lobby the game has ended…"),
-                QStringLiteral("telling the lobby the game has ended") });
+        asks.push_back({ placeOf(m_join.get()), tr("Telling the lobby the game has ended…"),
+            tr("telling the lobby the game has ended") });
     if (m_refresh->state() == GameListRefresh::State::Requesting)
-        asks.push_back({ placeOf(m_refresh.get()), QStringLiteral("Refreshing game list…"),
-            QStringLiteral("refreshing game list") });
+        asks.push_back(
+            { placeOf(m_refresh.get()), tr("Refreshing game list…"), tr("refreshing game list") });
     std::stable_sort(
         asks.begin(), asks.end(), [](const Ask &a, const Ask &b) { return a.place < b.place; });
 
     QStringList parts;
     for (const Ask &ask : asks)
-        parts << (parts.isEmpty() ? ask.running : QStringLiteral("Waiting: ") + ask.waiting);
+        parts << (parts.isEmpty() ? ask.running : tr("Waiting: ") + ask.waiting);
     if (m_refresh->state() == GameListRefresh::State::Pinging)
-        parts << QStringLiteral("Pings answered: %1 of %2")
+        parts << tr("Pings answered: %1 of %2")
                      .arg(m_refresh->pingsAnswered())
                      .arg(m_refresh->pingsTotal());
     if (m_refresh->rowsDropped())
-        parts << (parts.isEmpty()
-                ? QStringLiteral("Only the first %1 of the lobby's games are shown.")
-                : QStringLiteral("only the first %1 of the lobby's games are shown"))
+        parts << (parts.isEmpty() ? tr("Only the first %1 of the lobby's games are shown.")
+                                  : tr("only the first %1 of the lobby's games are shown"))
                      .arg(GameListReply::MaxRows);
     QString text = parts.join(QStringLiteral("; "));
     if (m_ignoredPressWhile && !text.isEmpty())
-        text += QStringLiteral(" (already running)");
+        text += tr(" (already running)");
     setStatusText(text);
 }
 
@@ -282,7 +277,7 @@ void MainWindow::announceNewGame(const GameRow &game)
         watchNotifier();
     }
     m_notifier->notify(
-        QStringLiteral("New game: ") + game.description, game.address, NewGameWatch::keyOf(game));
+        tr("New game: ") + game.description, game.address, NewGameWatch::keyOf(game));
 }
 
 void MainWindow::watchNotifier()
@@ -378,15 +373,15 @@ void MainWindow::showRowMenu(int row, QPoint at)
     if (!m_rowMenu) {
         m_rowMenu = new QMenu(this);
         m_rowMenu->setObjectName(QStringLiteral("rowMenu"));
-        m_rowMenu->setAccessibleName(QStringLiteral("Game"));
+        m_rowMenu->setAccessibleName(tr("Game"));
     }
     m_rowMenu->clear();
-    QAction *copy = m_rowMenu->addAction(QStringLiteral("Copy invite link"), this,
+    QAction *copy = m_rowMenu->addAction(tr("Copy invite link"), this,
         [link] { QGuiApplication::clipboard()->setText(link.value_or(QString())); });
     copy->setObjectName(QStringLiteral("copyLinkAction"));
     copy->setShortcut(QKeySequence::Copy);
     copy->setEnabled(link.has_value());
-    QAction *favourite = m_rowMenu->addAction(QStringLiteral("Keep this host at the top"));
+    QAction *favourite = m_rowMenu->addAction(tr("Keep this host at the top"));
     favourite->setObjectName(QStringLiteral("keepAtTopAction"));
     favourite->setCheckable(true);
     favourite->setChecked(m_games->favouriteHosts().contains(address));
@@ -470,12 +465,12 @@ void MainWindow::hostGame()
     if (ignorePressWhile([this] { return m_host->isBusy(); }))
         return;
     if (m_hostAddressCombo->currentText().isEmpty()) {
-        showNotice(QStringLiteral("Give your IP addres!"));
+        showNotice(tr("Give your IP addres!"));
         focusControl(m_hostAddressCombo);
         return;
     }
     if (m_gamePathEdit->text().isEmpty()) {
-        showNotice(QStringLiteral("Select game path!"));
+        showNotice(tr("Select game path!"));
         browseGamePath();
         return;
     }
@@ -488,12 +483,12 @@ void MainWindow::joinGame()
     if (ignorePressWhile([this] { return m_join->isBusy(); }))
         return;
     if (m_gamePathEdit->text().isEmpty()) {
-        showNotice(QStringLiteral("Select game path!"));
+        showNotice(tr("Select game path!"));
         browseGamePath();
         return;
     }
     if (m_gameIdEdit->text().isEmpty()) {
-        showNotice(QStringLiteral("Select game from: Available games list."));
+        showNotice(tr("Select game from: Available games list."));
         m_refresh->startOrFollow();
         return;
     }
@@ -550,8 +545,7 @@ void MainWindow::fillJoinFieldsFromRow(int row, bool clicked)
     m_joinAddressEdit->setText(address);
     m_gameIdEdit->setText(gameId);
     // The prompt is a placeholder: a Join without a password sends none.
-    m_joinPasswordEdit->setPlaceholderText(
-        game.hasPassword ? QStringLiteral("Give password!") : QString());
+    m_joinPasswordEdit->setPlaceholderText(game.hasPassword ? tr("Give password!") : QString());
     if (game.hasPassword && clicked)
         focusControl(m_joinPasswordEdit);
 }

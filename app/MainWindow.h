@@ -95,6 +95,7 @@ private:
     void describeControls();
     void setStatusText(const QString &text);
     void placeAnchored(QSize client);
+    void fitLeftPanelToTexts();
     void wireFlows();
     template <typename Handler> void guarded(Handler &&handler);
 
@@ -157,6 +158,8 @@ private:
     std::optional<int> m_suspendedSort;
 
     QFrame *m_leftPanel = nullptr;
+    // The design's 221 pixels, or wider where a translation needs the room.
+    int m_leftPanelWidth = 0;
     QFrame *m_rightPanel = nullptr;
     QPushButton *m_refreshButton = nullptr;
     QLineEdit *m_gamePathEdit = nullptr;

@@ -25,42 +25,38 @@ void MainWindow::describeControls()
 {
     // Names are the texts of the labels beside the controls; the two password
     // fields are told apart by their descriptions.
-    describe(m_refreshButton, QStringLiteral("Refresh game list"),
-        QStringLiteral("Asks the lobby for the open games and pings their hosts (F5)"));
-    describe(m_gamePathEdit, QStringLiteral("Game path"), QStringLiteral("The game's executable"));
-    describe(m_browseButton, QStringLiteral("Choose the game path"),
-        QStringLiteral("Opens a file dialog to choose the game's executable (Ctrl+O)"));
-    describe(m_hostAddressCombo, QStringLiteral("Your IP"),
-        QStringLiteral("The address under which your game is offered"));
-    describe(m_hostPasswordEdit, QStringLiteral("Password (optional)"),
-        QStringLiteral("Password of the game you host"));
-    describe(m_descriptionEdit, QStringLiteral("Description (optional)"),
-        QStringLiteral("Description of the game you host, at most 50 characters"));
-    describe(m_hostButton, QStringLiteral("Host"),
-        QStringLiteral("Registers your game with the lobby and starts it (Alt+H)"));
-    describe(m_joinAddressEdit, QStringLiteral("IP to join"),
-        QStringLiteral("Address of the host to join, filled from the chosen game"));
-    describe(m_gameIdEdit, QStringLiteral("Game ID"),
-        QStringLiteral("Lobby id of the chosen game, filled from the list"));
-    describe(m_joinPasswordEdit, QStringLiteral("Password (optional)"),
-        QStringLiteral("Password of the game you join"));
-    describe(m_joinButton, QStringLiteral("Join"),
-        QStringLiteral("Asks the lobby for the chosen game and starts it (Alt+J)"));
-    describe(m_filterEdit, QStringLiteral("Filter games"),
-        QStringLiteral("Shows the games whose address or description holds the text "
-                       "(Ctrl+F; Esc clears it)"));
-    describe(m_hidePasswordedBox, m_hidePasswordedBox->text(),
-        QStringLiteral("Hides games that need a password"));
+    describe(m_refreshButton, tr("Refresh game list"),
+        tr("Asks the lobby for the open games and pings their hosts (F5)"));
+    describe(m_gamePathEdit, tr("Game path"), tr("The game's executable"));
+    describe(m_browseButton, tr("Choose the game path"),
+        tr("Opens a file dialog to choose the game's executable (Ctrl+O)"));
+    describe(m_hostAddressCombo, tr("Your IP"), tr("The address under which your game is offered"));
+    describe(m_hostPasswordEdit, tr("Password (optional)"), tr("Password of the game you host"));
+    describe(m_descriptionEdit, tr("Description (optional)"),
+        tr("Description of the game you host, at most 50 characters"));
+    describe(
+        m_hostButton, tr("Host"), tr("Registers your game with the lobby and starts it (Alt+H)"));
+    describe(m_joinAddressEdit, tr("IP to join"),
+        tr("Address of the host to join, filled from the chosen game"));
+    describe(m_gameIdEdit, tr("Game ID"), tr("Lobby id of the chosen game, filled from the list"));
+    describe(m_joinPasswordEdit, tr("Password (optional)"), tr("Password of the game you join"));
+    describe(
+        m_joinButton, tr("Join"), tr("Asks the lobby for the chosen game and starts it (Alt+J)"));
+    describe(m_filterEdit, tr("Filter games"),
+        tr("Shows the games whose address or description holds the text "
+           "(Ctrl+F; Esc clears it)"));
+    describe(
+        m_hidePasswordedBox, m_hidePasswordedBox->text(), tr("Hides games that need a password"));
     describe(m_hideUnreachableBox, m_hideUnreachableBox->text(),
-        QStringLiteral("Hides games whose host gave no reply to the ping"));
+        tr("Hides games whose host gave no reply to the ping"));
     describe(m_newGamesBox, m_newGamesBox->text(),
-        QStringLiteral("Refreshes the list every minute and tells you on the desktop about "
-                       "new games while you are elsewhere"));
-    describe(m_grid, QStringLiteral("Available games"),
-        QStringLiteral("Enter joins the game, Ctrl+C copies its invite link, the Menu key or "
-                       "Shift+F10 opens its menu, Ctrl+Delete hides it"));
+        tr("Refreshes the list every minute and tells you on the desktop about "
+           "new games while you are elsewhere"));
+    describe(m_grid, tr("Available games"),
+        tr("Enter joins the game, Ctrl+C copies its invite link, the Menu key or "
+           "Shift+F10 opens its menu, Ctrl+Delete hides it"));
     // The line's text is its name, so that a change is told as one.
-    m_statusLine->setAccessibleDescription(QStringLiteral("Status"));
+    m_statusLine->setAccessibleDescription(tr("Status"));
 
     const auto shortcut = [this](const QKeySequence &keys, QAbstractButton *button) {
         new QShortcut(keys, this, button, &QAbstractButton::click);

@@ -1,5 +1,6 @@
 #include "app/SettingsStore.h"
 
+#include <QCoreApplication>
 #include <QSettings>
 
 #include "app/Failure.h"
@@ -9,7 +10,7 @@ namespace {
 
 QString named(const char *pattern, const char *valueName)
 {
-    return QString::fromLatin1(pattern).arg(QLatin1String(valueName));
+    return QCoreApplication::translate("SettingsStore", pattern).arg(QLatin1String(valueName));
 }
 
 QString textOf(const QSettings &store, const Setting &setting)
@@ -43,7 +44,8 @@ QString SettingsStore::readGamePath() const
     // A plain INI line is text; anything QSettings reads as another type (a
     // number stored by @Variant, a list, bytes) is not a path.
     if (value.metaType().id() != QMetaType::QString)
-        throw Failure(named("Invalid data type for '%1'", GamePathKey));
+        throw Failure(
+            named(QT_TRANSLATE_NOOP("SettingsStore", "Invalid data type for '%1'"), GamePathKey));
     return value.toString();
 }
 
@@ -53,7 +55,8 @@ void SettingsStore::writeGamePath(const QString &path) const
     store.setValue(QLatin1String(GamePathKey), path);
     store.sync(); // the INI file is written through a temporary file and renamed
     if (store.status() != QSettings::NoError)
-        throw Failure(named("Failed to set data for '%1'", GamePathKey));
+        throw Failure(
+            named(QT_TRANSLATE_NOOP("SettingsStore", "Failed to set data for '%1'"), GamePathKey));
 }
 
 QString SettingsStore::readLobbyBaseUrl() const
@@ -64,6 +67,11 @@ QString SettingsStore::readLobbyBaseUrl() const
 QString SettingsStore::readWineCommand() const
 {
     return textOf(openSettingsStore(), Settings::WineCommand);
+}
+
+QString SettingsStore::readLanguage() const
+{
+    return textOf(openSettingsStore(), Settings::Language);
 }
 
 SettingsStore::GameListView SettingsStore::readGameListView() const

@@ -20,6 +20,9 @@ inline constexpr Setting LobbyBaseUrl { "LobbyBaseUrl", "" };
 // The Wine that starts Windows games: a path, or a name looked up on PATH;
 // empty means the `wine` found on PATH.
 inline constexpr Setting WineCommand { "WineCommand", "" };
+// The language of the window and its boxes, as a code such as "de" or
+// "pt_BR"; empty: the system's.
+inline constexpr Setting Language { "Language", "" };
 // How the game list was left: its filter, its sort and its columns.
 inline constexpr Setting ListFilter { "GameList/Filter", "" };
 inline constexpr Setting ListHidePassworded { "GameList/HidePassworded", "false" };
@@ -54,6 +57,7 @@ public:
     // Empty when missing or not text; never throws.
     QString readLobbyBaseUrl() const;
     QString readWineCommand() const;
+    QString readLanguage() const;
 
     struct GameListView
     {

@@ -1,5 +1,6 @@
 #include "app/UserDialogs.h"
 
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QInputDialog>
@@ -82,8 +83,12 @@ std::optional<QString> WidgetDialogs::chooseGameFile()
         // ".exe", so "All files" is the entry selected at first.
         m_openDialog->setFileMode(QFileDialog::AnyFile);
         m_openDialog->setAcceptMode(QFileDialog::AcceptOpen);
-        m_openDialog->setNameFilters(
-            { QStringLiteral("All files (*)"), QStringLiteral("Exe (*.exe)") });
+        m_openDialog->setNameFilters({
+            //: A file dialog's filter: the pattern in brackets stays as it is.
+            QCoreApplication::translate("UserDialogs", "All files (*)"),
+            //: A file dialog's filter: the pattern in brackets stays as it is.
+            QCoreApplication::translate("UserDialogs", "Exe (*.exe)"),
+        });
         m_openDialog->setSizeGripEnabled(true);
     }
     if (m_openDialog->exec() != QDialog::Accepted)
@@ -98,7 +103,8 @@ std::optional<QString> WidgetDialogs::askPassword()
 {
     bool accepted = false;
     const QString password = QInputDialog::getText(m_window, QString::fromLatin1(ApplicationTitle),
-        QStringLiteral("This game needs a password:"), QLineEdit::Password, QString(), &accepted);
+        QCoreApplication::translate("UserDialogs", "This game needs a password:"),
+        QLineEdit::Password, QString(), &accepted);
     if (!accepted)
         return std::nullopt;
     return password;

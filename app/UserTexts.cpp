@@ -1,5 +1,7 @@
 #include "app/UserTexts.h"
 
+#include <QCoreApplication>
+
 #include "lobby/HttpReplyReader.h"
 #include "lobby/LobbyCookieJar.h"
 
@@ -12,21 +14,21 @@ QString socketErrorText(int number, const QString &detail)
 {
     switch (number) {
     case 10050:
-        return QStringLiteral("Network is down.");
+        return QCoreApplication::translate("UserTexts", "Network is down.");
     case 10051:
-        return QStringLiteral("Network is unreachable.");
+        return QCoreApplication::translate("UserTexts", "Network is unreachable.");
     case 10053:
-        return QStringLiteral("Software caused connection abort.");
+        return QCoreApplication::translate("UserTexts", "Software caused connection abort.");
     case 10054:
-        return QStringLiteral("Connection reset by peer.");
+        return QCoreApplication::translate("UserTexts", "Connection reset by peer.");
     case 10060:
-        return QStringLiteral("Connection timed out.");
+        return QCoreApplication::translate("UserTexts", "Connection timed out.");
     case 10061:
-        return QStringLiteral("Connection refused.");
+        return QCoreApplication::translate("UserTexts", "Connection refused.");
     case 10065:
-        return QStringLiteral("No route to host.");
+        return QCoreApplication::translate("UserTexts", "No route to host.");
     case 11001:
-        return QStringLiteral("Host not found.");
+        return QCoreApplication::translate("UserTexts", "Host not found.");
     default:
         return detail;
     }
@@ -40,34 +42,38 @@ QString lobbyFailure(const LobbyFailure &failure)
     switch (failure.kind) {
     case Kind::HostNotFound:
     case Kind::Socket:
-        return QStringLiteral("Socket Error # %1\r\n%2")
+        return QCoreApplication::translate("UserTexts", "Socket Error # %1\r\n%2")
             .arg(failure.code)
             .arg(socketErrorText(failure.code, failure.detail));
     case Kind::Transport:
     case Kind::Refused:
         return failure.detail;
     case Kind::ReadTimeout:
-        return QStringLiteral("Read Timeout");
+        return QCoreApplication::translate("UserTexts", "Read Timeout");
     case Kind::TooSlow:
-        return QStringLiteral("The lobby took too long to answer.");
+        return QCoreApplication::translate("UserTexts", "The lobby took too long to answer.");
     case Kind::TooManyCookies:
-        return QStringLiteral("The lobby set too many cookies (over %1, or over %2 KiB).")
+        return QCoreApplication::translate(
+            "UserTexts", "The lobby set too many cookies (over %1, or over %2 KiB).")
             .arg(LobbyCookieJar::MaxCookiesPerLobby)
             .arg(LobbyCookieJar::MaxCookieBytesPerLobby / 1024);
     case Kind::LineTooLong:
-        return QStringLiteral("Max line length exceeded.");
+        return QCoreApplication::translate("UserTexts", "Max line length exceeded.");
     case Kind::TooManyHeaderLines:
-        return QStringLiteral("The lobby's reply has too many header lines (over %1).")
+        return QCoreApplication::translate(
+            "UserTexts", "The lobby's reply has too many header lines (over %1).")
             .arg(HttpReplyReader::MaxHeaderLines);
     case Kind::HeadersTooLarge:
-        return QStringLiteral("The lobby's reply headers are too large (over %1 KiB).")
+        return QCoreApplication::translate(
+            "UserTexts", "The lobby's reply headers are too large (over %1 KiB).")
             .arg(HttpReplyReader::MaxHeaderBytes / 1024);
     case Kind::ClosedEarly:
-        return QStringLiteral("Connection Closed Gracefully.");
+        return QCoreApplication::translate("UserTexts", "Connection Closed Gracefully.");
     case Kind::Undefined:
-        return QStringLiteral("Undefined situation");
+        return QCoreApplication::translate("UserTexts", "Undefined situation");
     case Kind::ReplyTooLarge:
-        return QStringLiteral("The lobby's reply is too large (over %1 MiB).")
+        return QCoreApplication::translate(
+            "UserTexts", "The lobby's reply is too large (over %1 MiB).")
             .arg(HttpReplyReader::MaxBodyBytes / (qsizetype { 1024 } * 1024));
     }
     return failure.detail;
@@ -97,9 +103,11 @@ QString flowError(const FlowError &error)
     case Kind::Lobby:
         return lobbyFailure(error.lobby);
     case Kind::UnreadableReply:
-        return QStringLiteral("The lobby's reply cannot be read: \"%1\"").arg(error.detail);
+        return QCoreApplication::translate("UserTexts", "The lobby's reply cannot be read: \"%1\"")
+            .arg(error.detail);
     case Kind::BadGameId:
-        return QStringLiteral("'%1' is not a valid integer value for field 'Game_ID'")
+        return QCoreApplication::translate(
+            "UserTexts", "'%1' is not a valid integer value for field 'Game_ID'")
             .arg(error.detail);
     case Kind::HostRefused: {
         // The notice puts the lobby's text on a line of its own already.
@@ -107,36 +115,39 @@ QString flowError(const FlowError &error)
         while (start < error.detail.size()
             && (error.detail.at(start) == u'\r' || error.detail.at(start) == u'\n'))
             ++start;
-        return QStringLiteral("Error in creating game!\n\r") + error.detail.mid(start);
+        return QCoreApplication::translate("UserTexts", "Error in creating game!\n\r")
+            + error.detail.mid(start);
     }
     case Kind::JoinRefused:
         return error.detail;
     case Kind::WineNeeded:
-        return QStringLiteral("This game is a Windows program: Wine is needed to start it.\n"
-                              "Install Wine (sudo apt install wine), or set WineCommand in "
-                              "~/.config/SkarnelNet/SkarnelNet.ini to the Wine program to use.");
+        return QCoreApplication::translate("UserTexts",
+            "This game is a Windows program: Wine is needed to start it.\n"
+            "Install Wine (sudo apt install wine), or set WineCommand in "
+            "~/.config/SkarnelNet/SkarnelNet.ini to the Wine program to use.");
     case Kind::GameNotStarted:
-        return QStringLiteral("Check path!");
+        return QCoreApplication::translate("UserTexts", "Check path!");
     }
     return error.detail;
 }
 
 QString newVersionAvailable(const QString &address)
 {
-    return QStringLiteral("New version available at ") + address;
+    return QCoreApplication::translate("UserTexts", "New version available at ") + address;
 }
 
 QString cannotFocus()
 {
-    return QStringLiteral("Cannot focus a disabled or invisible window");
+    return QCoreApplication::translate("UserTexts", "Cannot focus a disabled or invisible window");
 }
 
 QString unusableInviteLink(const QString &link)
 {
     constexpr qsizetype Shown = 100;
     const QString quoted = link.size() > Shown ? link.left(Shown) + QStringLiteral("…") : link;
-    return QStringLiteral("This invite link cannot be used:\n%1\n\nAn invite link reads "
-                          "skarnelnet://join/<address>/<game id>.")
+    return QCoreApplication::translate("UserTexts",
+        "This invite link cannot be used:\n%1\n\nAn invite link reads "
+        "skarnelnet://join/<address>/<game id>.")
         .arg(quoted);
 }
 

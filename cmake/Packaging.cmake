@@ -39,6 +39,9 @@ set(CPACK_DEBIAN_CLIENT_PACKAGE_SECTION net)
 # dependency names them.
 set(CPACK_DEBIAN_CLIENT_PACKAGE_DEPENDS "qt6-qpa-plugins")
 set(CPACK_DEBIAN_CLIENT_PACKAGE_SUGGESTS "wine, skarnel-lobby")
+# Qt's own words (the boxes' buttons, the file dialog) in the player's
+# language; the program's own catalogues are built in.
+set(CPACK_DEBIAN_CLIENT_PACKAGE_RECOMMENDS "qt6-translations-l10n")
 set(CPACK_COMPONENT_CLIENT_DESCRIPTION
     "lobby client for hosting and joining multiplayer games
 SkarnelNet is one window beside a multiplayer game. It lists the games

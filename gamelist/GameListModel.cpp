@@ -88,11 +88,45 @@ QString GameListModel::cellText(const GameRow &row, Column column)
     return cellView(row, column, buffer).toString();
 }
 
+QString GameListModel::displayText(const GameRow &row, Column column)
+{
+    // The words are translated for the eye; sorting and storing keep the
+    // English cell texts, so a sort does not change with the language.
+    if (column == Password)
+        return row.hasPassword ? tr("Yes") : tr("No");
+    if (column == Ping && row.ping.status == PingResult::Status::NoReply)
+        return tr("Firewalled");
+    if (column == Ping && row.ping.status == PingResult::Status::Unavailable)
+        return tr("No ping");
+    return cellText(row, column);
+}
+
 QString GameListModel::rowAnnouncement(const GameRow &row)
 {
-    return QStringList { cellText(row, Address), cellText(row, Ping), cellText(row, Players),
-        cellText(row, Password), row.description }
+    return QStringList { displayText(row, Address), displayText(row, Ping),
+        displayText(row, Players), displayText(row, Password), row.description }
         .join(QStringLiteral(", "));
+}
+
+QString GameListModel::columnCaption(Column column)
+{
+    switch (column) {
+    case Address:
+        return tr("IP");
+    case Ping:
+        return tr("PING");
+    case GameId:
+        return tr("Game_ID");
+    case Players:
+        return tr("Players");
+    case Password:
+        return tr("Password");
+    case Description:
+        return tr("Description");
+    case ColumnCount:
+        break;
+    }
+    return QString();
 }
 
 QString GameListModel::columnTitle(Column column)
@@ -134,7 +168,7 @@ QVariant GameListModel::data(const QModelIndex &index, int role) const
     const auto column = Column(index.column());
     switch (role) {
     case Qt::DisplayRole:
-        return cellText(game, column);
+        return displayText(game, column);
     case Qt::AccessibleTextRole:
         // Each cell tells its whole row: the row is what a player picks.
         return rowAnnouncement(game);
@@ -156,7 +190,7 @@ QVariant GameListModel::headerData(int section, Qt::Orientation orientation, int
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole) {
         if (section < 0 || section >= ColumnCount)
             return {};
-        return columnTitle(Column(section));
+        return columnCaption(Column(section));
     }
     return QAbstractTableModel::headerData(section, orientation, role);
 }

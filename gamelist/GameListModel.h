@@ -43,8 +43,10 @@ public:
     // change in place; rows that are gone are skipped.
     void setPings(const std::vector<std::pair<int, PingResult>> &results);
 
-    // What a cell shows.
+    // A cell's text in English, by which rows sort.
     static QString cellText(const GameRow &row, Column column);
+    // What a cell shows: cellText() with its words in the user's language.
+    static QString displayText(const GameRow &row, Column column);
     // The same without allocating, for sorting: the view points into the row,
     // at a fixed text, or into the buffer, which must outlive it.
     using CellBuffer = std::array<char16_t, 24>;
@@ -52,8 +54,10 @@ public:
     // A row as a screen reader tells it: "address, ping, players, password,
     // description", the description whole.
     static QString rowAnnouncement(const GameRow &row);
-    // The column titles, also the names the sort is stored under.
+    // The column titles in English, the names the sort is stored under.
     static QString columnTitle(Column column);
+    // The titles as the title row shows them, in the user's language.
+    static QString columnCaption(Column column);
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;

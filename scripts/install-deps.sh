@@ -24,6 +24,11 @@ packages+=(chromium)
 # The new-game notice's test runs its own D-Bus session bus (Qt's D-Bus module
 # comes with qt6-base-dev).
 packages+=(dbus-daemon)
+# The catalogues: Qt Linguist's lupdate and lrelease (qt6-l10n-tools) through
+# CMake's Qt6LinguistTools (qt6-tools-dev), for the Windows build too; and
+# Qt's own catalogues (qtbase_*.qm), which the Linux client reads from the
+# system and the Windows build copies into the program.
+packages+=(qt6-l10n-tools qt6-tools-dev qt6-translations-l10n)
 # Benchmarks and the fuzzer name the extra tools they need as arguments.
 packages+=("$@")
 

@@ -36,7 +36,17 @@ VIAddVersionKey "LegalCopyright" "SkarnelNet developers"
 !insertmacro MUI_PAGE_INSTFILES
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
+
+; The installer's languages: the program's own, in NSIS's words (its language
+; files in Debian's nsis package). The user's UI language picks one; English,
+; the first, is the fallback.
 !insertmacro MUI_LANGUAGE "English"
+!insertmacro MUI_LANGUAGE "German"
+!insertmacro MUI_LANGUAGE "French"
+!insertmacro MUI_LANGUAGE "Spanish"
+!insertmacro MUI_LANGUAGE "PortugueseBR"
+!insertmacro MUI_LANGUAGE "Polish"
+!insertmacro MUI_LANGUAGE "Russian"
 
 !include "${FILES}"
 
