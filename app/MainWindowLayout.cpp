@@ -14,6 +14,7 @@
 #include "app/GameGrid.h"
 #include "app/MainWindow.h"
 #include "app/ObjectNames.h"
+#include "app/ProgramIcon.h"
 #include "gamelist/GameListModel.h"
 #include "gamelist/GameListSortFilterModel.h"
 
@@ -92,7 +93,7 @@ void MainWindow::buildLayout()
     namespace N = ObjectNames;
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(QStringLiteral("SkarnelNet v.0.1")); // replaced by the show sequence
-    setWindowIcon(QIcon(QStringLiteral(":/icons/skarnelnet-32.png")));
+    setWindowIcon(programIcon());
     setFont(designFont());
     resize(DesignClientSize);
     move(DesignPosition);
