@@ -1,5 +1,6 @@
 #include "app/SettingsStore.h"
 
+#include <QDir>
 #include <QSettings>
 
 #include "app/SettingsLocation.h"
@@ -44,13 +45,14 @@ QString SettingsStore::readGamePath() const
     // number stored by @Variant, a list, bytes) is not a path.
     if (value.metaType().id() != QMetaType::QString)
         throw Failure(named("Invalid data type for '%1'", GamePathKey));
-    return value.toString();
+    // Either separator is read; the path is shown as the system writes it.
+    return QDir::toNativeSeparators(value.toString());
 }
 
 void SettingsStore::writeGamePath(const QString &path) const
 {
     QSettings store = openSettingsStore();
-    store.setValue(QLatin1String(GamePathKey), path);
+    store.setValue(QLatin1String(GamePathKey), QDir::toNativeSeparators(path));
     store.sync(); // the INI file is written through a temporary file and renamed
     if (store.status() != QSettings::NoError)
         throw Failure(named("Failed to set data for '%1'", GamePathKey));

@@ -79,11 +79,15 @@ std::optional<QString> WidgetDialogs::chooseGameFile()
         m_openDialog = std::make_unique<QFileDialog>(m_window);
         m_openDialog->setObjectName(QLatin1String(ObjectNames::OpenDialog));
         // Any name may be typed, existing or not. Linux programs carry no
-        // ".exe", so "All files" is the entry selected at first.
+        // ".exe", so "All files" is the entry selected at first there;
+        // Windows offers its programs first.
         m_openDialog->setFileMode(QFileDialog::AnyFile);
         m_openDialog->setAcceptMode(QFileDialog::AcceptOpen);
-        m_openDialog->setNameFilters(
-            { QStringLiteral("All files (*)"), QStringLiteral("Exe (*.exe)") });
+        const QString programs = QStringLiteral("Exe (*.exe)");
+        m_openDialog->setNameFilters({ QStringLiteral("All files (*)"), programs });
+#ifdef Q_OS_WIN
+        m_openDialog->selectNameFilter(programs);
+#endif
         m_openDialog->setSizeGripEnabled(true);
     }
     if (m_openDialog->exec() != QDialog::Accepted)
