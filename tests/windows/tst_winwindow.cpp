@@ -1,5 +1,6 @@
-// The window as Windows shows it, on Wine's own platform (not offscreen): its
-// icon, and a new-game notice as the shell's tray receives it.
+// The program as Windows shows it, on Wine's own platform (not offscreen):
+// the window's icon, a new-game notice as the shell's tray receives it, and
+// the copyright in the program's version resource.
 #include <algorithm>
 #include <vector>
 
@@ -85,6 +86,7 @@ class WinWindowTest final : public QObject
 
 private slots:
     void noticeIsABalloonOfTheProgramsTrayIcon();
+    void versionResourceNamesTheCopyright();
 };
 
 void WinWindowTest::noticeIsABalloonOfTheProgramsTrayIcon()
@@ -123,6 +125,21 @@ void WinWindowTest::noticeIsABalloonOfTheProgramsTrayIcon()
     QVERIFY2(added.data.size() > balloon.data.size(), "the tray icon has no image");
     QVERIFY(std::any_of(shell.calls().begin(), shell.calls().end(),
         [](const StandInTray::Call &call) { return carries(call, QStringLiteral("SkarnelNet")); }));
+}
+
+void WinWindowTest::versionResourceNamesTheCopyright()
+{
+    const std::wstring program = QStringLiteral(SKARNELNET_PATH).toStdWString();
+    const DWORD size = ::GetFileVersionInfoSizeW(program.c_str(), nullptr);
+    QVERIFY(size > 0);
+    std::vector<char> info(size);
+    QVERIFY(::GetFileVersionInfoW(program.c_str(), 0, size, info.data()));
+    void *text = nullptr;
+    UINT chars = 0;
+    QVERIFY(::VerQueryValueW(
+        info.data(), L"\\StringFileInfo\\040904B0\\LegalCopyright", &text, &chars));
+    QCOMPARE(QString::fromWCharArray(static_cast<const wchar_t *>(text)),
+        QStringLiteral("Copyright (C) " SKARNEL_COPYRIGHT));
 }
 
 QTEST_MAIN(WinWindowTest)
