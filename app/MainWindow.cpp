@@ -252,6 +252,7 @@ void MainWindow::versionReceived(const LobbyResult &result)
 void MainWindow::endShowSequence()
 {
     m_showSequenceRunning = false;
+    keepOnScreen();
     show();
     m_refreshButton->setFocus();
     m_shown = true;

@@ -95,6 +95,7 @@ private:
     void describeControls();
     void setStatusText(const QString &text);
     void placeAnchored(QSize client);
+    void keepOnScreen();
     void wireFlows();
     template <typename Handler> void guarded(Handler &&handler);
 

@@ -2,6 +2,8 @@
 // (the label that names it, for a screen reader too), font weight and tab order. Positions are
 // those of the 883 x 597 client area the window was designed for; the grid follows the window's
 // size.
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
@@ -9,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QToolButton>
 
 #include "app/GameGrid.h"
@@ -22,6 +25,9 @@ namespace {
 
 constexpr QSize DesignClientSize { 883, 597 };
 constexpr QPoint DesignPosition { 192, 107 };
+// The left panel's controls need its whole designed height; the list keeps
+// room for its first columns.
+constexpr QSize MinimumClientSize { 560, 597 };
 constexpr int LeftPanelWidth = 221;
 // The grid gives up one line of its designed height (572) to the status line.
 constexpr QRect DesignGrid { 229, 24, 647, 555 };
@@ -96,6 +102,7 @@ void MainWindow::buildLayout()
     setWindowIcon(programIcon());
     setFont(designFont());
     resize(DesignClientSize);
+    setMinimumSize(MinimumClientSize);
     move(DesignPosition);
 
     m_leftPanel = panel(this, N::LeftPanel);
@@ -184,6 +191,28 @@ void MainWindow::buildLayout()
         m_grid, m_filterEdit, m_hidePasswordedBox, m_hideUnreachableBox, m_newGamesBox };
     for (size_t i = 1; i < std::size(chain); ++i)
         setTabOrder(chain[i - 1], chain[i]);
+}
+
+// The designed place may reach under a taskbar or past a small or scaled
+// screen: the window moves, and if it must shrinks, into the available area.
+void MainWindow::keepOnScreen()
+{
+    const QScreen *shownOn = screen();
+    if (!shownOn)
+        return;
+    winId(); // the frame's size is known once the native window is
+    const QRect available = shownOn->availableGeometry();
+    const QSize frame = frameGeometry().size() - size();
+    const QSize client = size().boundedTo(available.size() - frame).expandedTo(minimumSize());
+    resize(client);
+    QRect placed(pos(), client + frame);
+    if (placed.right() > available.right())
+        placed.moveRight(available.right());
+    if (placed.bottom() > available.bottom())
+        placed.moveBottom(available.bottom());
+    placed.moveLeft(std::max(placed.left(), available.left()));
+    placed.moveTop(std::max(placed.top(), available.top()));
+    move(placed.topLeft());
 }
 
 void MainWindow::resizeEvent(QResizeEvent *event)
