@@ -35,6 +35,8 @@ VIAddVersionKey "LegalCopyright" "Copyright (C) ${COPYRIGHT}"
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
 ; The licences are notices to read, not terms to accept: Next goes on.
+!define MUI_PAGE_HEADER_TEXT "Licences"
+!define MUI_PAGE_HEADER_SUBTEXT "What ${PRODUCT} ${VERSION} is made of, and under which licences."
 !define MUI_LICENSEPAGE_TEXT_TOP "SkarnelNet and the parts it ships with, under their licences:"
 !define MUI_LICENSEPAGE_TEXT_BOTTOM "The full texts are installed with the program, in its licenses folder."
 !define MUI_LICENSEPAGE_BUTTON "$(^NextBtn)"
