@@ -36,10 +36,11 @@ public:
         windowClass.hInstance = ::GetModuleHandleW(nullptr);
         windowClass.lpszClassName = L"Shell_TrayWnd";
         m_class = ::RegisterClassW(&windowClass);
-        m_error = ::GetLastError();
+        if (!m_class)
+            m_error = ::GetLastError();
         m_window = ::CreateWindowExW(0, L"Shell_TrayWnd", nullptr, WS_POPUP, 0, 0, 0, 0, nullptr,
             nullptr, windowClass.hInstance, nullptr);
-        if (!m_error)
+        if (!m_window && !m_error)
             m_error = ::GetLastError();
         ::SetWindowLongPtrW(m_window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     }
