@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
@@ -247,6 +248,7 @@ void MainWindow::versionReceived(const LobbyResult &result)
 void MainWindow::endShowSequence()
 {
     m_showSequenceRunning = false;
+    keepOnScreen();
     show();
     m_refreshButton->setFocus();
     m_shown = true;
@@ -501,7 +503,8 @@ void MainWindow::browseGamePath()
     const std::optional<QString> path = m_dialogs->chooseGameFile();
     if (!path)
         return;
-    m_gamePathEdit->setText(*path);
+    // The dialog answers with '/' on Windows too.
+    m_gamePathEdit->setText(QDir::toNativeSeparators(*path));
     m_settings.writeGamePath(m_gamePathEdit->text());
 }
 

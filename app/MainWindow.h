@@ -96,6 +96,7 @@ private:
     void setStatusText(const QString &text);
     void placeAnchored(QSize client);
     void fitLeftPanelToTexts();
+    void keepOnScreen();
     void wireFlows();
     template <typename Handler> void guarded(Handler &&handler);
 

@@ -2,6 +2,8 @@
 // (the label that names it, for a screen reader too), font weight and tab order. Positions are
 // those of the 883 x 597 client area the window was designed for; the grid follows the window's
 // size.
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
@@ -9,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QStyleOptionButton>
 #include <QStyleOptionFrame>
 #include <QToolButton>
@@ -16,6 +19,7 @@
 #include "app/GameGrid.h"
 #include "app/MainWindow.h"
 #include "app/ObjectNames.h"
+#include "app/ProgramIcon.h"
 #include "gamelist/GameListModel.h"
 #include "gamelist/GameListSortFilterModel.h"
 
@@ -23,6 +27,9 @@ namespace {
 
 constexpr QSize DesignClientSize { 883, 597 };
 constexpr QPoint DesignPosition { 192, 107 };
+// The left panel's controls need its whole designed height; the list keeps
+// room for its first columns.
+constexpr QSize MinimumClientSize { 560, 597 };
 constexpr int LeftPanelWidth = 221;
 // The grid gives up one line of its designed height (572) to the status line.
 constexpr QRect DesignGrid { 229, 24, 647, 555 };
@@ -126,9 +133,10 @@ void MainWindow::buildLayout()
     namespace N = ObjectNames;
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(QStringLiteral("SkarnelNet v.0.1")); // replaced by the show sequence
-    setWindowIcon(QIcon(QStringLiteral(":/icons/skarnelnet-32.png")));
+    setWindowIcon(programIcon());
     setFont(designFont());
     resize(DesignClientSize);
+    setMinimumSize(MinimumClientSize);
     move(DesignPosition);
 
     m_leftPanel = panel(this, N::LeftPanel);
@@ -245,6 +253,28 @@ void MainWindow::fitLeftPanelToTexts()
         if (frame->metaObject() == &QFrame::staticMetaObject)
             frame->resize(m_leftPanelWidth - 2 * BevelLeft, frame->height());
     }
+}
+
+// The designed place may reach under a taskbar or past a small or scaled
+// screen: the window moves, and if it must shrinks, into the available area.
+void MainWindow::keepOnScreen()
+{
+    const QScreen *shownOn = screen();
+    if (!shownOn)
+        return;
+    winId(); // the frame's size is known once the native window is
+    const QRect available = shownOn->availableGeometry();
+    const QSize frame = frameGeometry().size() - size();
+    const QSize client = size().boundedTo(available.size() - frame).expandedTo(minimumSize());
+    resize(client);
+    QRect placed(pos(), client + frame);
+    if (placed.right() > available.right())
+        placed.moveRight(available.right());
+    if (placed.bottom() > available.bottom())
+        placed.moveBottom(available.bottom());
+    placed.moveLeft(std::max(placed.left(), available.left()));
+    placed.moveTop(std::max(placed.top(), available.top()));
+    move(placed.topLeft());
 }
 
 void MainWindow::resizeEvent(QResizeEvent *event)

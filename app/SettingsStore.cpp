@@ -1,6 +1,7 @@
 #include "app/SettingsStore.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QSettings>
 
 #include "app/Failure.h"
@@ -46,13 +47,14 @@ QString SettingsStore::readGamePath() const
     if (value.metaType().id() != QMetaType::QString)
         throw Failure(
             named(QT_TRANSLATE_NOOP("SettingsStore", "Invalid data type for '%1'"), GamePathKey));
-    return value.toString();
+    // Either separator is read; the path is shown as the system writes it.
+    return QDir::toNativeSeparators(value.toString());
 }
 
 void SettingsStore::writeGamePath(const QString &path) const
 {
     QSettings store = openSettingsStore();
-    store.setValue(QLatin1String(GamePathKey), path);
+    store.setValue(QLatin1String(GamePathKey), QDir::toNativeSeparators(path));
     store.sync(); // the INI file is written through a temporary file and renamed
     if (store.status() != QSettings::NoError)
         throw Failure(

@@ -80,15 +80,20 @@ std::optional<QString> WidgetDialogs::chooseGameFile()
         m_openDialog = std::make_unique<QFileDialog>(m_window);
         m_openDialog->setObjectName(QLatin1String(ObjectNames::OpenDialog));
         // Any name may be typed, existing or not. Linux programs carry no
-        // ".exe", so "All files" is the entry selected at first.
+        // ".exe", so "All files" is the entry selected at first there;
+        // Windows offers its programs first.
         m_openDialog->setFileMode(QFileDialog::AnyFile);
         m_openDialog->setAcceptMode(QFileDialog::AcceptOpen);
+        //: A file dialog's filter: the pattern in brackets stays as it is.
+        const QString programs = QCoreApplication::translate("UserDialogs", "Exe (*.exe)");
         m_openDialog->setNameFilters({
             //: A file dialog's filter: the pattern in brackets stays as it is.
             QCoreApplication::translate("UserDialogs", "All files (*)"),
-            //: A file dialog's filter: the pattern in brackets stays as it is.
-            QCoreApplication::translate("UserDialogs", "Exe (*.exe)"),
+            programs,
         });
+#ifdef Q_OS_WIN
+        m_openDialog->selectNameFilter(programs);
+#endif
         m_openDialog->setSizeGripEnabled(true);
     }
     if (m_openDialog->exec() != QDialog::Accepted)

@@ -1,7 +1,7 @@
 #include <QApplication>
-#include <QIcon>
 
 #include "app/ClientRun.h"
+#include "app/ProgramIcon.h"
 #include "app/SingleInstance.h"
 
 int main(int argc, char *argv[])
@@ -15,7 +15,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("skarnelnet"));
     // No application display name: the desktop would append it to the title
     // of every box ("Confirm" must stay "Confirm"). Each window sets its own.
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/skarnelnet-32.png")));
+    QApplication::setWindowIcon(programIcon());
 
     const QString link = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     SingleInstance instance;

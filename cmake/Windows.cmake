@@ -33,3 +33,40 @@ foreach(dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
     endif()
     install(FILES "${path}" DESTINATION .)
 endforeach()
+
+# The licences of what the folder ships, in licenses\: SkarnelNet's own, and
+# the texts that come with Debian's packages of what the build takes from
+# them (the Qt and libcurl sources, the mingw-w64 runtime). README.txt says
+# which file is under which licence; the installer shows it.
+file(STRINGS "${PROJECT_SOURCE_DIR}/deploy/copyright" copyright_line LIMIT_COUNT 1
+    REGEX "^Copyright: ")
+string(REGEX REPLACE "^Copyright: " "" SKARNEL_COPYRIGHT "${copyright_line}")
+execute_process(COMMAND dpkg-query -W -f=\${Version} qt6-base-dev
+    OUTPUT_VARIABLE SKARNEL_QT_SOURCE_VERSION RESULT_VARIABLE qt_query)
+if(NOT qt_query EQUAL 0 OR SKARNEL_QT_SOURCE_VERSION STREQUAL "")
+    message(FATAL_ERROR "The version of Debian's qt6-base, which the Windows Qt is built from, is unknown")
+endif()
+set(licenses
+    "${PROJECT_SOURCE_DIR}/deploy/copyright:SkarnelNet.txt"
+    "/usr/share/doc/libqt6core6/copyright:Qt.txt"
+    "${PROJECT_SOURCE_DIR}/deploy/windows/qwindows-no-direct2d.patch:Qt-change.patch"
+    "/usr/share/common-licenses/LGPL-3:LGPL-3.txt"
+    "/usr/share/common-licenses/GPL-3:GPL-3.txt"
+    "/usr/share/doc/libcurl4/copyright:curl.txt"
+    "/usr/share/doc/gcc-mingw-w64-base/copyright:GCC-runtime.txt"
+    "/usr/share/doc/mingw-w64-x86-64-dev/copyright:mingw-w64.txt")
+foreach(license IN LISTS licenses)
+    string(FIND "${license}" ":" colon REVERSE)
+    string(SUBSTRING "${license}" 0 ${colon} from)
+    math(EXPR name_at "${colon} + 1")
+    string(SUBSTRING "${license}" ${name_at} -1 name)
+    if(NOT EXISTS "${from}")
+        message(FATAL_ERROR "${from} is missing: the Windows folder cannot ship ${name}")
+    endif()
+    install(FILES "${from}" DESTINATION licenses RENAME "${name}")
+endforeach()
+# Windows' own editors and the installer's page want CRLF.
+set(SKARNEL_LICENSES_README "${CMAKE_BINARY_DIR}/generated/licenses-README.txt")
+configure_file("${PROJECT_SOURCE_DIR}/deploy/windows/licenses-README.txt.in"
+    "${SKARNEL_LICENSES_README}" @ONLY NEWLINE_STYLE CRLF)
+install(FILES "${SKARNEL_LICENSES_README}" DESTINATION licenses RENAME README.txt)

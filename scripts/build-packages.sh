@@ -25,6 +25,16 @@ for deb in "$build"/*.deb; do
     # Errors fail the script; warnings are printed.
     lintian --fail-on error "$deb"
 done
+# Each package's copyright file is SkarnelNet's copyright and licence: it
+# ships nothing of anyone else's (Qt and libcurl come from Debian's packages).
+for deb in "$build"/*.deb; do
+    package="$(dpkg-deb -f "$deb" Package)"
+    dpkg-deb --fsys-tarfile "$deb" | tar -xO "./usr/share/doc/$package/copyright" \
+        | cmp -s - deploy/copyright || {
+        echo "$deb: its copyright file is not deploy/copyright" >&2
+        exit 1
+    }
+done
 if [ -n "$(command -v desktop-file-validate)" ]; then
     dpkg-deb --fsys-tarfile "$build"/skarnelnet_*.deb \
         | tar -xO ./usr/share/applications/skarnelnet.desktop >"$build/skarnelnet.desktop"

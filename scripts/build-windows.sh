@@ -198,7 +198,16 @@ files="$stage/files.nsh"
     done
     echo '!macroend'
 } >"$files"
+
+# Licences: the install step put them into licenses\ (cmake/Windows.cmake),
+# so the zip and the installer carry them; the installer also shows the
+# overview and names the copyright in its version resource.
+licenses_overview="$stage/$name/licenses/README.txt"
+[ -f "$licenses_overview" ] || { echo "build-windows.sh: no $licenses_overview" >&2; exit 1; }
+copyright="$(sed -n 's/^Copyright: //p' deploy/copyright | head -n1)"
+licence_defines=(-DLICENSE="$licenses_overview" -DCOPYRIGHT="$copyright")
+
 makensis -V2 -DVERSION="$version" -DFILE_VERSION="$file_version" -DICON="$root/deploy/windows/skarnelnet.ico" -DFILES="$files" \
-    -DOUTFILE="$root/dist/SkarnelNet-$version-setup.exe" deploy/windows/skarnelnet.nsi
+    "${licence_defines[@]}" -DOUTFILE="$root/dist/SkarnelNet-$version-setup.exe" deploy/windows/skarnelnet.nsi
 echo "dist/$name.zip"
 echo "dist/SkarnelNet-$version-setup.exe"

@@ -108,7 +108,6 @@ void HostSession::launchFailed()
     // The keep-alive ends here, even if the lobby cannot hear of it.
     stopKeepAlive();
     setState(State::Withdrawing);
-    emit error(FlowError::of(FlowError::Kind::GameNotStarted));
     const LobbyReplyText::RegisteredGame held = *m_registration;
     m_lobby.get(LobbyEndpoints::removeHost(m_baseUrl, held.gameId, held.token), this,
         [this](const LobbyResult &result) {
@@ -126,6 +125,9 @@ void HostSession::launchFailed()
             m_registration.reset();
             lobbyAnswered();
         });
+    // Said once the withdraw is under way: a box shown for it must not keep a
+    // game that nobody hosts listed.
+    emit error(FlowError::of(FlowError::Kind::GameNotStarted));
 }
 
 void HostSession::lobbyAnswered()

@@ -62,7 +62,6 @@ void JoinSession::checked(const LobbyResult &result)
         return;
     }
     setState(State::Reporting);
-    emit error(FlowError::of(FlowError::Kind::GameNotStarted));
     m_lobby.get(
         LobbyEndpoints::stopPlaying(m_baseUrl, gameId), this, [this](const LobbyResult &stopped) {
             if (!stopped.succeeded()) {
@@ -72,6 +71,8 @@ void JoinSession::checked(const LobbyResult &result)
             }
             lobbyAnswered();
         });
+    // Said once the lobby is being told, so that no box holds the message back.
+    emit error(FlowError::of(FlowError::Kind::GameNotStarted));
 }
 
 void JoinSession::lobbyAnswered()

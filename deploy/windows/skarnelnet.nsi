@@ -3,8 +3,10 @@
 ; leaves the settings (HKEY_CURRENT_USER\Software\SkarnelNet) alone.
 ;
 ; makensis -DVERSION=1.3 -DFILE_VERSION=1.3.0.0 -DICON=<.ico> -DFILES=<file list.nsh>
+;          -DLICENSE=<licenses\README.txt> -DCOPYRIGHT="2026 SkarnelNet developers"
 ;          -DOUTFILE=<setup.exe> skarnelnet.nsi
-; FILE_VERSION is VERSION as the four numbers Windows wants.
+; FILE_VERSION is VERSION as the four numbers Windows wants; LICENSE says
+; what is shipped under which licence, and is shown before the install.
 ; scripts/build-windows.sh makes the folder and the file list.
 
 Target amd64-unicode
@@ -28,12 +30,22 @@ VIAddVersionKey "ProductName" "${PRODUCT}"
 VIAddVersionKey "FileDescription" "${PRODUCT} installer"
 VIAddVersionKey "FileVersion" "${VERSION}"
 VIAddVersionKey "ProductVersion" "${VERSION}"
-VIAddVersionKey "LegalCopyright" "SkarnelNet developers"
+VIAddVersionKey "LegalCopyright" "Copyright (C) ${COPYRIGHT}"
 
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
+; The licences are notices to read, not terms to accept: Next goes on.
+!define MUI_PAGE_HEADER_TEXT "Licences"
+!define MUI_PAGE_HEADER_SUBTEXT "What ${PRODUCT} ${VERSION} is made of, and under which licences."
+!define MUI_LICENSEPAGE_TEXT_TOP "SkarnelNet and the parts it ships with, under their licences:"
+!define MUI_LICENSEPAGE_TEXT_BOTTOM "The full texts are installed with the program, in its licenses folder."
+!define MUI_LICENSEPAGE_BUTTON "$(^NextBtn)"
+!insertmacro MUI_PAGE_LICENSE "${LICENSE}"
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
+!define MUI_FINISHPAGE_RUN "$INSTDIR\skarnelnet.exe"
+!define MUI_FINISHPAGE_RUN_TEXT "Start SkarnelNet"
+!insertmacro MUI_PAGE_FINISH
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
 

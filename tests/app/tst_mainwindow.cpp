@@ -59,6 +59,7 @@ private slots:
     void layout_data();
     void layout();
     void tabOrder();
+    void carriesTheProgramIcon();
     void showSequence_data();
     void showSequence();
     void localAddressIsNotLoopback();
@@ -143,6 +144,19 @@ void TestMainWindow::layout()
         QVERIFY(!widget->isEnabled());
     if (name == ObjectNames::BrowseButton)
         QCOMPARE(widget->focusPolicy(), Qt::NoFocus);
+}
+
+// The icon comes from resources of the window's static library, which the
+// linker drops unless something names them; a missing file still makes an
+// icon that is not null, but one without an image.
+void TestMainWindow::carriesTheProgramIcon()
+{
+    WindowHarness harness;
+    const QImage shown = harness.window->windowIcon().pixmap(32).toImage();
+    QVERIFY(!shown.isNull());
+    const QImage designed(QStringLiteral(SKARNEL_SOURCE_DIR "/app/resources/skarnelnet-32.png"));
+    QCOMPARE(shown.convertToFormat(QImage::Format_ARGB32_Premultiplied),
+        designed.convertToFormat(QImage::Format_ARGB32_Premultiplied));
 }
 
 void TestMainWindow::tabOrder()

@@ -146,6 +146,8 @@ private slots:
     void secondHostWithdrawsTheHeldRegistration();
     void failedLaunchStopsTheKeepAlive_data();
     void failedLaunchStopsTheKeepAlive();
+    void failedLaunchTellsTheLobbyBeforeTheBox_data();
+    void failedLaunchTellsTheLobbyBeforeTheBox();
     void closeWithdrawsAndLeavesTheGameRunning();
     void keepAliveIsSentWhileTheListHangs();
 
@@ -485,6 +487,42 @@ void tst_Sessions::failedLaunchStopsTheKeepAlive()
     QVERIFY(!host.isKeepingAlive());
     QTest::qWait(3 * int(FastIntervals.keepAlive.count()));
     QVERIFY(!l.lobby.endpoints().contains("refresh_game.php"));
+}
+
+void tst_Sessions::failedLaunchTellsTheLobbyBeforeTheBox_data()
+{
+    QTest::addColumn<bool>("host");
+    QTest::newRow("host: the game is withdrawn") << true;
+    QTest::newRow("join: the lobby hears the player left") << false;
+}
+
+// "Check path!" waits for its OK in a box that runs its own event loop; the
+// lobby hears of the failed start meanwhile, not once the box is closed.
+void tst_Sessions::failedLaunchTellsTheLobbyBeforeTheBox()
+{
+    QFETCH(bool, host);
+    Lobby l;
+    l.lobby.setRouteBody("add_game.php", "42 tok");
+    l.lobby.setRouteBody("check_game.php", "OK");
+    HostSession hostSession(l.client, l.lobby.baseUrl(), PlayIntervals {});
+    JoinSession joinSession(l.client, l.lobby.baseUrl());
+    const QString told = host ? "remove_host.php" : "stop_playing.php";
+    bool toldWhileTheBoxWasOpen = false;
+    const auto box = [&](const FlowError &) {
+        toldWhileTheBoxWasOpen
+            = QTest::qWaitFor([&] { return l.lobby.endpoints().contains(told); }, WaitMs);
+    };
+    const QString missing = QStringLiteral("/nonexistent/game");
+    if (host) {
+        connect(&hostSession, &HostSession::error, this, box);
+        hostSession.host(hostSettings(missing));
+    } else {
+        connect(&joinSession, &JoinSession::error, this, box);
+        joinSession.join({ "9", "127.0.0.1", "", missing, {} });
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!hostSession.isBusy() && !joinSession.isBusy(), WaitMs);
+    QVERIFY(toldWhileTheBoxWasOpen);
+    QVERIFY(!hostSession.registration());
 }
 
 void tst_Sessions::closeWithdrawsAndLeavesTheGameRunning()

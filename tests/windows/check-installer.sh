@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Windows installer silently under Wine, checks what it put
-# where, then uninstalls it silently and checks that it took away what it
+# where (the licences too, and that the zip beside it carries the same),
+# then uninstalls it silently and checks that it took away what it
 # installed and left the user's settings.
 #
 #   tests/windows/check-installer.sh dist/SkarnelNet-<version>-setup.exe
@@ -32,6 +33,22 @@ link_command_key='HKCU\Software\Classes\skarnelnet\shell\open\command'
 for file in skarnelnet.exe uninstall.exe Qt6Core.dll libstdc++-6.dll platforms/qwindows.dll \
     styles/qwindowsvistastyle.dll tls/qschannelbackend.dll; do
     [ -f "$folder/$file" ] || fail "$file was not installed into $folder"
+done
+# The licences of what it ships, with the overview the installer showed.
+licenses="$folder/licenses"
+for text in "README.txt:qt6-base" "SkarnelNet.txt:SkarnelNet developers" \
+    "Qt.txt:LGPL-3" "LGPL-3.txt:GNU LESSER GENERAL PUBLIC LICENSE" \
+    "GPL-3.txt:GNU GENERAL PUBLIC LICENSE" "curl.txt:License: curl" \
+    "GCC-runtime.txt:GCC RUNTIME LIBRARY EXCEPTION" "mingw-w64.txt:winpthreads"; do
+    file="${text%%:*}"
+    [ -f "$licenses/$file" ] || fail "licenses/$file was not installed"
+    grep -qF "${text#*:}" "$licenses/$file" || fail "licenses/$file lacks \"${text#*:}\""
+done
+# The zip of the same build carries the same texts.
+zip="${setup%-setup.exe}-win64.zip"
+zipped="$(cmake -E tar tf "$zip")" || fail "cannot read $zip"
+for file in "$licenses"/*; do
+    grep -qF "/licenses/$(basename "$file")" <<<"$zipped" || fail "$zip lacks licenses/$(basename "$file")"
 done
 [ -f "$shortcut" ] || fail "no Start-menu entry"
 registry_has "$uninstall_key" UninstallString || fail "no uninstall entry for the user"
