@@ -1,15 +1,15 @@
 #include "server/http/OperatorRoutes.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <memory>
+#include <unordered_map>
 
 #include <microhttpd.h>
 
 #include "server/LobbyText.h"
 #include "server/http/HttpExchange.h"
 #include "server/http/RefusalLog.h"
+#include "server/operator/BanFile.h"
 #include "server/operator/GamePage.h"
 #include "server/operator/GamesJson.h"
 #include "server/registry/WireReply.h"
@@ -19,29 +19,6 @@ namespace {
 std::shared_ptr<const std::string> shared(std::string text)
 {
     return std::make_shared<const std::string>(std::move(text));
-}
-
-// The whole file; nothing, and the system's reason, when it cannot be opened
-// or read. A directory opens but fails to read, which a stream would take for
-// an empty file.
-std::optional<std::string> readWholeFile(const std::string &path, std::string &reason)
-{
-    const std::unique_ptr<std::FILE, int (*)(std::FILE *)> file(
-        std::fopen(path.c_str(), "rbe"), &std::fclose);
-    if (!file) {
-        reason = std::strerror(errno);
-        return std::nullopt;
-    }
-    std::string text;
-    char buffer[4096];
-    std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0)
-        text.append(buffer, got);
-    if (std::ferror(file.get())) {
-        reason = std::strerror(errno);
-        return std::nullopt;
-    }
-    return text;
 }
 
 OperatorReply plain(int status, std::string text)
@@ -203,34 +180,33 @@ std::optional<std::string> OperatorRoutes::refusal(const std::string &caller, bo
     return std::nullopt;
 }
 
-bool OperatorRoutes::reloadBans()
+bool OperatorRoutes::reloadBans(std::stop_token stop)
 {
     if (m_banFile.empty())
         return true;
     // Before the first read there are no bans to keep: the lobby does not start.
     const std::string keeping = m_bansRead ? "; the bans in force stay" : "; not started";
     std::string error;
-    const std::optional<std::string> text = readWholeFile(m_banFile, error);
+    const std::optional<std::string> text = BanFile::read(m_banFile, error);
     if (!text) {
         log("bans: cannot read " + m_banFile + ": " + error + keeping);
         return false;
     }
-    auto entries = BanList::parse(*text, error);
+    auto entries = BanList::parse(*text, error, stop);
     if (!entries) {
         log("bans: " + m_banFile + ": " + error + keeping);
         return false;
     }
     m_bansRead = true;
     const std::size_t count = entries->size();
-    for (const std::string &change : m_bans.replace(std::move(*entries)))
-        log(change);
-    unlistBanned();
+    log(m_bans.replace(std::move(*entries)));
+    unlistBanned(stop);
     // Last, so that whoever sees this line finds the banned games gone.
     log("bans: " + m_banFile + ": " + std::to_string(count) + " in force");
     return true;
 }
 
-void OperatorRoutes::unlistBanned()
+void OperatorRoutes::unlistBanned(std::stop_token stop)
 {
     if (m_bans.size() == 0)
         return;
@@ -239,26 +215,47 @@ void OperatorRoutes::unlistBanned()
         log("bans: the store is unavailable; banned games stay listed until the next reload");
         return;
     }
+    std::vector<std::int64_t> banned;
+    std::unordered_map<std::int64_t, const ListedGame *> byId;
     for (const ListedGame &game : *listing.games) {
-        const auto banned = m_bans.refusal(game.owner);
-        if (!banned && !m_bans.refusal(game.address))
-            continue;
-        if (m_registry.unlist(game.id).outcome == Outcome::Ok)
-            log("bans: unlisted game " + std::to_string(game.id) + " of " + game.owner);
+        if (m_bans.refusal(game.owner) || m_bans.refusal(game.address)) {
+            banned.push_back(game.id);
+            byId.emplace(game.id, &game);
+        }
     }
+    if (banned.empty() || stop.stop_requested())
+        return;
+    const BatchUnlisting unlisted = m_registry.unlist(banned);
+    std::vector<std::string> lines;
+    lines.reserve(unlisted.removed.size());
+    for (const std::int64_t id : unlisted.removed)
+        lines.push_back("bans: unlisted game " + std::to_string(id) + " of " + byId[id]->owner);
+    log(lines);
+    if (unlisted.outcome != Outcome::Ok)
+        log("bans: the store is unavailable; banned games stay listed until the next reload");
 }
 
 void OperatorRoutes::log(const std::string &line)
 {
-    if (!m_log)
+    log(std::vector<std::string> { line });
+}
+
+void OperatorRoutes::log(const std::vector<std::string> &lines)
+{
+    if (!m_log || lines.empty())
         return;
-    std::string text = logTimestamp(m_clock());
-    text += ' ';
-    // Lines carry file text and addresses: never a control byte in the log.
-    for (const char c : line)
-        text += (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) ? '?' : c;
-    text += '\n';
-    // One write per line: stdio locks the stream, so lines never interleave.
+    const std::string stamp = logTimestamp(m_clock());
+    std::string text;
+    for (const std::string &line : lines) {
+        text += stamp;
+        text += ' ';
+        // Lines carry file text and addresses: never a control byte in the log.
+        for (const char c : line)
+            text += (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) ? '?' : c;
+        text += '\n';
+    }
+    // One write for all: stdio locks the stream, so lines never interleave,
+    // and a reload that adds 100,000 bans costs one write, not 100,000.
     std::fwrite(text.data(), 1, text.size(), m_log);
     std::fflush(m_log);
 }

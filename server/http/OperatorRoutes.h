@@ -5,6 +5,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <stop_token>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -55,8 +56,9 @@ public:
     // Reads the ban file (the settings' banFile) and puts it in force: each
     // change logged once, the banned callers' games taken off the list.
     // False, with the old bans kept, when the file cannot be read or parsed
-    // (at start the lobby then does not start).
-    bool reloadBans();
+    // (at start the lobby then does not start), or when `stop` came first.
+    // Reloads run one at a time.
+    bool reloadBans(std::stop_token stop = {});
 
 private:
     OperatorReply page();
@@ -64,8 +66,9 @@ private:
     OperatorReply health();
     OperatorReply metricsText();
     OperatorReply unlist(MHD_Connection *connection, std::string_view method);
-    void unlistBanned();
+    void unlistBanned(std::stop_token stop);
     void log(const std::string &line);
+    void log(const std::vector<std::string> &lines);
 
     GameRegistry &m_registry;
     LobbyMetrics &m_metrics;

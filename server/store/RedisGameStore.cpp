@@ -253,11 +253,38 @@ Unlisting RedisGameStore::unlist(std::int64_t id, std::int64_t now)
     const std::string idText = std::to_string(id);
     const RedisReply reply = run(RedisScripts::Unlist, {}, { nowText, m_expiry, idText });
     changed();
-    if (!reply)
+    if (!reply || reply->type != REDIS_REPLY_ARRAY || reply->elements != 1)
         return { Outcome::Unavailable };
-    if (reply->type == REDIS_REPLY_INTEGER)
+    const std::string_view owner = text(reply->element[0]);
+    if (owner.empty())
         return { Outcome::GameNotFound };
-    return { Outcome::Ok, std::string(text(reply.get())) };
+    return { Outcome::Ok, std::string(owner) };
+}
+
+BatchUnlisting RedisGameStore::unlist(const std::vector<std::int64_t> &ids, std::int64_t now)
+{
+    // In slices, so that no one script holds Redis for long.
+    constexpr std::size_t Slice = 1000;
+    const std::string nowText = std::to_string(now);
+    BatchUnlisting unlisted;
+    for (std::size_t first = 0; first < ids.size(); first += Slice) {
+        std::vector<std::string> idTexts;
+        for (std::size_t i = first; i < std::min(ids.size(), first + Slice); ++i)
+            idTexts.push_back(std::to_string(ids[i]));
+        std::vector<std::string_view> arguments { nowText, m_expiry };
+        arguments.insert(arguments.end(), idTexts.begin(), idTexts.end());
+        const RedisReply reply = run(RedisScripts::Unlist, {}, arguments);
+        changed();
+        if (!reply || reply->type != REDIS_REPLY_ARRAY || reply->elements != idTexts.size()) {
+            unlisted.outcome = Outcome::Unavailable;
+            return unlisted;
+        }
+        for (std::size_t i = 0; i < reply->elements; ++i) {
+            if (!text(reply->element[i]).empty())
+                unlisted.removed.push_back(ids[first + i]);
+        }
+    }
+    return unlisted;
 }
 
 std::string RedisGameStore::unhealthy()

@@ -192,12 +192,19 @@ end
 return out
 )lua";
 
+// One owner per id given, '' for a game that was not there.
 const char UnlistBody[] = R"lua(
-local id = ARGV[3]
-if not alive(id) then return -1 end
-local owner = redis.call('HGET', P .. 'game:' .. id, 'owner') or ''
-drop(id)
-return owner
+local owners = {}
+for i = 3, #ARGV do
+  local id = ARGV[i]
+  if alive(id) then
+    owners[#owners + 1] = redis.call('HGET', P .. 'game:' .. id, 'owner') or '?'
+    drop(id)
+  else
+    owners[#owners + 1] = ''
+  end
+end
+return owners
 )lua";
 
 // The generic cell rate algorithm: one timestamp per key, the time at which

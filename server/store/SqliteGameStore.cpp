@@ -209,6 +209,25 @@ Unlisting SqliteGameStore::unlist(std::int64_t id, std::int64_t now)
     return unlisted;
 }
 
+BatchUnlisting SqliteGameStore::unlist(const std::vector<std::int64_t> &ids, std::int64_t now)
+{
+    const std::lock_guard lock(m_mutex);
+    expire(now);
+    BatchUnlisting unlisted;
+    for (const std::int64_t id : ids) {
+        if (m_games.contains(id))
+            unlisted.removed.push_back(id);
+    }
+    std::sort(unlisted.removed.begin(), unlisted.removed.end());
+    unlisted.removed.erase(
+        std::unique(unlisted.removed.begin(), unlisted.removed.end()), unlisted.removed.end());
+    if (!written([&] { m_file.remove(unlisted.removed); }))
+        return { Outcome::NotStored, {} };
+    for (const std::int64_t id : unlisted.removed)
+        erase(m_games.find(id));
+    return unlisted;
+}
+
 std::string SqliteGameStore::unhealthy()
 {
     return m_outage.inOutage() ? "the database cannot be written" : std::string();

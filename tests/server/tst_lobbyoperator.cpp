@@ -6,6 +6,8 @@
 #include <memory>
 #include <optional>
 
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -367,6 +369,69 @@ private slots:
         QCOMPARE(addGame(port, "127.0.0.3", "Again"), QByteArray("NOT_OK Banned."));
         QVERIFY(!idOf(addGame(port, "127.0.0.2", "Forgiven")).startsWith("NOT_OK"));
         QCOMPARE(metric(scrape(port), "skarnel_bans"), 1.0);
+    }
+
+    // A FIFO in the ban file's place would block whoever opens it: the bans
+    // in force stay, and SIGTERM still stops the lobby.
+    void banFileReplacedByFifo()
+    {
+        QTemporaryDir dir;
+        const QString banFile = dir.filePath(QStringLiteral("bans"));
+        QVERIFY(writeFile(banFile, "127.0.0.2 Cheating.\n"));
+        Lobby lobby;
+        QVERIFY(startLobby(lobby, false, { "--ban-file", banFile }));
+        QVERIFY(QFile::remove(banFile));
+        QCOMPARE(::mkfifo(QFile::encodeName(banFile).constData(), 0600), 0);
+        lobby.process.signal(SIGHUP);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            lobby.process.log().contains("not a regular file; the bans in force stay"), 10000);
+        QCOMPARE(addGame(lobby.port(), "127.0.0.2", "Again"), QByteArray("NOT_OK Cheating."));
+        QVERIFY(lobby.process.terminate());
+    }
+
+    // 100,000 entries, 1,000 games: the reload takes the banned games off in
+    // one pass, every lookup still finds its entry (IPv4 in ::ffff:0:0/96
+    // form too), and a SIGTERM right after a SIGHUP ends the lobby as usual.
+    void largeBanFile()
+    {
+        QTemporaryDir dir;
+        const QString banFile = dir.filePath(QStringLiteral("bans"));
+        QVERIFY(writeFile(banFile, "# none yet\n"));
+        Lobby lobby;
+        QVERIFY(startLobby(lobby, false,
+            { "--ban-file", banFile, "--max-games-per-address", "0", "--max-games-per-network",
+                "0", "--max-games", "0" }));
+        const quint16 port = lobby.port();
+        // Ten callers of 127.0.7.0/24 among 990 others.
+        for (int i = 0; i < 1000; ++i) {
+            const QByteArray from = i % 100 == 0
+                ? "127.0.7." + QByteArray::number(1 + i / 100)
+                : "127.1." + QByteArray::number(i % 50) + '.' + QByteArray::number(1 + i / 50);
+            QVERIFY(!idOf(addGame(port, from.constData(), "Game " + QByteArray::number(i)))
+                         .startsWith("NOT_OK"));
+        }
+
+        QByteArray bans;
+        for (int i = 0; i < 50000; ++i) {
+            bans += "10." + QByteArray::number(i >> 8 & 0xff) + '.' + QByteArray::number(i & 0xff)
+                + ".7\n";
+            bans += "2001:db8:" + QByteArray::number(i, 16) + "::/48 Spam.\n";
+        }
+        bans += "::ffff:127.0.7.0/120 Cheating.\n127.1.3.9\n";
+        QVERIFY(writeFile(banFile, bans));
+        lobby.process.signal(SIGHUP);
+        QTRY_VERIFY_WITH_TIMEOUT(lobby.process.log().contains(": 100002 in force"), 30000);
+        const QByteArray list = RawHttp::lobby(port, "send_list.php").body;
+        QCOMPARE(list.count("<BR>"), 1000 - 10 - 1);
+        QVERIFY(!list.contains("127.0.7."));
+        QCOMPARE(lobby.process.log().count("bans: unlisted game"), 11);
+        QCOMPARE(addGame(port, "127.0.7.200", "Again"), QByteArray("NOT_OK Cheating."));
+        QCOMPARE(addGame(port, "127.1.3.9", "Again"), QByteArray("NOT_OK Banned."));
+        QVERIFY(!addGame(port, "127.1.3.10", "Neighbour").startsWith("NOT_OK"));
+
+        lobby.process.signal(SIGHUP);
+        lobby.process.signal(SIGTERM);
+        QVERIFY(lobby.process.terminate());
     }
 
     void unlistCommand_data() { storeRows(); }

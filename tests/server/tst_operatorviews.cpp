@@ -94,10 +94,33 @@ private slots:
                           "198.51.100.7 Cheating.\r\n198.51.100.9\r\n")
             << "198.51.100.7"
             << "NOT_OK Cheating.";
+        QTest::newRow("every IPv4 address as IPv4-mapped IPv6")
+            << QByteArray("::ffff:0:0/96\n") << "198.51.100.7"
+            << "NOT_OK Banned.";
+        QTest::newRow("IPv4-mapped network counts in 128 bits")
+            << QByteArray("::ffff:198.51.100.0/120 mapped\n") << "198.51.100.9"
+            << "NOT_OK mapped";
+        QTest::newRow("IPv4-mapped network ends at its prefix")
+            << QByteArray("::ffff:198.51.100.0/120\n") << "198.51.101.9"
+            << "";
+        QTest::newRow("host bits beyond the prefix are ignored")
+            << QByteArray("198.51.100.77/24\n") << "198.51.100.1"
+            << "NOT_OK Banned.";
+        QTest::newRow("overlapping entries: the first written gives the reason")
+            << QByteArray("198.51.100.7 Host.\n198.51.100.0/24 Network.\n2001:db8::/32\n")
+            << "198.51.100.7"
+            << "NOT_OK Host.";
+        QTest::newRow("overlapping entries: a wider one written first")
+            << QByteArray("198.51.100.0/24 Network.\n198.51.100.7 Host.\n") << "198.51.100.7"
+            << "NOT_OK Network.";
         QTest::newRow("a name") << QByteArray("198.51.100.7\nlobby.example.org\n") << ""
                                 << "!";
         QTest::newRow("bad prefix") << QByteArray("198.51.100.0/33\n") << ""
                                     << "!";
+        QTest::newRow("bad IPv6 prefix") << QByteArray("2001:db8::/129\n") << ""
+                                         << "!";
+        QTest::newRow("empty prefix") << QByteArray("198.51.100.0/\n") << ""
+                                      << "!";
     }
     void banFile()
     {
