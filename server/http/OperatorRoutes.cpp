@@ -48,6 +48,7 @@ OperatorRoutes::OperatorRoutes(GameRegistry &registry, LobbyMetrics &metrics,
     , m_metricsFrom(TrustedProxies::parse(settings.metricsFrom).value_or(TrustedProxies()))
     , m_log(log)
     , m_clock(std::move(clock))
+    , m_views([this] { return m_registry.listing(); }, GamePage::render, GamesJson::render, m_clock)
 { }
 
 bool OperatorRoutes::acceptsPost(std::string_view path)
@@ -67,11 +68,13 @@ std::optional<OperatorReply> OperatorRoutes::serve(MHD_Connection *connection,
     }
     if (unlisting)
         return unlist(connection, method);
+    // A HEAD request takes the copy there is; only a reader asks for a new one.
+    const bool reading = method != MHD_HTTP_METHOD_HEAD;
     switch (endpoint) {
     case LobbyEndpoint::Page:
-        return page();
+        return page(reading);
     case LobbyEndpoint::GamesJson:
-        return gamesJson();
+        return gamesJson(reading);
     case LobbyEndpoint::Health:
         return health();
     case LobbyEndpoint::Metrics:
@@ -81,43 +84,23 @@ std::optional<OperatorReply> OperatorRoutes::serve(MHD_Connection *connection,
     }
 }
 
-OperatorReply OperatorRoutes::page()
+OperatorReply OperatorRoutes::page(bool reading)
 {
-    const Listing listing = m_registry.listing();
-    if (listing.outcome != Outcome::Ok || !listing.games)
+    const RenderedViews::Copy copy = m_views.current(RenderedViews::View::Page, reading);
+    if (!copy.available)
         return unavailable();
-    std::shared_ptr<const std::string> body;
-    {
-        const std::lock_guard lock(m_cacheMutex);
-        if (m_pageFor != listing.games || !m_page) {
-            m_page = shared(GamePage::render(*listing.games, m_clock()));
-            m_pageFor = listing.games;
-        }
-        body = m_page;
-    }
-    return { MHD_HTTP_OK, std::move(body), "text/html; charset=utf-8",
+    return { MHD_HTTP_OK, copy.body, "text/html; charset=utf-8",
         { { "Content-Security-Policy", GamePage::contentSecurityPolicy() },
             { "X-Content-Type-Options", "nosniff" }, { "Referrer-Policy", "no-referrer" },
             { "Cache-Control", "public, max-age=1" } } };
 }
 
-OperatorReply OperatorRoutes::gamesJson()
+OperatorReply OperatorRoutes::gamesJson(bool reading)
 {
-    const std::int64_t now = m_clock();
-    const Listing listing = m_registry.listing();
-    if (listing.outcome != Outcome::Ok || !listing.games)
+    const RenderedViews::Copy copy = m_views.current(RenderedViews::View::Json, reading);
+    if (!copy.available)
         return unavailable();
-    std::shared_ptr<const std::string> body;
-    {
-        const std::lock_guard lock(m_cacheMutex);
-        if (m_jsonFor != listing.games || m_jsonSecond != now / 1000 || !m_json) {
-            m_json = shared(GamesJson::render(*listing.games, now));
-            m_jsonFor = listing.games;
-            m_jsonSecond = now / 1000;
-        }
-        body = m_json;
-    }
-    return { MHD_HTTP_OK, std::move(body), "application/json",
+    return { MHD_HTTP_OK, copy.body, "application/json",
         { { "Cache-Control", "public, max-age=1" }, { "X-Content-Type-Options", "nosniff" },
             { "Access-Control-Allow-Origin", "*" } } };
 }

@@ -2,10 +2,9 @@
 
 #include <cstdio>
 #include <memory>
-#include <mutex>
 #include <optional>
-#include <string>
 #include <stop_token>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -15,6 +14,7 @@
 #include "server/http/TrustedProxies.h"
 #include "server/operator/BanList.h"
 #include "server/operator/LobbyMetrics.h"
+#include "server/operator/RenderedViews.h"
 #include "server/registry/GameRegistry.h"
 
 struct MHD_Connection;
@@ -61,8 +61,8 @@ public:
     bool reloadBans(std::stop_token stop = {});
 
 private:
-    OperatorReply page();
-    OperatorReply gamesJson();
+    OperatorReply page(bool reading);
+    OperatorReply gamesJson(bool reading);
     OperatorReply health();
     OperatorReply metricsText();
     OperatorReply unlist(MHD_Connection *connection, std::string_view method);
@@ -81,14 +81,7 @@ private:
     // Set by the first good read; reloads run one at a time (start, then SIGHUP).
     bool m_bansRead = false;
 
-    // Each view is rendered once per change of the list it shows, the JSON
-    // at most once a second as well, since it carries ages.
-    std::mutex m_cacheMutex;
-    std::shared_ptr<const std::vector<ListedGame>> m_pageFor;
-    std::shared_ptr<const std::string> m_page;
-    std::shared_ptr<const std::vector<ListedGame>> m_jsonFor;
-    std::int64_t m_jsonSecond = -1;
-    std::shared_ptr<const std::string> m_json;
+    RenderedViews m_views; // last: its thread starts rendering at once
 };
 
 // Queues an operator reply with its headers; closeAfter closes the connection once sent.

@@ -18,7 +18,9 @@ std::optional<std::string> read(const std::string &path, std::string &error, std
         error = std::strerror(errno);
         return std::nullopt;
     }
-    struct stat status {};
+    struct stat status
+    {
+    };
     if (::fstat(fd.get(), &status) != 0) {
         error = std::strerror(errno);
         return std::nullopt;

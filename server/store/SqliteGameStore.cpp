@@ -161,10 +161,14 @@ GameList SqliteGameStore::list(std::int64_t now)
     std::unique_lock lock(m_mutex, std::try_to_lock);
     if (!lock) {
         // A write waits on the file: its change is not made yet, so the
-        // last list is still the current one.
-        const std::lock_guard listLock(m_listMutex);
-        if (m_list)
-            return { Outcome::Ok, m_list };
+        // last list is still the current one. (Whoever holds the lock for
+        // another reason, such as the operator's views, may hold it after a
+        // change: then the list is built afresh.)
+        if (m_listCurrent.load()) {
+            const std::lock_guard listLock(m_listMutex);
+            if (m_list)
+                return { Outcome::Ok, m_list };
+        }
         lock.lock();
     }
     expire(now);

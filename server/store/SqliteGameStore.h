@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -66,7 +67,9 @@ private:
     // The last list built, readable while a slow write holds m_mutex.
     std::mutex m_listMutex;
     std::shared_ptr<const std::string> m_list;
-    bool m_listCurrent = false; // guarded by m_mutex
+    // Written under m_mutex; read without it by a list request that finds
+    // m_mutex taken, which may serve m_list only while it is current.
+    std::atomic<bool> m_listCurrent { false };
 
     // The same for the operator's views; guarded by m_mutex.
     std::shared_ptr<const std::vector<ListedGame>> m_listing;

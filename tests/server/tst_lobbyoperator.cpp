@@ -9,12 +9,14 @@
 #include <sys/stat.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -181,8 +183,72 @@ private slots:
             10000);
         QCOMPARE(RawHttp::get(port, "/").body, page.body);
         QCOMPARE(lobbyCall(port, "stop_playing.php", busy, "127.0.0.6"), QByteArray("OK"));
-        const QByteArray changed = RawHttp::get(port, "/").body;
-        QVERIFY(changed.contains("3 open games, 4 players"));
+        // At most a second later.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            RawHttp::get(port, "/").body.contains("3 open games, 4 players"), 10000);
+    }
+
+    // Changes as fast as the lobby takes them, each followed by a read of the
+    // views: they are rendered at most once a second, HEAD never renders,
+    // and every request counts against the caller's rate.
+    void viewsRenderedAtMostOncePerSecond_data() { storeRows(); }
+    void viewsRenderedAtMostOncePerSecond()
+    {
+        QFETCH(bool, redis);
+        Lobby lobby;
+        QVERIFY(startLobby(lobby, redis, {}));
+        const quint16 port = lobby.port();
+
+        // HEAD takes the copy there is and renders nothing: with no reader
+        // yet, the length stays that of the empty list made at start.
+        const QByteArray empty = RawHttp::send(port, "HEAD", "/").header("Content-Length");
+        QVERIFY(!empty.isEmpty());
+        const QByteArray game = idOf(addGame(port, "127.0.0.2", "Late one"));
+        QVERIFY(!game.isEmpty());
+        QTest::qWait(1100);
+        for (const char *target : { "/", "/skarnel/" })
+            QCOMPARE(RawHttp::send(port, "HEAD", target).header("Content-Length"), empty);
+        // The first reader waits for a copy of the list as it is.
+        const QByteArray firstPage = RawHttp::get(port, "/").body;
+        QVERIFY(firstPage.contains("1 open game, 1 player"));
+        QCOMPARE(RawHttp::send(port, "HEAD", "/").header("Content-Length"),
+            QByteArray::number(firstPage.size()));
+
+        QElapsedTimer clock;
+        clock.start();
+        QSet<QByteArray> pages;
+        QSet<QByteArray> lists;
+        int changes = 0;
+        while (clock.elapsed() < 2500) {
+            const char *player = changes % 2 ? "127.0.0.3" : "127.0.0.4";
+            QCOMPARE(lobbyCall(port, changes % 4 < 2 ? "check_game.php" : "stop_playing.php", game,
+                         player),
+                QByteArray("OK"));
+            ++changes;
+            pages.insert(RawHttp::get(port, "/").body);
+            lists.insert(RawHttp::get(port, "/skarnel/games.json").body);
+        }
+        QVERIFY2(changes >= 20, qPrintable(QString::number(changes)));
+        // At most one copy a second: four in 2.5 s.
+        QVERIFY2(pages.size() <= 4, qPrintable(QString::number(pages.size())));
+        QVERIFY2(lists.size() <= 4, qPrintable(QString::number(lists.size())));
+        QVERIFY(pages.size() >= 2);
+    }
+
+    // Requests for the views are charged like any other.
+    void viewsCountAgainstTheRate()
+    {
+        LobbyServerProcess lobby;
+        QVERIFY(lobby.start(
+            { "--db", ":memory:", "--rate", "1", "--burst", "3", "--network-rate", "0" }));
+        int refused = 0;
+        for (int i = 0; i < 12; ++i) {
+            const char *target = i % 3 == 0 ? "/" : i % 3 == 1 ? "/skarnel/games.json" : "/";
+            const QByteArray method = i % 2 ? "HEAD" : "GET";
+            refused += RawHttp::send(lobby.port(), method, target, "127.0.0.9").status != 200;
+        }
+        QVERIFY2(refused >= 6, qPrintable(QString::number(refused)));
+        QCOMPARE(RawHttp::lobby(lobby.port(), "ip.php", "127.0.0.10").status, 200);
     }
 
     void pageInHeadlessChromium()
@@ -399,8 +465,8 @@ private slots:
         QVERIFY(writeFile(banFile, "# none yet\n"));
         Lobby lobby;
         QVERIFY(startLobby(lobby, false,
-            { "--ban-file", banFile, "--max-games-per-address", "0", "--max-games-per-network",
-                "0", "--max-games", "0" }));
+            { "--ban-file", banFile, "--max-games-per-address", "0", "--max-games-per-network", "0",
+                "--max-games", "0" }));
         const quint16 port = lobby.port();
         // Ten callers of 127.0.7.0/24 among 990 others.
         for (int i = 0; i < 1000; ++i) {
