@@ -93,8 +93,10 @@ Outcome SqliteGameStore::refresh(std::int64_t id, std::string_view token, std::i
     const std::int64_t due = std::max(game->second.keepAliveDueMs, now) + interval;
     if (interval > 0 && due - now > std::int64_t(m_limits.keepAliveBurst) * interval)
         return Outcome::TooManyRequests;
+    // A keep-alive needs no room on disk: while the file cannot be written,
+    // the time is kept here and written once it can be.
     if (!written([&] { m_file.touch(id, now); }))
-        return Outcome::NotStored;
+        m_unwrittenTouches[id] = now;
     game->second.lastSeenMs = now;
     game->second.keepAliveDueMs = due;
     return Outcome::Ok;
@@ -107,8 +109,9 @@ Outcome SqliteGameStore::remove(std::int64_t id, std::string_view token, std::in
     Games::iterator game;
     if (const Outcome owned = findOwned(id, token, game); owned != Outcome::Ok)
         return owned;
+    // Nor does a withdrawal: the game goes now, from the file once it can.
     if (!written([&] { m_file.remove({ id }); }))
-        return Outcome::NotStored;
+        m_unwrittenRemovals.insert(id);
     erase(game);
     return Outcome::Ok;
 }
@@ -270,6 +273,7 @@ void SqliteGameStore::erase(Games::iterator it)
     release(m_gamesPerOwner, it->second.owner);
     release(m_gamesPerNetwork, it->second.network);
     release(m_gamesPerSite, it->second.site);
+    m_unwrittenTouches.erase(it->first);
     m_games.erase(it);
     listChanged();
 }
@@ -299,7 +303,26 @@ template <typename Write> bool SqliteGameStore::written(Write &&write)
         return false;
     }
     m_outage.succeeded();
+    writeUnwritten();
     return true;
+}
+
+void SqliteGameStore::writeUnwritten()
+{
+    if (m_unwrittenTouches.empty() && m_unwrittenRemovals.empty())
+        return;
+    try {
+        for (auto touch = m_unwrittenTouches.begin(); touch != m_unwrittenTouches.end();) {
+            m_file.touch(touch->first, touch->second);
+            touch = m_unwrittenTouches.erase(touch);
+        }
+        if (!m_unwrittenRemovals.empty()) {
+            m_file.remove({ m_unwrittenRemovals.begin(), m_unwrittenRemovals.end() });
+            m_unwrittenRemovals.clear();
+        }
+    } catch (const StoreError &e) {
+        m_outage.failed(e.what());
+    }
 }
 
 void SqliteGameStore::listChanged()

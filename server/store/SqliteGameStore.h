@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <unordered_map>
 #include <vector>
 
@@ -16,9 +17,11 @@
 #include "server/store/SqliteGameFile.h"
 
 // The embedded store of a single lobby node: every game in memory, written
-// through to an SQLite file before the change is made in memory, so the two
-// never disagree. When writes fail, the games in memory are still listed and
-// expire, changes are refused with NotStored, and the outage is logged once.
+// through to an SQLite file before the change is made in memory, so that a
+// restart finds every game acknowledged. When writes fail, the games in memory are still listed and
+// expire, keep-alives and withdrawals still work (written once the file
+// takes them), other changes are refused with NotStored, and the outage is
+// logged once.
 class SqliteGameStore final : public GameStore
 {
 public:
@@ -48,6 +51,8 @@ private:
     Outcome findOwned(std::int64_t id, std::string_view token, Games::iterator &found);
     // Runs one write to the file; false, with the outage logged, when it failed.
     template <typename Write> bool written(Write &&write);
+    // Writes what keep-alives and withdrawals left in memory while the file failed.
+    void writeUnwritten();
     void listChanged();
 
     const LobbyLimits m_limits;
@@ -61,6 +66,9 @@ private:
     std::unordered_map<std::string, int> m_gamesPerOwner;
     std::unordered_map<std::string, int> m_gamesPerNetwork;
     std::unordered_map<std::string, int> m_gamesPerSite;
+    // Keep-alives (id to time) and withdrawals the file could not take yet.
+    std::map<std::int64_t, std::int64_t> m_unwrittenTouches;
+    std::set<std::int64_t> m_unwrittenRemovals;
     // No game can expire before this time; spares a sweep on most requests.
     std::int64_t m_nextExpiry = 0;
 
