@@ -23,6 +23,7 @@ SqliteGameStore::SqliteGameStore(const std::string &path, LobbyLimits limits, st
         for (const std::string &player : game.joined)
             ++game.playersPerSite[LobbyText::siteOf(player)];
         game.players = std::min<int>(MaxPlayers, 1 + int(game.joined.size()));
+        renderRecord(game);
         m_games.emplace(game.id, std::move(game));
     }
     // Expiry goes on from the stored times: games that lapsed while the lobby
@@ -76,6 +77,7 @@ RegistrationResult SqliteGameStore::add(const NewGame &newGame, std::int64_t now
     if (m_games.empty())
         m_nextExpiry = now + m_limits.expiry.count();
     RegistrationResult registration { Outcome::Ok, game.id, game.token };
+    renderRecord(game);
     m_games.emplace(game.id, std::move(game));
     listChanged();
     return registration;
@@ -136,6 +138,7 @@ Outcome SqliteGameStore::join(std::int64_t id, const std::string &caller, std::i
     game.joined.insert(player);
     ++game.playersPerSite[site];
     ++game.players;
+    renderRecord(game);
     listChanged();
     return Outcome::Ok;
 }
@@ -155,33 +158,31 @@ Outcome SqliteGameStore::leave(std::int64_t id, const std::string &caller, std::
     game.joined.erase(player);
     --game.playersPerSite[LobbyText::siteOf(caller)];
     --game.players;
+    renderRecord(game);
     listChanged();
     return Outcome::Ok;
 }
 
 GameList SqliteGameStore::list(std::int64_t now)
 {
-    std::unique_lock lock(m_mutex, std::try_to_lock);
-    if (!lock) {
-        // A write waits on the file: its change is not made yet, so the
-        // last list is still the current one. (Whoever holds the lock for
-        // another reason, such as the operator's views, may hold it after a
-        // change: then the list is built afresh.)
-        if (m_listCurrent.load()) {
-            const std::lock_guard listLock(m_listMutex);
-            if (m_list)
-                return { Outcome::Ok, m_list };
-        }
-        lock.lock();
+    {
+        // Lapsed games go first; a write under way does that itself, and
+        // the list need not wait for its file.
+        const std::unique_lock lock(m_mutex, std::try_to_lock);
+        if (lock)
+            expire(now);
     }
-    expire(now);
     const std::lock_guard listLock(m_listMutex);
     if (!m_listCurrent || !m_list) {
+        // Each record is kept rendered: the list is one exact allocation and
+        // copies, however many games changed.
+        std::size_t size = 0;
+        for (const auto &[id, record] : m_records)
+            size += record.size();
         std::string list;
-        list.reserve(m_games.size() * 64);
-        for (const auto &[id, game] : m_games)
-            appendListRecord(
-                list, game.address, id, game.players, game.hasPassword, game.description);
+        list.reserve(size);
+        for (const auto &[id, record] : m_records)
+            list += record;
         m_list = std::make_shared<const std::string>(std::move(list));
         m_listCurrent = true;
     }
@@ -274,6 +275,11 @@ void SqliteGameStore::erase(Games::iterator it)
     release(m_gamesPerNetwork, it->second.network);
     release(m_gamesPerSite, it->second.site);
     m_unwrittenTouches.erase(it->first);
+    {
+        const std::lock_guard lock(m_listMutex);
+        m_records.erase(it->first);
+        m_listCurrent = false;
+    }
     m_games.erase(it);
     listChanged();
 }
@@ -325,8 +331,17 @@ void SqliteGameStore::writeUnwritten()
     }
 }
 
+void SqliteGameStore::renderRecord(const GameRecord &game)
+{
+    std::string record;
+    appendListRecord(
+        record, game.address, game.id, game.players, game.hasPassword, game.description);
+    const std::lock_guard lock(m_listMutex);
+    m_records[game.id] = std::move(record);
+    m_listCurrent = false;
+}
+
 void SqliteGameStore::listChanged()
 {
-    m_listCurrent = false;
     m_listing.reset();
 }

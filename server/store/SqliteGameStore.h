@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -53,7 +52,10 @@ private:
     template <typename Write> bool written(Write &&write);
     // Writes what keep-alives and withdrawals left in memory while the file failed.
     void writeUnwritten();
+    // The operator's listing is stale.
     void listChanged();
+    // The game's record in the list is set anew; takes m_listMutex.
+    void renderRecord(const GameRecord &game);
 
     const LobbyLimits m_limits;
     SqliteGameFile m_file;
@@ -72,12 +74,13 @@ private:
     // No game can expire before this time; spares a sweep on most requests.
     std::int64_t m_nextExpiry = 0;
 
-    // The last list built, readable while a slow write holds m_mutex.
+    // Each game's record in the list reply and the last list built from
+    // them, under a lock of their own: writers change a record once their
+    // write is done, and list requests never wait for the file.
     std::mutex m_listMutex;
+    std::map<std::int64_t, std::string> m_records;
     std::shared_ptr<const std::string> m_list;
-    // Written under m_mutex; read without it by a list request that finds
-    // m_mutex taken, which may serve m_list only while it is current.
-    std::atomic<bool> m_listCurrent { false };
+    bool m_listCurrent = false;
 
     // The same for the operator's views; guarded by m_mutex.
     std::shared_ptr<const std::vector<ListedGame>> m_listing;
