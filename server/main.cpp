@@ -81,7 +81,8 @@ int main(int argc, char **argv)
         std::fprintf(stdout, "listening on %s:%d\n", settings->listenAddress.c_str(), port);
         std::fflush(stdout);
 
-        ReloadThread banReload([&](std::stop_token stop) { operatorRoutes.reloadBans(stop); });
+        ReloadThread banReload(
+            [&](const std::stop_token &stop) { operatorRoutes.reloadBans(stop); });
         std::mutex mutex;
         std::condition_variable served;
         bool done = false;

@@ -163,7 +163,7 @@ std::optional<std::string> OperatorRoutes::refusal(const std::string &caller, bo
     return std::nullopt;
 }
 
-bool OperatorRoutes::reloadBans(std::stop_token stop)
+bool OperatorRoutes::reloadBans(const std::stop_token &stop)
 {
     if (m_banFile.empty())
         return true;
@@ -189,7 +189,7 @@ bool OperatorRoutes::reloadBans(std::stop_token stop)
     return true;
 }
 
-void OperatorRoutes::unlistBanned(std::stop_token stop)
+void OperatorRoutes::unlistBanned(const std::stop_token &stop)
 {
     if (m_bans.size() == 0)
         return;

@@ -58,7 +58,7 @@ public:
     // False, with the old bans kept, when the file cannot be read or parsed
     // (at start the lobby then does not start), or when `stop` came first.
     // Reloads run one at a time.
-    bool reloadBans(std::stop_token stop = {});
+    bool reloadBans(const std::stop_token &stop = {});
 
 private:
     OperatorReply page(bool reading);
@@ -66,7 +66,7 @@ private:
     OperatorReply health();
     OperatorReply metricsText();
     OperatorReply unlist(MHD_Connection *connection, std::string_view method);
-    void unlistBanned(std::stop_token stop);
+    void unlistBanned(const std::stop_token &stop);
     void log(const std::string &line);
     void log(const std::vector<std::string> &lines);
 

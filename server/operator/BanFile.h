@@ -11,7 +11,7 @@
 namespace BanFile {
 
 // Far above any real file: 100,000 entries with reasons take a few MiB.
-inline constexpr std::size_t MaxBytes = 32 * 1024 * 1024;
+inline constexpr std::size_t MaxBytes = std::size_t(32) * 1024 * 1024;
 
 std::optional<std::string> read(
     const std::string &path, std::string &error, std::size_t maxBytes = MaxBytes);

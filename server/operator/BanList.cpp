@@ -116,7 +116,7 @@ std::optional<BanList::Address> BanList::parseAddress(std::string_view text)
 }
 
 std::optional<std::vector<BanList::Entry>> BanList::parse(
-    std::string_view text, std::string &error, std::stop_token stop)
+    std::string_view text, std::string &error, const std::stop_token &stop)
 {
     std::vector<Entry> entries;
     // Some Windows editors start a UTF-8 file with a byte-order mark.

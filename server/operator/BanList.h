@@ -39,7 +39,7 @@ public:
     // wrong in `error`, when a line is not an address or network (or when
     // `stop` was requested meanwhile, with `error` saying so).
     static std::optional<std::vector<Entry>> parse(
-        std::string_view text, std::string &error, std::stop_token stop = {});
+        std::string_view text, std::string &error, const std::stop_token &stop = {});
 
     BanList();
     BanList(const BanList &) = delete;

@@ -1,8 +1,8 @@
 #include "server/operator/ReloadThread.h"
 
-ReloadThread::ReloadThread(std::function<void(std::stop_token)> reload)
+ReloadThread::ReloadThread(std::function<void(const std::stop_token &)> reload)
     : m_reload(std::move(reload))
-    , m_thread([this](std::stop_token stop) { run(std::move(stop)); })
+    , m_thread([this](const std::stop_token &stop) { run(stop); })
 { }
 
 ReloadThread::~ReloadThread()
@@ -20,7 +20,7 @@ void ReloadThread::request()
     m_wake.notify_one();
 }
 
-void ReloadThread::run(std::stop_token stop)
+void ReloadThread::run(const std::stop_token &stop)
 {
     for (;;) {
         {

@@ -14,7 +14,7 @@
 class ReloadThread final
 {
 public:
-    explicit ReloadThread(std::function<void(std::stop_token)> reload);
+    explicit ReloadThread(std::function<void(const std::stop_token &)> reload);
     ~ReloadThread();
     ReloadThread(const ReloadThread &) = delete;
     ReloadThread &operator=(const ReloadThread &) = delete;
@@ -22,9 +22,9 @@ public:
     void request();
 
 private:
-    void run(std::stop_token stop);
+    void run(const std::stop_token &stop);
 
-    const std::function<void(std::stop_token)> m_reload;
+    const std::function<void(const std::stop_token &)> m_reload;
     std::mutex m_mutex;
     std::condition_variable_any m_wake;
     bool m_requested = false;

@@ -6,7 +6,7 @@ namespace {
 
 constexpr std::int64_t IntervalMs = 1000;
 // Readers within this time keep the thread looking at the list every second.
-constexpr std::int64_t ReadersGoneMs = 60 * 1000;
+constexpr std::int64_t ReadersGoneMs = std::int64_t(60) * 1000;
 // Copies still being sent to readers, beyond which none is made.
 constexpr std::size_t MaxLiveCopies = 4;
 
@@ -22,7 +22,7 @@ RenderedViews::RenderedViews(
     : m_listing(std::move(listing))
     , m_render { std::move(page), std::move(json) }
     , m_clock(std::move(clock))
-    , m_thread([this](std::stop_token stop) { run(std::move(stop)); })
+    , m_thread([this](const std::stop_token &stop) { run(stop); })
 { }
 
 RenderedViews::~RenderedViews()
@@ -52,7 +52,7 @@ RenderedViews::Copy RenderedViews::current(View view, bool reading)
     return m_states[int(view)].copy;
 }
 
-void RenderedViews::run(std::stop_token stop)
+void RenderedViews::run(const std::stop_token &stop)
 {
     std::unique_lock lock(m_mutex);
     while (!stop.stop_requested()) {

@@ -58,7 +58,7 @@ private:
         std::vector<std::weak_ptr<const std::string>> handedOut;
     };
 
-    void run(std::stop_token stop);
+    void run(const std::stop_token &stop);
     // Compares the list with what the copies show and renders what changed.
     void renew(std::int64_t now);
 
