@@ -47,7 +47,7 @@ RenderedViews::Copy RenderedViews::current(View view, bool reading)
         const std::uint64_t renewals = m_renewals;
         m_wanted = true;
         m_wake.notify_one();
-        m_renewed.wait(lock, [&] { return m_renewals != renewals; });
+        m_renewed.wait(lock, [&] { return m_renewals != renewals || m_stopped; });
     }
     return m_states[int(view)].copy;
 }
@@ -74,8 +74,8 @@ void RenderedViews::run(const std::stop_token &stop)
         else
             m_wake.wait(lock, stop, [this] { return m_wanted; });
     }
-    // Whoever still waits gets the copy there is.
-    ++m_renewals;
+    // Whoever still waits, or comes later, gets the copy there is.
+    m_stopped = true;
     m_renewed.notify_all();
 }
 

@@ -74,5 +74,6 @@ private:
     std::int64_t m_checkedAt = -1; // the last look at the list; -1: none yet
     std::uint64_t m_renewals = 0;
     bool m_wanted = false;
+    bool m_stopped = false;
     std::jthread m_thread; // last: starts once the rest is in place
 };
