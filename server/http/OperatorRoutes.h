@@ -81,7 +81,7 @@ private:
     // Set by the first good read; reloads run one at a time (start, then SIGHUP).
     bool m_bansRead = false;
 
-    RenderedViews m_views; // last: its thread starts rendering at once
+    RenderedViews m_views; // last: its thread reads the registry and the clock
 };
 
 // Queues an operator reply with its headers; closeAfter closes the connection once sent.
