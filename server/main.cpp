@@ -10,7 +10,6 @@
 #include <string_view>
 #include <thread>
 
-#include <malloc.h>
 #include <pthread.h>
 
 #include "server/LobbyOptions.h"
@@ -28,11 +27,6 @@ int main(int argc, char **argv)
 {
     if (argc > 1 && std::string_view(argv[1]) == "unlist")
         return runUnlistCommand(argc, argv);
-    // Replies of a few MiB (the page, the lists) come and go with readers: a
-    // fixed threshold keeps each in its own mapping, handed back to the system
-    // when the last reader is done, where glibc's sliding one would keep them
-    // in the heap for good after the first was freed.
-    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
     int exitCode = 0;
     const auto settings = parseLobbyOptions(argc, argv, exitCode);
     if (!settings)

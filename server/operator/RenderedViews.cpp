@@ -1,6 +1,9 @@
 #include "server/operator/RenderedViews.h"
 
 #include <chrono>
+#include <utility>
+
+#include <malloc.h>
 
 namespace {
 
@@ -68,8 +71,18 @@ void RenderedViews::run(const std::stop_token &stop)
             m_renewed.notify_all();
             continue;
         }
-        if (readers)
-            m_wake.wait_for(lock, stop, std::chrono::milliseconds(IntervalMs - (now - m_checkedAt)),
+        if (dropReleased()) {
+            // The last readers of older copies are gone: hand their memory
+            // back, which glibc keeps in its heap for good otherwise.
+            lock.unlock();
+            malloc_trim(0);
+            lock.lock();
+            continue;
+        }
+        const bool copiesOut = !m_states[0].handedOut.empty() || !m_states[1].handedOut.empty();
+        if (readers || copiesOut)
+            m_wake.wait_for(lock, stop,
+                std::chrono::milliseconds(readers ? IntervalMs - (now - m_checkedAt) : IntervalMs),
                 [this] { return m_wanted; });
         else
             m_wake.wait(lock, stop, [this] { return m_wanted; });
@@ -77,6 +90,22 @@ void RenderedViews::run(const std::stop_token &stop)
     // Whoever still waits, or comes later, gets the copy there is.
     m_stopped = true;
     m_renewed.notify_all();
+}
+
+bool RenderedViews::dropReleased()
+{
+    for (State &state : m_states)
+        dropReleased(state);
+    return std::exchange(m_released, false);
+}
+
+void RenderedViews::dropReleased(State &state)
+{
+    const auto gone
+        = std::erase_if(state.handedOut, [](const auto &copy) { return copy.expired(); });
+    // Trimmed once the last reader of older copies left, not at every copy.
+    if (gone > 0 && state.handedOut.empty())
+        m_released = true;
 }
 
 // On the thread only; m_mutex is taken for the hand-over alone.
@@ -95,7 +124,7 @@ void RenderedViews::renew(std::int64_t now)
             renderedFrom = state.renderedFrom;
             renderedAt = state.renderedAt;
             hadCopy = state.copy.available;
-            std::erase_if(state.handedOut, [](const auto &copy) { return copy.expired(); });
+            dropReleased(state);
             busy = state.handedOut.size() >= MaxLiveCopies;
         }
         Copy copy;

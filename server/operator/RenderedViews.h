@@ -21,7 +21,8 @@
 // first reader after a quiet minute waits for one fresh render; a HEAD
 // request takes the copy there is and asks for nothing. While readers still
 // hold several older copies, none is made, so slow readers cannot make
-// memory grow with the rate of changes. Safe from any thread.
+// memory grow with the rate of changes; once they let go, the memory goes
+// back to the system. Safe from any thread.
 class RenderedViews final
 {
 public:
@@ -61,6 +62,10 @@ private:
     void run(const std::stop_token &stop);
     // Compares the list with what the copies show and renders what changed.
     void renew(std::int64_t now);
+    // Forget older copies no reader holds any more; true when the last of a
+    // view's went since the last call. Expect m_mutex held.
+    bool dropReleased();
+    void dropReleased(State &state);
 
     const std::function<Listing()> m_listing;
     const Render m_render[2];
@@ -75,5 +80,6 @@ private:
     std::uint64_t m_renewals = 0;
     bool m_wanted = false;
     bool m_stopped = false;
+    bool m_released = false; // older copies were let go: memory to hand back
     std::jthread m_thread; // last: starts once the rest is in place
 };
