@@ -10,6 +10,8 @@ namespace {
 constexpr std::int64_t IntervalMs = 1000;
 // Readers within this time keep the thread looking at the list every second.
 constexpr std::int64_t ReadersGoneMs = std::int64_t(60) * 1000;
+// Handing memory back walks the heap: not more often than this.
+constexpr std::int64_t TrimIntervalMs = std::int64_t(10) * 1000;
 // Copies still being sent to readers, beyond which none is made.
 constexpr std::size_t MaxLiveCopies = 4;
 
@@ -71,15 +73,19 @@ void RenderedViews::run(const std::stop_token &stop)
             m_renewed.notify_all();
             continue;
         }
-        if (dropReleased()) {
+        dropReleased();
+        if (m_released && olderThan(m_trimmedAt, now, TrimIntervalMs)) {
             // The last readers of older copies are gone: hand their memory
             // back, which glibc keeps in its heap for good otherwise.
+            m_released = false;
+            m_trimmedAt = now;
             lock.unlock();
             malloc_trim(0);
             lock.lock();
             continue;
         }
-        const bool copiesOut = !m_states[0].handedOut.empty() || !m_states[1].handedOut.empty();
+        const bool copiesOut
+            = m_released || !m_states[0].handedOut.empty() || !m_states[1].handedOut.empty();
         if (readers || copiesOut)
             m_wake.wait_for(lock, stop,
                 std::chrono::milliseconds(readers ? IntervalMs - (now - m_checkedAt) : IntervalMs),
@@ -92,11 +98,10 @@ void RenderedViews::run(const std::stop_token &stop)
     m_renewed.notify_all();
 }
 
-bool RenderedViews::dropReleased()
+void RenderedViews::dropReleased()
 {
     for (State &state : m_states)
         dropReleased(state);
-    return std::exchange(m_released, false);
 }
 
 void RenderedViews::dropReleased(State &state)

@@ -62,9 +62,9 @@ private:
     void run(const std::stop_token &stop);
     // Compares the list with what the copies show and renders what changed.
     void renew(std::int64_t now);
-    // Forget older copies no reader holds any more; true when the last of a
-    // view's went since the last call. Expect m_mutex held.
-    bool dropReleased();
+    // Forget older copies no reader holds any more, noting in m_released
+    // when the last of a view's went. Expect m_mutex held.
+    void dropReleased();
     void dropReleased(State &state);
 
     const std::function<Listing()> m_listing;
@@ -81,5 +81,6 @@ private:
     bool m_wanted = false;
     bool m_stopped = false;
     bool m_released = false; // older copies were let go: memory to hand back
+    std::int64_t m_trimmedAt = -1;
     std::jthread m_thread; // last: starts once the rest is in place
 };
