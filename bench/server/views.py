@@ -11,7 +11,7 @@ figures per phase.
     views.py PORT readers SECONDS GAME_IDS_FILE PID COUNT
         COUNT slow readers of the page (2 KiB receive window, 1 KiB read a
         second) while the list changes; prints the lobby's RSS at start,
-        at its peak, and 5 s after the readers left
+        at its peak, and 12 s after the readers left
 
 Loopback only; every flood is bounded by its count and its seconds.
 PACE (environment, 200): requests a second from each attacking /24, far
@@ -177,8 +177,8 @@ def readers(port, seconds, ids_file, pid, count):
         time.sleep(1)
     for s in socks:
         s.close()
-    time.sleep(5)
-    print("readers: %d slow readers of the page, RSS %d -> peak %d -> %d KiB after they left"
+    time.sleep(12)  # the lobby hands memory back within ten seconds
+    print("readers: %d slow readers of the page, RSS %d -> peak %d -> %d KiB 12 s after they left"
           % (count, start_rss, peak, rss_kb(pid)), flush=True)
 
 
