@@ -17,6 +17,7 @@
 #include "server/http/OperatorRoutes.h"
 #include "server/operator/LobbyMetrics.h"
 #include "server/operator/MeasuredGameStore.h"
+#include "server/operator/ReloadThread.h"
 #include "server/operator/UnlistCommand.h"
 #include "server/registry/GameRegistry.h"
 #include "server/store/RedisGameStore.h"
@@ -74,13 +75,15 @@ int main(int argc, char **argv)
         std::fprintf(stdout, "listening on %s:%d\n", settings->listenAddress.c_str(), port);
         std::fflush(stdout);
 
+        ReloadThread banReload(
+            [&](const std::stop_token &stop) { operatorRoutes.reloadBans(stop); });
         std::mutex mutex;
         std::condition_variable served;
         bool done = false;
         std::thread waiter([&] {
             int signal = 0;
             while (sigwait(&stopSignals, &signal) == 0 && signal == SIGHUP)
-                operatorRoutes.reloadBans();
+                banReload.request();
             // A signal may come before the server has begun to listen, when
             // stop() would be a no-op: repeat until serving has ended.
             std::unique_lock lock(mutex);

@@ -1,15 +1,15 @@
 #include "server/http/OperatorRoutes.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <memory>
+#include <unordered_map>
 
 #include <microhttpd.h>
 
 #include "server/LobbyText.h"
 #include "server/http/HttpExchange.h"
 #include "server/http/RefusalLog.h"
+#include "server/operator/BanFile.h"
 #include "server/operator/GamePage.h"
 #include "server/operator/GamesJson.h"
 #include "server/registry/WireReply.h"
@@ -19,29 +19,6 @@ namespace {
 std::shared_ptr<const std::string> shared(std::string text)
 {
     return std::make_shared<const std::string>(std::move(text));
-}
-
-// The whole file; nothing, and the system's reason, when it cannot be opened
-// or read. A directory opens but fails to read, which a stream would take for
-// an empty file.
-std::optional<std::string> readWholeFile(const std::string &path, std::string &reason)
-{
-    const std::unique_ptr<std::FILE, int (*)(std::FILE *)> file(
-        std::fopen(path.c_str(), "rbe"), &std::fclose);
-    if (!file) {
-        reason = std::strerror(errno);
-        return std::nullopt;
-    }
-    std::string text;
-    char buffer[4096];
-    std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0)
-        text.append(buffer, got);
-    if (std::ferror(file.get())) {
-        reason = std::strerror(errno);
-        return std::nullopt;
-    }
-    return text;
 }
 
 OperatorReply plain(int status, std::string text)
@@ -71,6 +48,7 @@ OperatorRoutes::OperatorRoutes(GameRegistry &registry, LobbyMetrics &metrics,
     , m_metricsFrom(TrustedProxies::parse(settings.metricsFrom).value_or(TrustedProxies()))
     , m_log(log)
     , m_clock(std::move(clock))
+    , m_views([this] { return m_registry.listing(); }, GamePage::render, GamesJson::render, m_clock)
 { }
 
 bool OperatorRoutes::acceptsPost(std::string_view path)
@@ -90,11 +68,13 @@ std::optional<OperatorReply> OperatorRoutes::serve(MHD_Connection *connection,
     }
     if (unlisting)
         return unlist(connection, method);
+    // A HEAD request takes the copy there is; only a reader asks for a new one.
+    const bool reading = method != MHD_HTTP_METHOD_HEAD;
     switch (endpoint) {
     case LobbyEndpoint::Page:
-        return page();
+        return page(reading);
     case LobbyEndpoint::GamesJson:
-        return gamesJson();
+        return gamesJson(reading);
     case LobbyEndpoint::Health:
         return health();
     case LobbyEndpoint::Metrics:
@@ -104,43 +84,23 @@ std::optional<OperatorReply> OperatorRoutes::serve(MHD_Connection *connection,
     }
 }
 
-OperatorReply OperatorRoutes::page()
+OperatorReply OperatorRoutes::page(bool reading)
 {
-    const Listing listing = m_registry.listing();
-    if (listing.outcome != Outcome::Ok || !listing.games)
+    const RenderedViews::Copy copy = m_views.current(RenderedViews::View::Page, reading);
+    if (!copy.available)
         return unavailable();
-    std::shared_ptr<const std::string> body;
-    {
-        const std::lock_guard lock(m_cacheMutex);
-        if (m_pageFor != listing.games || !m_page) {
-            m_page = shared(GamePage::render(*listing.games, m_clock()));
-            m_pageFor = listing.games;
-        }
-        body = m_page;
-    }
-    return { MHD_HTTP_OK, std::move(body), "text/html; charset=utf-8",
+    return { MHD_HTTP_OK, copy.body, "text/html; charset=utf-8",
         { { "Content-Security-Policy", GamePage::contentSecurityPolicy() },
             { "X-Content-Type-Options", "nosniff" }, { "Referrer-Policy", "no-referrer" },
             { "Cache-Control", "public, max-age=1" } } };
 }
 
-OperatorReply OperatorRoutes::gamesJson()
+OperatorReply OperatorRoutes::gamesJson(bool reading)
 {
-    const std::int64_t now = m_clock();
-    const Listing listing = m_registry.listing();
-    if (listing.outcome != Outcome::Ok || !listing.games)
+    const RenderedViews::Copy copy = m_views.current(RenderedViews::View::Json, reading);
+    if (!copy.available)
         return unavailable();
-    std::shared_ptr<const std::string> body;
-    {
-        const std::lock_guard lock(m_cacheMutex);
-        if (m_jsonFor != listing.games || m_jsonSecond != now / 1000 || !m_json) {
-            m_json = shared(GamesJson::render(*listing.games, now));
-            m_jsonFor = listing.games;
-            m_jsonSecond = now / 1000;
-        }
-        body = m_json;
-    }
-    return { MHD_HTTP_OK, std::move(body), "application/json",
+    return { MHD_HTTP_OK, copy.body, "application/json",
         { { "Cache-Control", "public, max-age=1" }, { "X-Content-Type-Options", "nosniff" },
             { "Access-Control-Allow-Origin", "*" } } };
 }
@@ -203,34 +163,33 @@ std::optional<std::string> OperatorRoutes::refusal(const std::string &caller, bo
     return std::nullopt;
 }
 
-bool OperatorRoutes::reloadBans()
+bool OperatorRoutes::reloadBans(const std::stop_token &stop)
 {
     if (m_banFile.empty())
         return true;
     // Before the first read there are no bans to keep: the lobby does not start.
     const std::string keeping = m_bansRead ? "; the bans in force stay" : "; not started";
     std::string error;
-    const std::optional<std::string> text = readWholeFile(m_banFile, error);
+    const std::optional<std::string> text = BanFile::read(m_banFile, error);
     if (!text) {
         log("bans: cannot read " + m_banFile + ": " + error + keeping);
         return false;
     }
-    auto entries = BanList::parse(*text, error);
+    auto entries = BanList::parse(*text, error, stop);
     if (!entries) {
         log("bans: " + m_banFile + ": " + error + keeping);
         return false;
     }
     m_bansRead = true;
     const std::size_t count = entries->size();
-    for (const std::string &change : m_bans.replace(std::move(*entries)))
-        log(change);
-    unlistBanned();
+    log(m_bans.replace(std::move(*entries)));
+    unlistBanned(stop);
     // Last, so that whoever sees this line finds the banned games gone.
     log("bans: " + m_banFile + ": " + std::to_string(count) + " in force");
     return true;
 }
 
-void OperatorRoutes::unlistBanned()
+void OperatorRoutes::unlistBanned(const std::stop_token &stop)
 {
     if (m_bans.size() == 0)
         return;
@@ -239,25 +198,46 @@ void OperatorRoutes::unlistBanned()
         log("bans: the store is unavailable; banned games stay listed until the next reload");
         return;
     }
+    std::vector<std::int64_t> banned;
+    std::unordered_map<std::int64_t, const ListedGame *> byId;
     for (const ListedGame &game : *listing.games) {
-        const auto banned = m_bans.refusal(game.owner);
-        if (!banned && !m_bans.refusal(game.address))
-            continue;
-        if (m_registry.unlist(game.id).outcome == Outcome::Ok)
-            log("bans: unlisted game " + std::to_string(game.id) + " of " + game.owner);
+        if (m_bans.refusal(game.owner) || m_bans.refusal(game.address)) {
+            banned.push_back(game.id);
+            byId.emplace(game.id, &game);
+        }
     }
+    if (banned.empty() || stop.stop_requested())
+        return;
+    const BatchUnlisting unlisted = m_registry.unlist(banned);
+    std::vector<std::string> lines;
+    lines.reserve(unlisted.removed.size());
+    for (const std::int64_t id : unlisted.removed)
+        lines.push_back("bans: unlisted game " + std::to_string(id) + " of " + byId[id]->owner);
+    log(lines);
+    if (unlisted.outcome != Outcome::Ok)
+        log("bans: the store is unavailable; banned games stay listed until the next reload");
 }
 
 void OperatorRoutes::log(const std::string &line)
 {
-    if (!m_log)
+    log(std::vector<std::string> { line });
+}
+
+void OperatorRoutes::log(const std::vector<std::string> &lines)
+{
+    if (!m_log || lines.empty())
         return;
-    std::string text = logTimestamp(m_clock());
-    text += ' ';
-    // Lines carry file text and addresses: never a control byte in the log.
-    LobbyText::appendClean(text, line);
-    text += '\n';
-    // One write per line: stdio locks the stream, so lines never interleave.
+    const std::string stamp = logTimestamp(m_clock());
+    std::string text;
+    for (const std::string &line : lines) {
+        text += stamp;
+        text += ' ';
+        // Lines carry file text and addresses: never a control byte in the log.
+        LobbyText::appendClean(text, line);
+        text += '\n';
+    }
+    // One write for all: stdio locks the stream, so lines never interleave,
+    // and a reload that adds 100,000 bans costs one write, not 100,000.
     std::fwrite(text.data(), 1, text.size(), m_log);
     std::fflush(m_log);
 }

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 #include <memory>
-#include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -14,6 +14,7 @@
 #include "server/http/TrustedProxies.h"
 #include "server/operator/BanList.h"
 #include "server/operator/LobbyMetrics.h"
+#include "server/operator/RenderedViews.h"
 #include "server/registry/GameRegistry.h"
 
 struct MHD_Connection;
@@ -55,17 +56,19 @@ public:
     // Reads the ban file (the settings' banFile) and puts it in force: each
     // change logged once, the banned callers' games taken off the list.
     // False, with the old bans kept, when the file cannot be read or parsed
-    // (at start the lobby then does not start).
-    bool reloadBans();
+    // (at start the lobby then does not start), or when `stop` came first.
+    // Reloads run one at a time.
+    bool reloadBans(const std::stop_token &stop = {});
 
 private:
-    OperatorReply page();
-    OperatorReply gamesJson();
+    OperatorReply page(bool reading);
+    OperatorReply gamesJson(bool reading);
     OperatorReply health();
     OperatorReply metricsText();
     OperatorReply unlist(MHD_Connection *connection, std::string_view method);
-    void unlistBanned();
+    void unlistBanned(const std::stop_token &stop);
     void log(const std::string &line);
+    void log(const std::vector<std::string> &lines);
 
     GameRegistry &m_registry;
     LobbyMetrics &m_metrics;
@@ -78,14 +81,7 @@ private:
     // Set by the first good read; reloads run one at a time (start, then SIGHUP).
     bool m_bansRead = false;
 
-    // Each view is rendered once per change of the list it shows, the JSON
-    // at most once a second as well, since it carries ages.
-    std::mutex m_cacheMutex;
-    std::shared_ptr<const std::vector<ListedGame>> m_pageFor;
-    std::shared_ptr<const std::string> m_page;
-    std::shared_ptr<const std::vector<ListedGame>> m_jsonFor;
-    std::int64_t m_jsonSecond = -1;
-    std::shared_ptr<const std::string> m_json;
+    RenderedViews m_views; // last: its thread reads the registry and the clock
 };
 
 // Queues an operator reply with its headers; closeAfter closes the connection once sent.

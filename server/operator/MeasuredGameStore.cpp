@@ -24,6 +24,10 @@ bool failed(const Unlisting &unlisting)
 {
     return failed(unlisting.outcome);
 }
+bool failed(const BatchUnlisting &unlisting)
+{
+    return failed(unlisting.outcome);
+}
 bool failed(const std::string &unhealthy)
 {
     return !unhealthy.empty();
@@ -95,6 +99,14 @@ Unlisting MeasuredGameStore::unlist(std::int64_t id, std::int64_t now)
 {
     Unlisting unlisting = timed([&] { return m_store.unlist(id, now); });
     if (unlisting.outcome == Outcome::Ok)
+        m_metrics.unlisted();
+    return unlisting;
+}
+
+BatchUnlisting MeasuredGameStore::unlist(const std::vector<std::int64_t> &ids, std::int64_t now)
+{
+    BatchUnlisting unlisting = timed([&] { return m_store.unlist(ids, now); });
+    for (std::size_t i = 0; i < unlisting.removed.size(); ++i)
         m_metrics.unlisted();
     return unlisting;
 }

@@ -20,6 +20,7 @@ public:
     GameList list(std::int64_t now) override;
     Listing listing(std::int64_t now) override;
     Unlisting unlist(std::int64_t id, std::int64_t now) override;
+    BatchUnlisting unlist(const std::vector<std::int64_t> &ids, std::int64_t now) override;
     std::string unhealthy() override;
 
 private:

@@ -80,6 +80,11 @@ Unlisting GameRegistry::unlist(std::int64_t id)
     return m_store.unlist(id, m_clock());
 }
 
+BatchUnlisting GameRegistry::unlist(const std::vector<std::int64_t> &ids)
+{
+    return m_store.unlist(ids, m_clock());
+}
+
 std::string GameRegistry::unhealthy()
 {
     return m_store.unhealthy();

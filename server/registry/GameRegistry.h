@@ -40,6 +40,7 @@ public:
     // whatever its token, and why the store cannot serve (empty when it can).
     Listing listing();
     Unlisting unlist(std::int64_t id);
+    BatchUnlisting unlist(const std::vector<std::int64_t> &ids);
     std::string unhealthy();
 
 private:

@@ -70,6 +70,13 @@ struct Unlisting
     std::string owner;
 };
 
+// Games taken off the list at once (a ban's), and which of them were there.
+struct BatchUnlisting
+{
+    Outcome outcome = Outcome::Ok;
+    std::vector<std::int64_t> removed;
+};
+
 // Where the lobby's games live. Each call checks its limits and makes its
 // change as one atomic step, also when several lobby nodes share the store.
 // Times are the caller's wall-clock milliseconds; a game not refreshed for
@@ -98,6 +105,8 @@ public:
     // whatever its token, and why the store cannot serve (empty when it can).
     virtual Listing listing(std::int64_t now) = 0;
     virtual Unlisting unlist(std::int64_t id, std::int64_t now) = 0;
+    // Many games in one step (one write, one script), for a ban's reload.
+    virtual BatchUnlisting unlist(const std::vector<std::int64_t> &ids, std::int64_t now) = 0;
     virtual std::string unhealthy() = 0;
 
     GameStore(const GameStore &) = delete;

@@ -62,6 +62,7 @@ RedisGameStore::RedisGameStore(const RedisAddress &address, LobbyLimits limits,
                 + (reply ? std::string(text(reply.get())) : connection->error()));
         m_shas[script] = std::string(text(reply.get()));
     }
+    measureClock(*connection);
     giveBack(std::move(connection));
 }
 
@@ -94,10 +95,15 @@ RegistrationResult RedisGameStore::add(const NewGame &game, std::int64_t now)
     const std::string perAddress = std::to_string(m_limits.maxGamesPerAddress);
     const std::string perNetwork = std::to_string(m_limits.maxGamesPerNetwork);
     const std::string perSite = std::to_string(m_limits.maxGamesPerSite());
+    // Half the time-out on Redis's clock, so that an error in the measured
+    // offset of up to that much still leaves the script's deadline before
+    // the moment this node gives up.
+    const auto sent = std::chrono::steady_clock::now();
+    const std::string deadline = std::to_string(redisClockAt(sent + m_timeout / 2));
     const RedisReply reply = run(RedisScripts::Add, {},
         { nowText, m_expiry, maxGames, perAddress, perNetwork, game.owner, game.network,
             game.address, game.description, game.hasPassword ? "1" : "0", game.token, game.site,
-            perSite });
+            perSite, deadline });
     changed();
     if (!reply || reply->type != REDIS_REPLY_INTEGER) {
         // A Redis that hangs may still run the registration once it wakes:
@@ -112,6 +118,12 @@ RegistrationResult RedisGameStore::add(const NewGame &game, std::int64_t now)
         return { Outcome::TooManyFromAddress };
     case -3:
         return { Outcome::TooManyFromNetwork };
+    case -5:
+        // Too late by Redis's clock, yet answered in time by this node's: the
+        // offset is off (a clock was set); measure it again.
+        if (std::chrono::steady_clock::now() - sent < m_timeout / 2)
+            m_clockMeasuredAt = std::chrono::steady_clock::time_point::min();
+        return { Outcome::Unavailable };
     default:
         if (reply->integer > 0)
             return { Outcome::Ok, reply->integer, game.token };
@@ -253,11 +265,38 @@ Unlisting RedisGameStore::unlist(std::int64_t id, std::int64_t now)
     const std::string idText = std::to_string(id);
     const RedisReply reply = run(RedisScripts::Unlist, {}, { nowText, m_expiry, idText });
     changed();
-    if (!reply)
+    if (!reply || reply->type != REDIS_REPLY_ARRAY || reply->elements != 1)
         return { Outcome::Unavailable };
-    if (reply->type == REDIS_REPLY_INTEGER)
+    const std::string_view owner = text(reply->element[0]);
+    if (owner.empty())
         return { Outcome::GameNotFound };
-    return { Outcome::Ok, std::string(text(reply.get())) };
+    return { Outcome::Ok, std::string(owner) };
+}
+
+BatchUnlisting RedisGameStore::unlist(const std::vector<std::int64_t> &ids, std::int64_t now)
+{
+    // In slices, so that no one script holds Redis for long.
+    constexpr std::size_t Slice = 1000;
+    const std::string nowText = std::to_string(now);
+    BatchUnlisting unlisted;
+    for (std::size_t first = 0; first < ids.size(); first += Slice) {
+        std::vector<std::string> idTexts;
+        for (std::size_t i = first; i < std::min(ids.size(), first + Slice); ++i)
+            idTexts.push_back(std::to_string(ids[i]));
+        std::vector<std::string_view> arguments { nowText, m_expiry };
+        arguments.insert(arguments.end(), idTexts.begin(), idTexts.end());
+        const RedisReply reply = run(RedisScripts::Unlist, {}, arguments);
+        changed();
+        if (!reply || reply->type != REDIS_REPLY_ARRAY || reply->elements != idTexts.size()) {
+            unlisted.outcome = Outcome::Unavailable;
+            return unlisted;
+        }
+        for (std::size_t i = 0; i < reply->elements; ++i) {
+            if (!text(reply->element[i]).empty())
+                unlisted.removed.push_back(ids[first + i]);
+        }
+    }
+    return unlisted;
 }
 
 std::string RedisGameStore::unhealthy()
@@ -352,17 +391,49 @@ RedisReply RedisGameStore::run(RedisScripts::Script script,
     return reply;
 }
 
+std::int64_t RedisGameStore::redisClockAt(std::chrono::steady_clock::time_point when) const
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(when.time_since_epoch()).count() + m_redisClockAhead.load();
+}
+
+void RedisGameStore::measureClock(RedisConnection &connection)
+{
+    using namespace std::chrono;
+    const auto asked = steady_clock::now();
+    const RedisReply reply = connection.command({ "TIME" });
+    const auto answered = steady_clock::now();
+    if (!reply || reply->type != REDIS_REPLY_ARRAY || reply->elements != 2)
+        return;
+    const std::int64_t redisMs
+        = std::strtoll(std::string(text(reply->element[0])).c_str(), nullptr, 10) * 1000
+        + std::strtoll(std::string(text(reply->element[1])).c_str(), nullptr, 10) / 1000;
+    const auto middle = asked + (answered - asked) / 2;
+    m_redisClockAhead = redisMs - duration_cast<milliseconds>(middle.time_since_epoch()).count();
+    m_clockMeasuredAt = answered;
+}
+
 std::unique_ptr<RedisConnection> RedisGameStore::borrow()
 {
+    // Redis's clock may be set or drift: its offset from ours is measured
+    // on every new connection and once a minute.
+    constexpr auto ClockCheckPeriod = std::chrono::minutes(1);
     {
-        const std::lock_guard lock(m_poolMutex);
-        if (!m_idle.empty()) {
-            std::unique_ptr<RedisConnection> connection = std::move(m_idle.back());
-            m_idle.pop_back();
+        std::unique_ptr<RedisConnection> connection;
+        {
+            const std::lock_guard lock(m_poolMutex);
+            if (m_idle.empty() && std::chrono::steady_clock::now() < m_retryAfter)
+                return nullptr;
+            if (!m_idle.empty()) {
+                connection = std::move(m_idle.back());
+                m_idle.pop_back();
+            }
+        }
+        if (connection) {
+            if (std::chrono::steady_clock::now() - m_clockMeasuredAt.load() > ClockCheckPeriod)
+                measureClock(*connection);
             return connection;
         }
-        if (std::chrono::steady_clock::now() < m_retryAfter)
-            return nullptr;
     }
     std::string error;
     std::unique_ptr<RedisConnection> connection
@@ -373,6 +444,8 @@ std::unique_ptr<RedisConnection> RedisGameStore::borrow()
             m_retryAfter = std::chrono::steady_clock::now() + RetryPeriod;
         }
         m_outage.failed("cannot connect: " + error);
+    } else {
+        measureClock(*connection);
     }
     return connection;
 }

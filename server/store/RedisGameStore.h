@@ -37,6 +37,7 @@ public:
     GameList list(std::int64_t now) override;
     Listing listing(std::int64_t now) override;
     Unlisting unlist(std::int64_t id, std::int64_t now) override;
+    BatchUnlisting unlist(const std::vector<std::int64_t> &ids, std::int64_t now) override;
     std::string unhealthy() override;
 
 private:
@@ -46,6 +47,9 @@ private:
     // A registration Redis may yet run, though the caller was told it failed.
     void voidLater(const std::string &token);
     std::unique_ptr<RedisConnection> borrow();
+    // Redis's clock (TIME, in ms) at a moment of ours, by the last offset measured.
+    std::int64_t redisClockAt(std::chrono::steady_clock::time_point when) const;
+    void measureClock(RedisConnection &connection);
     void giveBack(std::unique_ptr<RedisConnection> connection);
     // The list cache is stale for this node from now on.
     void changed();
@@ -62,6 +66,11 @@ private:
     // After a failed connect, no new attempt before this steady time, so
     // requests in an outage are answered at once instead of each waiting.
     std::chrono::steady_clock::time_point m_retryAfter;
+
+    std::atomic<std::int64_t> m_redisClockAhead { 0 };
+    std::atomic<std::chrono::steady_clock::time_point> m_clockMeasuredAt {
+        std::chrono::steady_clock::time_point::min()
+    };
 
     std::mutex m_voidMutex;
     std::vector<std::string> m_voids; // tokens to void at the next chance

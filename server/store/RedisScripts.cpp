@@ -64,9 +64,16 @@ end
 sweep()
 )lua";
 
+// ARGV[14]: the last moment, on Redis's own clock, at which the node still
+// waits for the answer. Run later (Redis hung, the node has answered 503 and
+// may have been restarted since, forgetting the token), it registers nothing.
 const char AddBody[] = R"lua(
 local maxGames, maxAddress, maxNetwork = tonumber(ARGV[3]), tonumber(ARGV[4]), tonumber(ARGV[5])
 local owner, network, token, site, maxSite = ARGV[6], ARGV[7], ARGV[11], ARGV[12], tonumber(ARGV[13])
+local clock = redis.call('TIME')
+if tonumber(clock[1]) * 1000 + math.floor(tonumber(clock[2]) / 1000) > tonumber(ARGV[14]) then
+  return -5
+end
 if redis.call('EXISTS', P .. 'void:' .. token) == 1 then return -4 end
 if maxGames > 0 and redis.call('ZCARD', P .. 'live') >= maxGames then return -1 end
 if maxAddress > 0 and tonumber(redis.call('HGET', P .. 'owners', owner) or '0') >= maxAddress then
@@ -192,12 +199,19 @@ end
 return out
 )lua";
 
+// One owner per id given, '' for a game that was not there.
 const char UnlistBody[] = R"lua(
-local id = ARGV[3]
-if not alive(id) then return -1 end
-local owner = redis.call('HGET', P .. 'game:' .. id, 'owner') or ''
-drop(id)
-return owner
+local owners = {}
+for i = 3, #ARGV do
+  local id = ARGV[i]
+  if alive(id) then
+    owners[#owners + 1] = redis.call('HGET', P .. 'game:' .. id, 'owner') or '?'
+    drop(id)
+  else
+    owners[#owners + 1] = ''
+  end
+end
+return owners
 )lua";
 
 // The generic cell rate algorithm: one timestamp per key, the time at which

@@ -23,6 +23,7 @@ SqliteGameStore::SqliteGameStore(const std::string &path, LobbyLimits limits, st
         for (const std::string &player : game.joined)
             ++game.playersPerSite[LobbyText::siteOf(player)];
         game.players = std::min<int>(MaxPlayers, 1 + int(game.joined.size()));
+        renderRecord(game);
         m_games.emplace(game.id, std::move(game));
     }
     // Expiry goes on from the stored times: games that lapsed while the lobby
@@ -76,6 +77,7 @@ RegistrationResult SqliteGameStore::add(const NewGame &newGame, std::int64_t now
     if (m_games.empty())
         m_nextExpiry = now + m_limits.expiry.count();
     RegistrationResult registration { Outcome::Ok, game.id, game.token };
+    renderRecord(game);
     m_games.emplace(game.id, std::move(game));
     listChanged();
     return registration;
@@ -93,8 +95,10 @@ Outcome SqliteGameStore::refresh(std::int64_t id, std::string_view token, std::i
     const std::int64_t due = std::max(game->second.keepAliveDueMs, now) + interval;
     if (interval > 0 && due - now > std::int64_t(m_limits.keepAliveBurst) * interval)
         return Outcome::TooManyRequests;
+    // A keep-alive needs no room on disk: while the file cannot be written,
+    // the time is kept here and written once it can be.
     if (!written([&] { m_file.touch(id, now); }))
-        return Outcome::NotStored;
+        m_unwrittenTouches[id] = now;
     game->second.lastSeenMs = now;
     game->second.keepAliveDueMs = due;
     return Outcome::Ok;
@@ -107,8 +111,9 @@ Outcome SqliteGameStore::remove(std::int64_t id, std::string_view token, std::in
     Games::iterator game;
     if (const Outcome owned = findOwned(id, token, game); owned != Outcome::Ok)
         return owned;
+    // Nor does a withdrawal: the game goes now, from the file once it can.
     if (!written([&] { m_file.remove({ id }); }))
-        return Outcome::NotStored;
+        m_unwrittenRemovals.insert(id);
     erase(game);
     return Outcome::Ok;
 }
@@ -133,6 +138,7 @@ Outcome SqliteGameStore::join(std::int64_t id, const std::string &caller, std::i
     game.joined.insert(player);
     ++game.playersPerSite[site];
     ++game.players;
+    renderRecord(game);
     listChanged();
     return Outcome::Ok;
 }
@@ -152,29 +158,31 @@ Outcome SqliteGameStore::leave(std::int64_t id, const std::string &caller, std::
     game.joined.erase(player);
     --game.playersPerSite[LobbyText::siteOf(caller)];
     --game.players;
+    renderRecord(game);
     listChanged();
     return Outcome::Ok;
 }
 
 GameList SqliteGameStore::list(std::int64_t now)
 {
-    std::unique_lock lock(m_mutex, std::try_to_lock);
-    if (!lock) {
-        // A write waits on the file: its change is not made yet, so the
-        // last list is still the current one.
-        const std::lock_guard listLock(m_listMutex);
-        if (m_list)
-            return { Outcome::Ok, m_list };
-        lock.lock();
+    {
+        // Lapsed games go first; a write under way does that itself, and
+        // the list need not wait for its file.
+        const std::unique_lock lock(m_mutex, std::try_to_lock);
+        if (lock)
+            expire(now);
     }
-    expire(now);
     const std::lock_guard listLock(m_listMutex);
     if (!m_listCurrent || !m_list) {
+        // Each record is kept rendered: the list is one exact allocation and
+        // copies, however many games changed.
+        std::size_t size = 0;
+        for (const auto &[id, record] : m_records)
+            size += record.size();
         std::string list;
-        list.reserve(m_games.size() * 64);
-        for (const auto &[id, game] : m_games)
-            appendListRecord(
-                list, game.address, id, game.players, game.hasPassword, game.description);
+        list.reserve(size);
+        for (const auto &[id, record] : m_records)
+            list += record;
         m_list = std::make_shared<const std::string>(std::move(list));
         m_listCurrent = true;
     }
@@ -206,6 +214,25 @@ Unlisting SqliteGameStore::unlist(std::int64_t id, std::int64_t now)
         return { Outcome::NotStored };
     Unlisting unlisted { Outcome::Ok, game->second.owner };
     erase(game);
+    return unlisted;
+}
+
+BatchUnlisting SqliteGameStore::unlist(const std::vector<std::int64_t> &ids, std::int64_t now)
+{
+    const std::lock_guard lock(m_mutex);
+    expire(now);
+    BatchUnlisting unlisted;
+    for (const std::int64_t id : ids) {
+        if (m_games.contains(id))
+            unlisted.removed.push_back(id);
+    }
+    std::sort(unlisted.removed.begin(), unlisted.removed.end());
+    unlisted.removed.erase(
+        std::unique(unlisted.removed.begin(), unlisted.removed.end()), unlisted.removed.end());
+    if (!written([&] { m_file.remove(unlisted.removed); }))
+        return { Outcome::NotStored, {} };
+    for (const std::int64_t id : unlisted.removed)
+        erase(m_games.find(id));
     return unlisted;
 }
 
@@ -247,6 +274,12 @@ void SqliteGameStore::erase(Games::iterator it)
     release(m_gamesPerOwner, it->second.owner);
     release(m_gamesPerNetwork, it->second.network);
     release(m_gamesPerSite, it->second.site);
+    m_unwrittenTouches.erase(it->first);
+    {
+        const std::lock_guard lock(m_listMutex);
+        m_records.erase(it->first);
+        m_listCurrent = false;
+    }
     m_games.erase(it);
     listChanged();
 }
@@ -276,11 +309,39 @@ template <typename Write> bool SqliteGameStore::written(Write &&write)
         return false;
     }
     m_outage.succeeded();
+    writeUnwritten();
     return true;
+}
+
+void SqliteGameStore::writeUnwritten()
+{
+    if (m_unwrittenTouches.empty() && m_unwrittenRemovals.empty())
+        return;
+    try {
+        for (auto touch = m_unwrittenTouches.begin(); touch != m_unwrittenTouches.end();) {
+            m_file.touch(touch->first, touch->second);
+            touch = m_unwrittenTouches.erase(touch);
+        }
+        if (!m_unwrittenRemovals.empty()) {
+            m_file.remove({ m_unwrittenRemovals.begin(), m_unwrittenRemovals.end() });
+            m_unwrittenRemovals.clear();
+        }
+    } catch (const StoreError &e) {
+        m_outage.failed(e.what());
+    }
+}
+
+void SqliteGameStore::renderRecord(const GameRecord &game)
+{
+    std::string record;
+    appendListRecord(
+        record, game.address, game.id, game.players, game.hasPassword, game.description);
+    const std::lock_guard lock(m_listMutex);
+    m_records[game.id] = std::move(record);
+    m_listCurrent = false;
 }
 
 void SqliteGameStore::listChanged()
 {
-    m_listCurrent = false;
     m_listing.reset();
 }

@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <unordered_map>
 #include <vector>
 
@@ -15,9 +16,11 @@
 #include "server/store/SqliteGameFile.h"
 
 // The embedded store of a single lobby node: every game in memory, written
-// through to an SQLite file before the change is made in memory, so the two
-// never disagree. When writes fail, the games in memory are still listed and
-// expire, changes are refused with NotStored, and the outage is logged once.
+// through to an SQLite file before the change is made in memory, so that a
+// restart finds every game acknowledged. When writes fail, the games in memory are still listed and
+// expire, keep-alives and withdrawals still work (written once the file
+// takes them), other changes are refused with NotStored, and the outage is
+// logged once.
 class SqliteGameStore final : public GameStore
 {
 public:
@@ -33,6 +36,7 @@ public:
     GameList list(std::int64_t now) override;
     Listing listing(std::int64_t now) override;
     Unlisting unlist(std::int64_t id, std::int64_t now) override;
+    BatchUnlisting unlist(const std::vector<std::int64_t> &ids, std::int64_t now) override;
     std::string unhealthy() override;
 
 private:
@@ -46,7 +50,12 @@ private:
     Outcome findOwned(std::int64_t id, std::string_view token, Games::iterator &found);
     // Runs one write to the file; false, with the outage logged, when it failed.
     template <typename Write> bool written(Write &&write);
+    // Writes what keep-alives and withdrawals left in memory while the file failed.
+    void writeUnwritten();
+    // The operator's listing is stale.
     void listChanged();
+    // The game's record in the list is set anew; takes m_listMutex.
+    void renderRecord(const GameRecord &game);
 
     const LobbyLimits m_limits;
     SqliteGameFile m_file;
@@ -59,13 +68,19 @@ private:
     std::unordered_map<std::string, int> m_gamesPerOwner;
     std::unordered_map<std::string, int> m_gamesPerNetwork;
     std::unordered_map<std::string, int> m_gamesPerSite;
+    // Keep-alives (id to time) and withdrawals the file could not take yet.
+    std::map<std::int64_t, std::int64_t> m_unwrittenTouches;
+    std::set<std::int64_t> m_unwrittenRemovals;
     // No game can expire before this time; spares a sweep on most requests.
     std::int64_t m_nextExpiry = 0;
 
-    // The last list built, readable while a slow write holds m_mutex.
+    // Each game's record in the list reply and the last list built from
+    // them, under a lock of their own: writers change a record once their
+    // write is done, and list requests never wait for the file.
     std::mutex m_listMutex;
+    std::map<std::int64_t, std::string> m_records;
     std::shared_ptr<const std::string> m_list;
-    bool m_listCurrent = false; // guarded by m_mutex
+    bool m_listCurrent = false;
 
     // The same for the operator's views; guarded by m_mutex.
     std::shared_ptr<const std::vector<ListedGame>> m_listing;

@@ -349,8 +349,9 @@ private slots:
     }
 
     // Another process holds the database's write lock: writes fail while it
-    // lasts, the games in memory are still listed (and lapse), the refusal is
-    // clear, and the log says so once, not per request.
+    // lasts, the games in memory are still listed (and lapse), keep-alives and
+    // withdrawals still work, other changes get a clear refusal, and the log
+    // says so once per outage, not per request.
     void failingWritesKeepTheListServed()
     {
         QTemporaryDir dir;
@@ -371,9 +372,7 @@ private slots:
         QCOMPARE(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
 
         QCOMPARE(registry.addGame("1.1.1.1", "10.0.0.3", "new", "0").outcome, Outcome::NotStored);
-        QCOMPARE(registry.refreshGame(keptId, kept.token), Outcome::NotStored);
         QCOMPARE(registry.checkGame("2.2.2.2", keptId), Outcome::NotStored);
-        QCOMPARE(registry.removeHost(keptId, kept.token), Outcome::NotStored);
         QCOMPARE(wireReply(Outcome::NotStored).body,
             std::string("NOT_OK The lobby cannot save changes now; try again later."));
         // Refusals that need no write still come as they should.
@@ -381,18 +380,37 @@ private slots:
         const std::string bothListed
             = "10.0.0.1 " + keptId + " 1 0 kept<BR>10.0.0.2 " + lapsingId + " 1 0 lapsing<BR>";
         QCOMPARE(listOf(registry), bothListed);
-        m_now += 70 * Second; // the first lapses, unrefreshed as its keep-alive failed
-        QCOMPARE(listOf(registry), "10.0.0.2 " + lapsingId + " 1 0 lapsing<BR>");
+        // Keep-alives and withdrawals need no room on disk: they work, and
+        // reach the file once it takes writes again.
+        m_now += 50 * Second;
+        QCOMPARE(registry.refreshGame(keptId, kept.token), Outcome::Ok);
+        m_now += 50 * Second; // the second lapses, the refreshed one stays
+        QCOMPARE(listOf(registry), "10.0.0.1 " + keptId + " 1 0 kept<BR>");
 
         QCOMPARE(sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
+        const RegistrationResult late = registry.addGame("1.1.1.1", "10.0.0.3", "new", "0");
+        QCOMPARE(late.outcome, Outcome::Ok);
+        QCOMPARE(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+        QCOMPARE(registry.removeHost(std::to_string(late.gameId), late.token), Outcome::Ok);
+        QCOMPARE(listOf(registry), "10.0.0.1 " + keptId + " 1 0 kept<BR>");
+        QCOMPARE(sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
         sqlite3_close(other);
-        QCOMPARE(registry.refreshGame(lapsingId, lapsing.token), Outcome::Ok);
-        QCOMPARE(registry.addGame("1.1.1.1", "10.0.0.3", "new", "0").outcome, Outcome::Ok);
+        const RegistrationResult after = registry.addGame("1.1.1.1", "10.0.0.5", "after", "0");
+        QCOMPARE(after.outcome, Outcome::Ok);
+        const std::string afterRecord
+            = "10.0.0.5 " + std::to_string(after.gameId) + " 1 0 after<BR>";
+        QCOMPARE(listOf(registry), "10.0.0.1 " + keptId + " 1 0 kept<BR>" + afterRecord);
+
+        // The file got what memory had: the refreshed time (the game would
+        // have lapsed by its first one) and not the withdrawn game.
+        SqliteGameStore reopened(path, limits, nullptr);
+        GameRegistry again(reopened, m_clock);
+        QCOMPARE(listOf(again), "10.0.0.1 " + keptId + " 1 0 kept<BR>" + afterRecord);
 
         const QByteArray lines = log.text();
-        QCOMPARE(lines.count("database: failing"), 1);
+        QCOMPARE(lines.count("database: failing"), 2);
         QVERIFY2(lines.contains("database is locked"), lines.constData());
-        QCOMPARE(lines.count("database: recovered"), 1);
+        QCOMPARE(lines.count("database: recovered"), 2);
     }
 
     void redisAddresses_data()

@@ -2,6 +2,7 @@
 // loopback; and the per-caller rules of either store, with each 127.x.y.z a
 // different caller.
 #include <atomic>
+#include <csignal>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -295,17 +296,34 @@ private slots:
 
     // A registration Redis runs only after the node gave up on it and
     // answered 503 must not stand: the caller would retry and own two games.
+    // Nor when the node that answered is gone before Redis wakes, and with it
+    // whatever it meant to undo.
+    void unconfirmedRegistrationNeverStands_data()
+    {
+        QTest::addColumn<int>("nodeEnd"); // 0: the node stays
+        QTest::newRow("node stays") << 0;
+        QTest::newRow("node killed") << int(SIGKILL);
+        QTest::newRow("node stopped") << int(SIGTERM);
+    }
     void unconfirmedRegistrationNeverStands()
     {
+        QFETCH(int, nodeEnd);
         RedisServerProcess redis;
         QVERIFY2(redis.start(), qPrintable(redis.error()));
         // Without request rates, the registration is the first command Redis does not answer.
-        const auto a
-            = node({ "--redis-timeout", "300", "--rate", "0", "--network-rate", "0" }, &redis);
+        const QStringList options { "--redis-timeout", "300", "--rate", "0", "--network-rate",
+            "0" };
+        auto a = node(options, &redis);
         QVERIFY(!add(*a, "127.0.0.1", "first").id.isEmpty());
         redis.freeze();
         QCOMPARE(RawHttp::lobby(a->port(), addQuery("unconfirmed")).status, 503);
+        if (nodeEnd == SIGKILL)
+            a->kill();
+        else if (nodeEnd == SIGTERM)
+            QVERIFY(a->terminate());
         redis.thaw();
+        if (nodeEnd != 0)
+            a = node(options, &redis);
         QTRY_VERIFY_WITH_TIMEOUT(!add(*a, "127.0.0.1", "second").id.isEmpty(), 5000);
         const QByteArray games = list(*a);
         QVERIFY2(games.contains(" first<BR>") && games.contains(" second<BR>"), games.constData());

@@ -6,13 +6,17 @@
 #include <memory>
 #include <optional>
 
+#include <sys/stat.h>
+
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -179,8 +183,72 @@ private slots:
             10000);
         QCOMPARE(RawHttp::get(port, "/").body, page.body);
         QCOMPARE(lobbyCall(port, "stop_playing.php", busy, "127.0.0.6"), QByteArray("OK"));
-        const QByteArray changed = RawHttp::get(port, "/").body;
-        QVERIFY(changed.contains("3 open games, 4 players"));
+        // At most a second later.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            RawHttp::get(port, "/").body.contains("3 open games, 4 players"), 10000);
+    }
+
+    // Changes as fast as the lobby takes them, each followed by a read of the
+    // views: they are rendered at most once a second, HEAD never renders,
+    // and every request counts against the caller's rate.
+    void viewsRenderedAtMostOncePerSecond_data() { storeRows(); }
+    void viewsRenderedAtMostOncePerSecond()
+    {
+        QFETCH(bool, redis);
+        Lobby lobby;
+        QVERIFY(startLobby(lobby, redis, {}));
+        const quint16 port = lobby.port();
+
+        // HEAD takes the copy there is and renders nothing: with no reader
+        // yet, the length stays that of the empty list made at start.
+        const QByteArray empty = RawHttp::send(port, "HEAD", "/").header("Content-Length");
+        QVERIFY(!empty.isEmpty());
+        const QByteArray game = idOf(addGame(port, "127.0.0.2", "Late one"));
+        QVERIFY(!game.isEmpty());
+        QTest::qWait(1100);
+        for (const char *target : { "/", "/skarnel/" })
+            QCOMPARE(RawHttp::send(port, "HEAD", target).header("Content-Length"), empty);
+        // The first reader waits for a copy of the list as it is.
+        const QByteArray firstPage = RawHttp::get(port, "/").body;
+        QVERIFY(firstPage.contains("1 open game, 1 player"));
+        QCOMPARE(RawHttp::send(port, "HEAD", "/").header("Content-Length"),
+            QByteArray::number(firstPage.size()));
+
+        QElapsedTimer clock;
+        clock.start();
+        QSet<QByteArray> pages;
+        QSet<QByteArray> lists;
+        int changes = 0;
+        while (clock.elapsed() < 2500) {
+            const char *player = changes % 2 ? "127.0.0.3" : "127.0.0.4";
+            QCOMPARE(lobbyCall(port, changes % 4 < 2 ? "check_game.php" : "stop_playing.php", game,
+                         player),
+                QByteArray("OK"));
+            ++changes;
+            pages.insert(RawHttp::get(port, "/").body);
+            lists.insert(RawHttp::get(port, "/skarnel/games.json").body);
+        }
+        QVERIFY2(changes >= 20, qPrintable(QString::number(changes)));
+        // At most one copy a second: four in 2.5 s.
+        QVERIFY2(pages.size() <= 4, qPrintable(QString::number(pages.size())));
+        QVERIFY2(lists.size() <= 4, qPrintable(QString::number(lists.size())));
+        QVERIFY(pages.size() >= 2);
+    }
+
+    // Requests for the views are charged like any other.
+    void viewsCountAgainstTheRate()
+    {
+        LobbyServerProcess lobby;
+        QVERIFY(lobby.start(
+            { "--db", ":memory:", "--rate", "1", "--burst", "3", "--network-rate", "0" }));
+        int refused = 0;
+        for (int i = 0; i < 12; ++i) {
+            const char *target = i % 3 == 0 ? "/" : i % 3 == 1 ? "/skarnel/games.json" : "/";
+            const QByteArray method = i % 2 ? "HEAD" : "GET";
+            refused += RawHttp::send(lobby.port(), method, target, "127.0.0.9").status != 200;
+        }
+        QVERIFY2(refused >= 6, qPrintable(QString::number(refused)));
+        QCOMPARE(RawHttp::lobby(lobby.port(), "ip.php", "127.0.0.10").status, 200);
     }
 
     void pageInHeadlessChromium()
@@ -367,6 +435,69 @@ private slots:
         QCOMPARE(addGame(port, "127.0.0.3", "Again"), QByteArray("NOT_OK Banned."));
         QVERIFY(!idOf(addGame(port, "127.0.0.2", "Forgiven")).startsWith("NOT_OK"));
         QCOMPARE(metric(scrape(port), "skarnel_bans"), 1.0);
+    }
+
+    // A FIFO in the ban file's place would block whoever opens it: the bans
+    // in force stay, and SIGTERM still stops the lobby.
+    void banFileReplacedByFifo()
+    {
+        QTemporaryDir dir;
+        const QString banFile = dir.filePath(QStringLiteral("bans"));
+        QVERIFY(writeFile(banFile, "127.0.0.2 Cheating.\n"));
+        Lobby lobby;
+        QVERIFY(startLobby(lobby, false, { "--ban-file", banFile }));
+        QVERIFY(QFile::remove(banFile));
+        QCOMPARE(::mkfifo(QFile::encodeName(banFile).constData(), 0600), 0);
+        lobby.process.signal(SIGHUP);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            lobby.process.log().contains("not a regular file; the bans in force stay"), 10000);
+        QCOMPARE(addGame(lobby.port(), "127.0.0.2", "Again"), QByteArray("NOT_OK Cheating."));
+        QVERIFY(lobby.process.terminate());
+    }
+
+    // 100,000 entries, 1,000 games: the reload takes the banned games off in
+    // one pass, every lookup still finds its entry (IPv4 in ::ffff:0:0/96
+    // form too), and a SIGTERM right after a SIGHUP ends the lobby as usual.
+    void largeBanFile()
+    {
+        QTemporaryDir dir;
+        const QString banFile = dir.filePath(QStringLiteral("bans"));
+        QVERIFY(writeFile(banFile, "# none yet\n"));
+        Lobby lobby;
+        QVERIFY(startLobby(lobby, false,
+            { "--ban-file", banFile, "--max-games-per-address", "0", "--max-games-per-network", "0",
+                "--max-games", "0" }));
+        const quint16 port = lobby.port();
+        // Ten callers of 127.0.7.0/24 among 990 others.
+        for (int i = 0; i < 1000; ++i) {
+            const QByteArray from = i % 100 == 0
+                ? "127.0.7." + QByteArray::number(1 + i / 100)
+                : "127.1." + QByteArray::number(i % 50) + '.' + QByteArray::number(1 + i / 50);
+            QVERIFY(!idOf(addGame(port, from.constData(), "Game " + QByteArray::number(i)))
+                         .startsWith("NOT_OK"));
+        }
+
+        QByteArray bans;
+        for (int i = 0; i < 50000; ++i) {
+            bans += "10." + QByteArray::number(i >> 8 & 0xff) + '.' + QByteArray::number(i & 0xff)
+                + ".7\n";
+            bans += "2001:db8:" + QByteArray::number(i, 16) + "::/48 Spam.\n";
+        }
+        bans += "::ffff:127.0.7.0/120 Cheating.\n127.1.3.9\n";
+        QVERIFY(writeFile(banFile, bans));
+        lobby.process.signal(SIGHUP);
+        QTRY_VERIFY_WITH_TIMEOUT(lobby.process.log().contains(": 100002 in force"), 30000);
+        const QByteArray list = RawHttp::lobby(port, "send_list.php").body;
+        QCOMPARE(list.count("<BR>"), 1000 - 10 - 1);
+        QVERIFY(!list.contains("127.0.7."));
+        QCOMPARE(lobby.process.log().count("bans: unlisted game"), 11);
+        QCOMPARE(addGame(port, "127.0.7.200", "Again"), QByteArray("NOT_OK Cheating."));
+        QCOMPARE(addGame(port, "127.1.3.9", "Again"), QByteArray("NOT_OK Banned."));
+        QVERIFY(!addGame(port, "127.1.3.10", "Neighbour").startsWith("NOT_OK"));
+
+        lobby.process.signal(SIGHUP);
+        lobby.process.signal(SIGTERM);
+        QVERIFY(lobby.process.terminate());
     }
 
     void unlistCommand_data() { storeRows(); }

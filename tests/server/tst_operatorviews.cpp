@@ -1,5 +1,12 @@
 // The operator's views and ban file on their own: JSON that stays valid
-// whatever bytes a description holds, and the ban file's grammar.
+// whatever bytes a description holds, the views' copies while slow readers
+// hold old ones, and the ban file's grammar.
+
+#include <atomic>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
 
 #include <QCryptographicHash>
 #include <QJsonArray>
@@ -10,6 +17,7 @@
 #include "server/operator/BanList.h"
 #include "server/operator/GamePage.h"
 #include "server/operator/GamesJson.h"
+#include "server/operator/RenderedViews.h"
 
 class TestOperatorViews final : public QObject
 {
@@ -94,10 +102,33 @@ private slots:
                           "198.51.100.7 Cheating.\r\n198.51.100.9\r\n")
             << "198.51.100.7"
             << "NOT_OK Cheating.";
+        QTest::newRow("every IPv4 address as IPv4-mapped IPv6")
+            << QByteArray("::ffff:0:0/96\n") << "198.51.100.7"
+            << "NOT_OK Banned.";
+        QTest::newRow("IPv4-mapped network counts in 128 bits")
+            << QByteArray("::ffff:198.51.100.0/120 mapped\n") << "198.51.100.9"
+            << "NOT_OK mapped";
+        QTest::newRow("IPv4-mapped network ends at its prefix")
+            << QByteArray("::ffff:198.51.100.0/120\n") << "198.51.101.9"
+            << "";
+        QTest::newRow("host bits beyond the prefix are ignored")
+            << QByteArray("198.51.100.77/24\n") << "198.51.100.1"
+            << "NOT_OK Banned.";
+        QTest::newRow("overlapping entries: the first written gives the reason")
+            << QByteArray("198.51.100.7 Host.\n198.51.100.0/24 Network.\n2001:db8::/32\n")
+            << "198.51.100.7"
+            << "NOT_OK Host.";
+        QTest::newRow("overlapping entries: a wider one written first")
+            << QByteArray("198.51.100.0/24 Network.\n198.51.100.7 Host.\n") << "198.51.100.7"
+            << "NOT_OK Network.";
         QTest::newRow("a name") << QByteArray("198.51.100.7\nlobby.example.org\n") << ""
                                 << "!";
         QTest::newRow("bad prefix") << QByteArray("198.51.100.0/33\n") << ""
                                     << "!";
+        QTest::newRow("bad IPv6 prefix") << QByteArray("2001:db8::/129\n") << ""
+                                         << "!";
+        QTest::newRow("empty prefix") << QByteArray("198.51.100.0/\n") << ""
+                                      << "!";
     }
     void banFile()
     {
@@ -115,6 +146,43 @@ private slots:
         BanList bans;
         bans.replace(std::move(*entries));
         QCOMPARE(QString::fromStdString(bans.refusal(caller.toStdString()).value_or("")), refusal);
+    }
+
+    // A list that changes at every look, and readers that keep every copy
+    // they got (as slow readers do): no more than a few copies are ever
+    // alive, and new ones come again once the readers let go.
+    void heldCopiesBoundMemory()
+    {
+        std::atomic<std::int64_t> now { 1'000'000 };
+        std::atomic<int> renders { 0 };
+        const auto listing = [] {
+            return Listing(Outcome::Ok, std::make_shared<const std::vector<ListedGame>>(1));
+        };
+        const auto render = [&renders](const std::vector<ListedGame> &, std::int64_t) {
+            return "copy " + std::to_string(++renders);
+        };
+        RenderedViews views(listing, render, render, [&now] { return now.load(); });
+
+        std::vector<std::shared_ptr<const std::string>> held;
+        std::set<const std::string *> distinct;
+        for (int step = 0; step < 12; ++step) {
+            now += 2500; // each read finds the copy due and waits for a look
+            held.push_back(views.current(RenderedViews::View::Page, true).body);
+            distinct.insert(held.back().get());
+        }
+        QVERIFY2(distinct.size() >= 3 && distinct.size() <= 5,
+            qPrintable(QString::number(distinct.size())));
+
+        const std::string *last = held.back().get();
+        held.clear();
+        now += 2500;
+        const auto fresh = views.current(RenderedViews::View::Page, true);
+        QVERIFY(fresh.available);
+        QVERIFY(fresh.body.get() != last);
+
+        // HEAD takes the copy there is, however old.
+        now += 10'000;
+        QCOMPARE(views.current(RenderedViews::View::Page, false).body, fresh.body);
     }
 
     void holdsLapse()
