@@ -18,8 +18,9 @@ std::optional<GamePort> GamePort::fromText(QStringView text)
         text = text.first(slash).trimmed();
     }
     // toUShort() would take a sign or spaces inside; only digits are a port.
-    if (text.isEmpty() || text.size() > 5
-        || !std::all_of(text.begin(), text.end(), [](QChar c) { return c.isDigit() && c < u'\x80'; }))
+    if (text.isEmpty() || text.size() > 5 || !std::all_of(text.begin(), text.end(), [](QChar c) {
+            return c.isDigit() && c < u'\x80';
+        }))
         return std::nullopt;
     const uint number = text.toUInt();
     if (number == 0 || number > 65535)

@@ -31,8 +31,8 @@ public:
         Removing,
     };
 
-    GamePortMapping(std::unique_ptr<PortMapper> mapper, MappingMemory &memory,
-        QObject *parent = nullptr);
+    GamePortMapping(
+        std::unique_ptr<PortMapper> mapper, MappingMemory &memory, QObject *parent = nullptr);
     ~GamePortMapping() override;
 
     // Removes what the memory holds, if anything: leftoverCleared() tells.

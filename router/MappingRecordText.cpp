@@ -1,7 +1,7 @@
-#include "router/MappingMemory.h"
-
 #include <QUrl>
 #include <QUrlQuery>
+
+#include "router/MappingMemory.h"
 
 // A URL query: every value escaped, the order of the keys free.
 namespace MappingRecordText {
@@ -16,8 +16,10 @@ QString toText(const PortMapping &mapping)
     query.addQueryItem(QStringLiteral("external-port"), QString::number(mapping.externalPort));
     query.addQueryItem(QStringLiteral("router"), mapping.router.toString());
     if (!mapping.upnpDescriptionUrl.isEmpty())
-        query.addQueryItem(
-            QStringLiteral("description"), QString::fromUtf8(mapping.upnpDescriptionUrl));
+        // QUrlQuery takes a "%41" in a value as encoded already: encode it all.
+        query.addQueryItem(QStringLiteral("description"),
+            QString::fromLatin1(
+                QUrl::toPercentEncoding(QString::fromUtf8(mapping.upnpDescriptionUrl))));
     return query.toString(QUrl::FullyEncoded);
 }
 

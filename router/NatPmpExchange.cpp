@@ -32,8 +32,8 @@ public:
     int open(const QHostAddress &gateway)
     {
         const bool forced = !gateway.isNull();
-        const int result = initnatpmp(&m_handle, forced ? 1 : 0,
-            forced ? htonl(gateway.toIPv4Address()) : 0);
+        const int result
+            = initnatpmp(&m_handle, forced ? 1 : 0, forced ? htonl(gateway.toIPv4Address()) : 0);
         m_open = result >= 0;
         return result;
     }
@@ -58,8 +58,7 @@ int awaitResponse(natpmp_t *handle, natpmpresp_t *response, Clock::time_point de
         timeval retry {};
         if (getnatpmprequesttimeout(handle, &retry) < 0)
             return NATPMP_ERR_GETTIMEOFDAYERR;
-        const auto left
-            = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
         if (left.count() <= 0)
             return NATPMP_TRYAGAIN;
         const std::chrono::milliseconds untilRetry { retry.tv_sec * 1000
@@ -107,12 +106,11 @@ std::vector<int> transportsOf(const GamePort &port)
 }
 
 // Sends one mapping request (lifetime 0 removes) and waits for its answer.
-int exchangeMapping(NatPmpHandle &handle, int transport, quint16 privatePort,
-    quint16 publicPort, std::chrono::seconds lifetime, natpmpresp_t *response,
-    Clock::time_point deadline)
+int exchangeMapping(NatPmpHandle &handle, int transport, quint16 privatePort, quint16 publicPort,
+    std::chrono::seconds lifetime, natpmpresp_t *response, Clock::time_point deadline)
 {
-    const int sent = sendnewportmappingrequest(handle.get(), transport, privatePort, publicPort,
-        static_cast<uint32_t>(lifetime.count()));
+    const int sent = sendnewportmappingrequest(
+        handle.get(), transport, privatePort, publicPort, static_cast<uint32_t>(lifetime.count()));
     return sent < 0 ? sent : awaitResponse(handle.get(), response, deadline);
 }
 
@@ -120,8 +118,8 @@ int exchangeMapping(NatPmpHandle &handle, int transport, quint16 privatePort,
 
 namespace NatPmpExchange {
 
-Result map(const MappingRequest &request, const QHostAddress &gateway,
-    std::chrono::milliseconds wait)
+Result map(
+    const MappingRequest &request, const QHostAddress &gateway, std::chrono::milliseconds wait)
 {
     const Clock::time_point deadline = Clock::now() + wait;
     NatPmpHandle handle;

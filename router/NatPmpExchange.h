@@ -13,8 +13,8 @@ namespace NatPmpExchange {
 using Result = std::variant<PortMapping, MethodFailure>;
 
 // Asks gateway, or the default gateway if it is null, within wait.
-Result map(const MappingRequest &request, const QHostAddress &gateway,
-    std::chrono::milliseconds wait);
+Result map(
+    const MappingRequest &request, const QHostAddress &gateway, std::chrono::milliseconds wait);
 RemovalOutcome remove(const PortMapping &mapping, std::chrono::milliseconds wait);
 
 } // namespace NatPmpExchange

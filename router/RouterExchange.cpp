@@ -22,8 +22,8 @@ MappingResult map(const MappingRequest &request, const MappingBounds &bounds)
     return MappingFailure::from(std::get<MethodFailure>(natPmp), std::get<MethodFailure>(upnp));
 }
 
-MappingResult renew(const PortMapping &mapping, const MappingRequest &request,
-    const MappingBounds &bounds)
+MappingResult renew(
+    const PortMapping &mapping, const MappingRequest &request, const MappingBounds &bounds)
 {
     MappingRequest again = request;
     again.port = mapping.port;

@@ -27,8 +27,8 @@ namespace RouterExchange {
 MappingResult map(const MappingRequest &request, const MappingBounds &bounds);
 // Asks the router that granted the mapping again, the same way, so the lease
 // starts anew.
-MappingResult renew(const PortMapping &mapping, const MappingRequest &request,
-    const MappingBounds &bounds);
+MappingResult renew(
+    const PortMapping &mapping, const MappingRequest &request, const MappingBounds &bounds);
 RemovalOutcome remove(const PortMapping &mapping, const MappingBounds &bounds);
 
 } // namespace RouterExchange

@@ -46,31 +46,32 @@ RouterPortMapper::~RouterPortMapper()
 
 void RouterPortMapper::map(const MappingRequest &request)
 {
-    start([request, bounds = m_bounds]() -> Outcome {
-        MappingResult result = RouterExchange::map(request, bounds);
-        if (auto *mapping = std::get_if<PortMapping>(&result))
-            return *mapping;
-        return std::get<MappingFailure>(result);
-    },
+    start(
+        [request, bounds = m_bounds]() -> Outcome {
+            MappingResult result = RouterExchange::map(request, bounds);
+            if (auto *mapping = std::get_if<PortMapping>(&result))
+                return *mapping;
+            return std::get<MappingFailure>(result);
+        },
         false);
 }
 
 void RouterPortMapper::renew(const PortMapping &mapping, const MappingRequest &request)
 {
-    start([mapping, request, bounds = m_bounds]() -> Outcome {
-        MappingResult result = RouterExchange::renew(mapping, request, bounds);
-        if (auto *renewed = std::get_if<PortMapping>(&result))
-            return *renewed;
-        return std::get<MappingFailure>(result);
-    },
+    start(
+        [mapping, request, bounds = m_bounds]() -> Outcome {
+            MappingResult result = RouterExchange::renew(mapping, request, bounds);
+            if (auto *renewed = std::get_if<PortMapping>(&result))
+                return *renewed;
+            return std::get<MappingFailure>(result);
+        },
         false);
 }
 
 void RouterPortMapper::remove(const PortMapping &mapping)
 {
-    start([mapping, bounds = m_bounds]() -> Outcome {
-        return RouterExchange::remove(mapping, bounds);
-    },
+    start([mapping,
+              bounds = m_bounds]() -> Outcome { return RouterExchange::remove(mapping, bounds); },
         true);
 }
 

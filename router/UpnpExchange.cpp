@@ -35,8 +35,8 @@ public:
     {
         int error = UPNPDISCOVER_SUCCESS;
         const std::unique_ptr<UPNPDev, decltype(&freeUPNPDevlist)> devices(
-            upnpDiscover(static_cast<int>(delay.count()), nullptr, nullptr, UPNP_LOCAL_PORT_ANY,
-                0, 2, &error),
+            upnpDiscover(static_cast<int>(delay.count()), nullptr, nullptr, UPNP_LOCAL_PORT_ANY, 0,
+                2, &error),
             &freeUPNPDevlist);
         if (!devices) {
             return MethodFailure { error == UPNPDISCOVER_SOCKET_ERROR
@@ -81,7 +81,8 @@ public:
     QHostAddress externalAddress() const
     {
         std::array<char, 64> text {};
-        if (UPNP_GetExternalIPAddress(controlUrl(), serviceType(), text.data()) != UPNPCOMMAND_SUCCESS)
+        if (UPNP_GetExternalIPAddress(controlUrl(), serviceType(), text.data())
+            != UPNPCOMMAND_SUCCESS)
             return {};
         return QHostAddress(QLatin1String(text.data()));
     }
@@ -122,7 +123,8 @@ std::vector<const char *> transportsOf(const GamePort &port)
 MethodFailure commandFailure(int result)
 {
     // Above zero: the router's own UPnP error. Below: no (usable) answer.
-    return { result > 0 ? MethodFailure::Reason::Refused : MethodFailure::Reason::NoAnswer, result };
+    return { result > 0 ? MethodFailure::Reason::Refused : MethodFailure::Reason::NoAnswer,
+        result };
 }
 
 } // namespace
@@ -133,9 +135,8 @@ Result map(const MappingRequest &request, const QByteArray &descriptionUrl,
     std::chrono::milliseconds discovery)
 {
     Gateway gateway;
-    if (const std::optional<MethodFailure> missing = descriptionUrl.isEmpty()
-            ? gateway.discover(discovery)
-            : gateway.describe(descriptionUrl))
+    if (const std::optional<MethodFailure> missing
+        = descriptionUrl.isEmpty() ? gateway.discover(discovery) : gateway.describe(descriptionUrl))
         return *missing;
 
     PortMapping mapping;
@@ -150,8 +151,8 @@ Result map(const MappingRequest &request, const QByteArray &descriptionUrl,
 
     std::vector<const char *> done;
     for (const char *transport : transportsOf(request.port)) {
-        int result = gateway.addMapping(
-            transport, mapping.externalPort, request.port.number, request.description, mapping.lease);
+        int result = gateway.addMapping(transport, mapping.externalPort, request.port.number,
+            request.description, mapping.lease);
         if (result == OnlyPermanentLeasesSupported && mapping.lease.count() != 0) {
             mapping.lease = std::chrono::seconds(0);
             result = gateway.addMapping(transport, mapping.externalPort, request.port.number,
