@@ -33,10 +33,14 @@ public:
     // By SSDP discovery: listens delay for answers. Nothing if found.
     std::optional<MethodFailure> discover(std::chrono::milliseconds delay)
     {
+        // One search, for the gateway device itself: upnpDiscover() would
+        // search for four kinds one after the other, each for the whole delay.
+        static const char *const gatewayType[]
+            = { "urn:schemas-upnp-org:device:InternetGatewayDevice:1", nullptr };
         int error = UPNPDISCOVER_SUCCESS;
         const std::unique_ptr<UPNPDev, decltype(&freeUPNPDevlist)> devices(
-            upnpDiscover(static_cast<int>(delay.count()), nullptr, nullptr, UPNP_LOCAL_PORT_ANY, 0,
-                2, &error),
+            upnpDiscoverDevices(gatewayType, static_cast<int>(delay.count()), nullptr, nullptr,
+                UPNP_LOCAL_PORT_ANY, 0, 2, &error, 0),
             &freeUPNPDevlist);
         if (!devices) {
             return MethodFailure { error == UPNPDISCOVER_SOCKET_ERROR

@@ -16,10 +16,16 @@
 #   test-router.sh up <home pid> <router pid> <outside pid>
 #       Joins and sets up the three namespaces, each named by a process (or
 #       thread) inside it.
-#   test-router.sh config <folder> <natpmp yes|no> <upnp yes|no>
-#       Writes <folder>/miniupnpd.conf for the router set up above.
+#   test-router.sh config <router pid> <folder> <natpmp yes|no> <upnp yes|no>
+#       Writes <folder>/miniupnpd.conf, and empties miniupnpd's chains and
+#       lease file, so the next miniupnpd starts with no mapping.
 #   test-router.sh serve <router pid> <miniupnpd> <folder>
 #       Becomes miniupnpd, in the foreground, inside the router's namespace.
+#   test-router.sh silence <router pid>
+#       The router drops everything the home network sends it: a router that
+#       never answers. The next config lifts it.
+#   test-router.sh mappings <router pid>
+#       Prints the forwarding rules miniupnpd has made, one a line.
 #
 # The namespaces live as long as the processes that hold them; nothing here
 # outlives the test that runs it.
@@ -33,9 +39,11 @@ build() {
         echo "$binary"
         return
     fi
+    local sudo=""
+    [ "$(id -u)" -eq 0 ] || sudo="sudo"
     # Debian's sources need a deb-src entry; the machine may have none.
     if ! apt-get source --simulate miniupnpd >/dev/null 2>&1; then
-        tee /etc/apt/sources.list.d/skarnelnet-deb-src.sources >/dev/null <<'SOURCES'
+        $sudo tee /etc/apt/sources.list.d/skarnelnet-deb-src.sources >/dev/null <<'SOURCES'
 Types: deb-src
 URIs: http://deb.debian.org/debian
 Suites: bookworm bookworm-updates
@@ -48,7 +56,7 @@ Suites: bookworm-security
 Components: main
 Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
 SOURCES
-        apt-get update -qq
+        $sudo apt-get update -qq
     fi
     rm -rf "$cache" && mkdir -p "$cache/src"
     (cd "$cache/src" && apt-get source -qq miniupnpd >&2)
@@ -121,9 +129,16 @@ RULES
 }
 
 config() {
-    local folder=$1 natpmp=$2 upnp=$3
+    local router=$1 folder=$2 natpmp=$3 upnp=$4
     mkdir -p "$folder"
     : >"$folder/leases"
+    in_ns "$router" nft -f - <<'RULES'
+flush chain inet filter miniupnpd
+flush chain inet filter prerouting_miniupnpd
+flush chain inet filter postrouting_miniupnpd
+table inet silence
+delete table inet silence
+RULES
     cat >"$folder/miniupnpd.conf" <<CONF
 ext_ifname=wan0
 listening_ip=lan0
@@ -144,11 +159,28 @@ serve() {
     exec nsenter --target "$router" --net "$binary" -d -f "$folder/miniupnpd.conf" -P "$folder/miniupnpd.pid"
 }
 
+silence() {
+    in_ns "$1" nft -f - <<'RULES'
+table inet silence {
+    chain input {
+        type filter hook input priority -10; policy accept;
+        iifname "lan0" drop
+    }
+}
+RULES
+}
+
+mappings() {
+    in_ns "$1" nft list chain inet filter prerouting_miniupnpd | grep -F ' dnat ' | sed 's/^[[:space:]]*//'
+}
+
 case "${1:-}" in
 build) build "$2" ;;
 up) up "$2" "$3" "$4" ;;
-config) config "$2" "$3" "$4" ;;
+config) config "$2" "$3" "$4" "$5" ;;
 serve) serve "$2" "$3" "$4" ;;
+silence) silence "$2" ;;
+mappings) mappings "$2" || true ;;
 *)
     sed -n '2,/^set -euo/p' "$0" | sed '$d' >&2
     exit 2
