@@ -23,6 +23,11 @@ packages+=(chromium)
 # The new-game notice's test runs its own D-Bus session bus (Qt's D-Bus module
 # comes with qt6-base-dev).
 packages+=(dbus-daemon)
+# Port mapping asks the router through libnatpmp and miniupnpc. Its tests
+# build miniupnpd from Debian's source (dpkg-dev for apt-get source, its own
+# build dependencies) and run it in namespaces between nftables rules.
+packages+=(libnatpmp-dev libminiupnpc-dev)
+packages+=(nftables dpkg-dev libnftnl-dev libmnl-dev libssl-dev uuid-dev)
 # Benchmarks and the fuzzer name the extra tools they need as arguments.
 packages+=("$@")
 
