@@ -5,7 +5,7 @@
 
 #include <natpmp.h>
 
-#include "router/SocketWait.h"
+#include "router/SystemSockets.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 #include "router/RouterExchange.h"
 
 #include "router/NatPmpExchange.h"
+#include "router/SystemSockets.h"
 #include "router/UpnpExchange.h"
 
 namespace {
@@ -13,6 +14,7 @@ namespace RouterExchange {
 
 MappingResult map(const MappingRequest &request, const MappingBounds &bounds)
 {
+    const SocketLibrary sockets;
     const NatPmpExchange::Result natPmp = NatPmpExchange::map(request, {}, bounds.natPmpWait);
     if (const auto *mapping = std::get_if<PortMapping>(&natPmp))
         return *mapping;
@@ -25,6 +27,7 @@ MappingResult map(const MappingRequest &request, const MappingBounds &bounds)
 MappingResult renew(
     const PortMapping &mapping, const MappingRequest &request, const MappingBounds &bounds)
 {
+    const SocketLibrary sockets;
     MappingRequest again = request;
     again.port = mapping.port;
     switch (mapping.protocol) {
@@ -47,6 +50,7 @@ MappingResult renew(
 
 RemovalOutcome remove(const PortMapping &mapping, const MappingBounds &bounds)
 {
+    const SocketLibrary sockets;
     switch (mapping.protocol) {
     case MappingProtocol::NatPmp:
         return NatPmpExchange::remove(mapping, bounds.natPmpWait);

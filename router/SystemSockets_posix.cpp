@@ -1,4 +1,4 @@
-#include "router/SocketWait.h"
+#include "router/SystemSockets.h"
 
 #include <cerrno>
 
@@ -13,3 +13,6 @@ bool waitReadable(std::intptr_t socket, std::chrono::milliseconds wait)
     while (ready < 0 && errno == EINTR);
     return ready > 0;
 }
+
+SocketLibrary::SocketLibrary() = default;
+SocketLibrary::~SocketLibrary() = default;
