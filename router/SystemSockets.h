@@ -17,7 +17,8 @@ public:
     SocketLibrary();
     SocketLibrary(const SocketLibrary &) = delete;
     SocketLibrary &operator=(const SocketLibrary &) = delete;
-    ~SocketLibrary();
+    // Not defaulted here: the Windows one cleans Winsock up.
+    ~SocketLibrary(); // NOLINT(performance-trivially-destructible)
 
 private:
     bool m_started = false;
