@@ -118,8 +118,8 @@ int exchangeMapping(NatPmpHandle &handle, int transport, quint16 privatePort, qu
 
 namespace NatPmpExchange {
 
-Result map(
-    const MappingRequest &request, const QHostAddress &gateway, std::chrono::milliseconds wait)
+Result map(const MappingRequest &request, const QHostAddress &gateway,
+    std::chrono::milliseconds wait, quint16 externalPort)
 {
     const Clock::time_point deadline = Clock::now() + wait;
     NatPmpHandle handle;
@@ -139,11 +139,12 @@ Result map(
         return failureOf(result);
     mapping.externalAddress = QHostAddress(ntohl(response.pnu.publicaddress.addr.s_addr));
 
+    // The second transport asks for the port the router gave the first.
+    const quint16 wanted = externalPort != 0 ? externalPort : request.port.number;
     std::vector<int> done;
     for (const int transport : transportsOf(request.port)) {
         result = exchangeMapping(handle, transport, request.port.number,
-            mapping.externalPort ? mapping.externalPort : request.port.number, request.lease,
-            &response, deadline);
+            done.empty() ? wanted : mapping.externalPort, request.lease, &response, deadline);
         if (result < 0) {
             // All or nothing: a game on both transports needs both.
             for (const int mapped : done)

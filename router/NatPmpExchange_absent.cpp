@@ -4,7 +4,7 @@
 // NAT-PMP is never asked, and UPnP decides alone.
 namespace NatPmpExchange {
 
-Result map(const MappingRequest &, const QHostAddress &, std::chrono::milliseconds)
+Result map(const MappingRequest &, const QHostAddress &, std::chrono::milliseconds, quint16)
 {
     return MethodFailure { MethodFailure::Reason::NotTried, 0 };
 }

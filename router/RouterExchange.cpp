@@ -32,7 +32,9 @@ MappingResult renew(
     again.port = mapping.port;
     switch (mapping.protocol) {
     case MappingProtocol::NatPmp: {
-        const auto result = NatPmpExchange::map(again, mapping.router, bounds.natPmpWait);
+        // The external port the router chose last time, if it chose another.
+        const auto result
+            = NatPmpExchange::map(again, mapping.router, bounds.natPmpWait, mapping.externalPort);
         if (const auto *failure = std::get_if<MethodFailure>(&result))
             return MappingFailure::from(*failure, NotTried);
         return std::get<PortMapping>(result);
