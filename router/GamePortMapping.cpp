@@ -15,10 +15,7 @@ GamePortMapping::GamePortMapping(
 {
     m_renewal.setSingleShot(true);
     m_renewal.setTimerType(Qt::PreciseTimer);
-    connect(&m_renewal, &QTimer::timeout, this, [this] {
-        m_renewing = true;
-        m_mapper->renew(*m_mapping, m_request);
-    });
+    connect(&m_renewal, &QTimer::timeout, this, [this] { m_mapper->renew(*m_mapping, m_request); });
     connect(m_mapper.get(), &PortMapper::mapped, this, &GamePortMapping::onMapped);
     connect(m_mapper.get(), &PortMapper::failed, this, &GamePortMapping::onFailed);
     connect(m_mapper.get(), &PortMapper::removed, this, &GamePortMapping::onRemoved);
@@ -76,7 +73,6 @@ void GamePortMapping::remove()
         return;
     case State::Mapped:
         m_renewal.stop();
-        m_renewing = false;
         m_state = State::Removing;
         m_mapper->remove(*m_mapping);
         return;
@@ -98,7 +94,6 @@ void GamePortMapping::onMapped(const PortMapping &mapping)
         return;
     const bool renewal = m_state == State::Mapped;
     m_state = State::Mapped;
-    m_renewing = false;
     m_mapping = mapping;
     m_memory.remember(mapping);
     if (mapping.lease.count() > 0) {
@@ -121,7 +116,6 @@ void GamePortMapping::onFailed(const MappingFailure &failure)
     }
     if (m_state != State::Mapped)
         return;
-    m_renewing = false;
     const std::chrono::milliseconds left { m_leaseEnd.remainingTime() };
     if (left / 2 >= ShortestRetry) {
         scheduleRenewal(left / 2);

@@ -68,7 +68,6 @@ private:
     State m_state = State::Idle;
     MappingRequest m_request;
     bool m_mapAfterClearing = false;
-    bool m_renewing = false;
     std::optional<PortMapping> m_mapping;
     QDeadlineTimer m_leaseEnd;
     QTimer m_renewal;
