@@ -35,6 +35,10 @@ build() {
     local cache=$1
     local binary="$cache/miniupnpd"
     local stamp="--igd2 --leasefile --firewall=nftables; no TEST-NET-3"
+    # One build at a time: the Linux, sanitizer and Wine tests share the folder.
+    mkdir -p "$(dirname "$cache")"
+    exec 9>"$cache.lock"
+    flock 9
     if [ -x "$binary" ] && [ "$(cat "$cache/.skarnel-stamp" 2>/dev/null)" = "$stamp" ]; then
         echo "$binary"
         return
