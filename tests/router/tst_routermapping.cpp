@@ -118,11 +118,11 @@ private:
 
 void TestRouterMapping::initTestCase()
 {
+    if (::geteuid() != 0)
+        QSKIP("needs root to make network namespaces");
     m_script = qEnvironmentVariable("SKARNEL_TEST_ROUTER");
     m_miniupnpd = qEnvironmentVariable("SKARNEL_MINIUPNPD");
     QVERIFY2(QFileInfo(m_miniupnpd).isExecutable(), qPrintable(m_miniupnpd));
-    if (::geteuid() != 0)
-        QSKIP("needs root to make network namespaces");
     // This thread, and every thread started later (Qt's pool among them),
     // is the home host.
     if (::unshare(CLONE_NEWNET) != 0)
