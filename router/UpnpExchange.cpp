@@ -101,6 +101,24 @@ public:
             nullptr, QByteArray::number(qint64(lease.count())).constData());
     }
 
+    // The lease the router holds for a mapping, which may be shorter than
+    // the one asked for; nothing if it does not say.
+    std::optional<std::chrono::seconds> leaseOf(const char *transport, quint16 externalPort)
+    {
+        std::array<char, 64> client {}, port {}, enabled {}, lease {};
+        std::array<char, 128> description {};
+        if (UPNP_GetSpecificPortMappingEntry(controlUrl(), serviceType(),
+                QByteArray::number(externalPort).constData(), transport, nullptr, client.data(),
+                port.data(), description.data(), enabled.data(), lease.data())
+            != UPNPCOMMAND_SUCCESS)
+            return std::nullopt;
+        bool number = false;
+        const qint64 seconds = QByteArray(lease.data()).toLongLong(&number);
+        if (!number || seconds < 0)
+            return std::nullopt;
+        return std::chrono::seconds(seconds);
+    }
+
     int deleteMapping(const char *transport, quint16 externalPort)
     {
         return UPNP_DeletePortMapping(controlUrl(), serviceType(),
@@ -169,6 +187,10 @@ Result map(const MappingRequest &request, const QByteArray &descriptionUrl,
             return commandFailure(result);
         }
         done.push_back(transport);
+        // Renewed at half of what the router grants, not of what was asked.
+        if (const auto granted = gateway.leaseOf(transport, mapping.externalPort);
+            granted && granted->count() > 0 && mapping.lease.count() > 0)
+            mapping.lease = std::min(mapping.lease, *granted);
     }
     return mapping;
 }

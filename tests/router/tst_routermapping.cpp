@@ -298,7 +298,9 @@ void TestRouterMapping::renewsTheLease()
     QSignalSpy lost(&owner, &GamePortMapping::lost);
     owner.map({ port, std::chrono::seconds(4) });
     QVERIFY(mapped.wait(10000));
-    QCOMPARE(mapped.first().first().value<PortMapping>().lease, std::chrono::seconds(4));
+    // What the router grants: no more than asked (UPnP reports what is left).
+    const std::chrono::seconds lease = mapped.first().first().value<PortMapping>().lease;
+    QVERIFY2(lease.count() > 0 && lease.count() <= 4, qPrintable(QString::number(lease.count())));
     QElapsedTimer sinceMapped;
     sinceMapped.start();
 
