@@ -150,12 +150,43 @@ if ! stamp_matches "$deps/curl-win64" "$curl_stamp"; then
     echo "$curl_stamp" >"$deps/curl-win64/.skarnel-stamp"
 fi
 
+# Port mapping (router/): a static miniupnpc for Windows from Debian's source
+# of the very version Linux builds with, into the same cache folder with its
+# own stamp. libnatpmp's Debian source is not to be had from the archive
+# this machine reaches, so the Windows build asks routers by UPnP alone.
+miniupnpc_version="$(dpkg-query -W -f='${source:Version}' libminiupnpc-dev)"
+miniupnpc_options=(
+    -DCMAKE_BUILD_TYPE=Release -DUPNPC_BUILD_STATIC=ON -DUPNPC_BUILD_SHARED=OFF
+    -DUPNPC_BUILD_TESTS=OFF -DUPNPC_BUILD_SAMPLE=OFF
+)
+miniupnpc_stamp="miniupnpc $miniupnpc_version; ${miniupnpc_options[*]}"
+portmapping_prefix="$deps/miniupnpc-win64"
+if ! stamp_matches "$portmapping_prefix" "$miniupnpc_stamp"; then
+    echo "Building miniupnpc for Windows from Debian's source"
+    ensure_deb_src
+    src="$deps/src/miniupnpc"
+    rm -rf "$src" && mkdir -p "$src"
+    (cd "$src" && apt-get source -qq "miniupnpc=$miniupnpc_version")
+    tree="$(find "$src" -mindepth 1 -maxdepth 1 -type d -name 'miniupnpc-*' | head -n1)"
+    cmake -G Ninja -S "$tree" -B "$src/build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+        -DCMAKE_INSTALL_PREFIX="$portmapping_prefix" "${miniupnpc_options[@]}"
+    cmake --build "$src/build" --parallel "$jobs"
+    rm -rf "$portmapping_prefix"
+    cmake --install "$src/build"
+    rm -rf "$src"
+    echo "$miniupnpc_stamp" >"$portmapping_prefix/.skarnel-stamp"
+fi
+
 # The client, the test game and the tests that run under Wine.
 [ -f "$build/build.ninja" ] || CMAKE_CXX_COMPILER_LAUNCHER="$(command -v ccache || true)" cmake -G Ninja -S . -B "$build" \
     -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$deps/qt6-win64/lib/cmake/Qt6/qt.toolchain.cmake" \
     -DQT_CHAINLOAD_TOOLCHAIN_FILE="$toolchain" \
-    -DCURL_DIR="$deps/curl-win64/lib/cmake/CURL"
+    -DCURL_DIR="$deps/curl-win64/lib/cmake/CURL" \
+    -DSKARNEL_PORTMAPPING_PREFIX="$portmapping_prefix"
+# A build folder configured before router/ came learns where its libraries are.
+grep -qxF "SKARNEL_PORTMAPPING_PREFIX:PATH=$portmapping_prefix" "$build/CMakeCache.txt" \
+    || cmake -S . -B "$build" -DSKARNEL_PORTMAPPING_PREFIX="$portmapping_prefix" >/dev/null
 cmake --build "$build"
 
 # The shipped folder: what the install step puts beside skarnelnet.exe.

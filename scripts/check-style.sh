@@ -67,7 +67,7 @@ log="$(mktemp)"
 trap 'rm -f "$log"' EXIT
 # Only the project's own sources, never what the build generated.
 run-clang-tidy -quiet -p "$build" -j "$(nproc)" \
-    "^$root/(app|bench|common|gamelist|lobby|play|probe|server|session|tests|tools)/.*\.(c|cpp)$" \
+    "^$root/(app|bench|common|gamelist|lobby|play|probe|router|server|session|tests|tools)/.*\.(c|cpp)$" \
     >"$log" 2>/dev/null || true
 # Without colours, each finding once (a header's is reported by every file
 # that includes it).

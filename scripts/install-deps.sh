@@ -29,6 +29,11 @@ packages+=(dbus-daemon)
 # Qt's own catalogues (qtbase_*.qm), which the Linux client reads from the
 # system and the Windows build copies into the program.
 packages+=(qt6-l10n-tools qt6-tools-dev qt6-translations-l10n)
+# Port mapping asks the router through libnatpmp and miniupnpc. Its tests
+# build miniupnpd from Debian's source (dpkg-dev for apt-get source, its own
+# build dependencies) and run it in namespaces between nftables rules.
+packages+=(libnatpmp-dev libminiupnpc-dev)
+packages+=(nftables dpkg-dev libnftnl-dev libmnl-dev libssl-dev uuid-dev)
 # Benchmarks and the fuzzer name the extra tools they need as arguments.
 packages+=("$@")
 

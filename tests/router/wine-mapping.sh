@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# The Windows build's port mapping, under Wine, through the test router:
+# router_probe.exe maps a TCP port from the home namespace (by UPnP: miniupnpd
+# runs with NAT-PMP off), the outside host connects to 203.0.113.1 and
+# reaches it, and the probe removes the mapping.
+#
+#   wine-mapping.sh <router_probe.exe> <miniupnpd cache folder>
+#
+# Wine opens its sockets in its wineserver, so a wineserver of its own (in a
+# private prefix) runs inside the home namespace. Exits 77 (skipped) where no
+# namespace can be made. Needs SKARNEL_QT_BIN, as cmake/wine-run.sh does.
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+probe=$1
+cache=$2
+
+if [ "${SKARNEL_ROUTER_HOME:-}" != 1 ]; then
+    if [ "$(id -u)" -ne 0 ] || ! unshare --net true 2>/dev/null; then
+        echo "no network namespace can be made here: skipped"
+        exit 77
+    fi
+    miniupnpd="$("$here/test-router.sh" build "$cache")"
+    exec unshare --net --fork env SKARNEL_ROUTER_HOME=1 SKARNEL_MINIUPNPD="$miniupnpd" "$0" "$@"
+fi
+
+# In the home namespace from here on. The router's and the outside host's
+# namespaces are held by processes that end with this script, however it ends.
+router_script="$here/test-router.sh"
+folder="$(mktemp -d "${TMPDIR:-/tmp}/skarnel-wine-router.XXXXXX")"
+pids=()
+finish() {
+    WINEPREFIX="$folder/prefix" /usr/lib/wine/wineserver -k 2>/dev/null || true
+    [ ${#pids[@]} -eq 0 ] || kill "${pids[@]}" 2>/dev/null || true
+    wait 2>/dev/null || true
+    rm -rf "$folder"
+}
+trap finish EXIT
+setpriv --pdeathsig KILL unshare --net sleep 600 &
+router=$!
+pids+=("$router")
+setpriv --pdeathsig KILL unshare --net sleep 600 &
+outside=$!
+pids+=("$outside")
+# Until both have their namespace.
+for pid in "$router" "$outside"; do
+    for _ in $(seq 50); do
+        [ "$(readlink "/proc/$pid/ns/net")" != "$(readlink /proc/$$/ns/net)" ] && break
+        sleep 0.1
+    done
+done
+"$router_script" up $$ "$router" "$outside"
+"$router_script" config "$router" "$folder" no yes
+setpriv --pdeathsig KILL "$router_script" serve "$router" "$SKARNEL_MINIUPNPD" "$folder" >"$folder/miniupnpd.log" 2>&1 &
+pids+=("$!")
+for _ in $(seq 100); do
+    grep -q 'HTTP listening on port' "$folder/miniupnpd.log" && break
+    sleep 0.1
+done
+
+export WINEPREFIX="$folder/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+/usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1
+
+fail() {
+    echo "FAIL: $*" >&2
+    cat "$folder/miniupnpd.log" >&2
+    exit 1
+}
+coproc PROBE { sh "$here/../../cmake/wine-run.sh" "$probe" 7777/tcp 2>&1; }
+pids+=("$PROBE_PID")
+steps=()
+while read -r -t 60 line <&"${PROBE[0]}"; do
+    line="${line%$'\r'}"
+    echo "router_probe: $line"
+    case "$line" in
+    mapped*)
+        steps+=(mapped)
+        read -r _ protocol by external taken <<<"$line"
+        [ "$protocol $by $external" = "upnp 192.0.2.1 203.0.113.1:7777" ] || fail "mapped as: $line"
+        echo "mapped in $taken ms"
+        rules="$("$router_script" mappings "$router")"
+        echo "router: $rules"
+        grep -qF 'dport 7777 dnat ip to 192.0.2.10:7777' <<<"$rules" || fail "no forwarding rule on the router"
+        nsenter --target "$outside" --net bash -c 'exec 3<>/dev/tcp/203.0.113.1/7777 && echo hello >&3' \
+            || fail "the outside host could not connect to 203.0.113.1:7777"
+        ;;
+    "reached from 203.0.113.50") steps+=(reached) ;;
+    "removed 0")
+        steps+=(removed)
+        break
+        ;;
+    *) fail "unexpected: $line" ;;
+    esac
+done
+[ "${steps[*]}" = "mapped reached removed" ] || fail "steps seen: ${steps[*]}"
+[ -z "$("$router_script" mappings "$router")" ] || fail "the rule is still on the router"
+echo "mapped, reached from outside and removed under Wine"
