@@ -61,6 +61,11 @@ template <typename Handler> void MainWindow::guarded(Handler &&handler)
     runGuarded(*m_dialogs, std::forward<Handler>(handler));
 }
 
+template <typename Work> void MainWindow::later(Work &&work)
+{
+    QMetaObject::invokeMethod(this, std::forward<Work>(work), Qt::QueuedConnection);
+}
+
 void MainWindow::wireFlows()
 {
     m_refresh = std::make_unique<GameListRefresh>(
@@ -112,10 +117,12 @@ void MainWindow::wireFlows()
     // it, with the join fields filled for a Join by hand.
     connect(m_refresh.get(), &GameListRefresh::error, this, [this](const FlowError &error) {
         m_linkWaitingForList.reset();
-        showFlowError(error);
+        later([this, error] { showFlowError(error); });
     });
-    connect(m_host.get(), &HostSession::error, this, &MainWindow::showFlowError);
-    connect(m_join.get(), &JoinSession::error, this, &MainWindow::showFlowError);
+    connect(m_host.get(), &HostSession::error, this,
+        [this](const FlowError &error) { later([this, error] { showFlowError(error); }); });
+    connect(m_join.get(), &JoinSession::error, this,
+        [this](const FlowError &error) { later([this, error] { showFlowError(error); }); });
     connect(m_host.get(), &HostSession::listRefreshWanted, m_refresh.get(),
         &GameListRefresh::startOrFollow);
     connect(m_join.get(), &JoinSession::listRefreshWanted, m_refresh.get(),
@@ -216,8 +223,10 @@ void MainWindow::showWindow()
         endShowSequence();
         return;
     }
-    m_lobby.get(LobbyEndpoints::publicAddress(m_lobbyBaseUrl), this,
-        [this](const LobbyResult &result) { publicAddressReceived(result); });
+    m_lobby.get(
+        LobbyEndpoints::publicAddress(m_lobbyBaseUrl), this, [this](const LobbyResult &result) {
+            later([this, result] { publicAddressReceived(result); });
+        });
 }
 
 void MainWindow::publicAddressReceived(const LobbyResult &result)
@@ -232,7 +241,7 @@ void MainWindow::publicAddressReceived(const LobbyResult &result)
     m_hostAddressCombo->setEditText(publicAddress);
     m_hostAddressCombo->addItem(localAddress());
     m_lobby.get(LobbyEndpoints::version(m_lobbyBaseUrl), this,
-        [this](const LobbyResult &reply) { versionReceived(reply); });
+        [this](const LobbyResult &reply) { later([this, reply] { versionReceived(reply); }); });
 }
 
 void MainWindow::versionReceived(const LobbyResult &result)
@@ -286,7 +295,9 @@ void MainWindow::announceNewGame(const GameRow &game)
 
 void MainWindow::watchNotifier()
 {
-    connect(m_notifier.get(), &DesktopNotifier::activated, this, &MainWindow::showAnnouncedGame);
+    // Activated from a D-Bus message or a tray balloon's window message.
+    connect(m_notifier.get(), &DesktopNotifier::activated, this, &MainWindow::showAnnouncedGame,
+        Qt::QueuedConnection);
 }
 
 void MainWindow::showAnnouncedGame(const QString &key)
@@ -521,9 +532,7 @@ void MainWindow::sortByTitle(int column)
 void MainWindow::listRead(bool complete)
 {
     if (const std::optional<InviteLink> link = std::exchange(m_linkWaitingForList, std::nullopt))
-        QMetaObject::invokeMethod(
-            this, [this, link = *link] { guarded([&] { joinLinkedGame(link); }); },
-            Qt::QueuedConnection);
+        later([this, link = *link] { guarded([&] { joinLinkedGame(link); }); });
     const Qt::SortOrder order
         = m_games->sortDescending() ? Qt::DescendingOrder : Qt::AscendingOrder;
     if (!complete) {

@@ -97,6 +97,10 @@ private:
     void placeAnchored(QSize client);
     void wireFlows();
     template <typename Handler> void guarded(Handler &&handler);
+    // Runs `work` from the event loop once the handler now running has
+    // returned: what a socket, notifier, process or window message brings
+    // may open a box, whose loop must not run inside that handler.
+    template <typename Work> void later(Work &&work);
 
     void publicAddressReceived(const LobbyResult &result);
     void versionReceived(const LobbyResult &result);

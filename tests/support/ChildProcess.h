@@ -56,6 +56,16 @@ public:
         m_output += m_process.readAllStandardOutput();
         return m_output.split('\n').contains(line);
     }
+    // The lines printed so far that start with `prefix`.
+    QList<QByteArray> linesStartingWith(const QByteArray &prefix)
+    {
+        m_output += m_process.readAllStandardOutput();
+        QList<QByteArray> found;
+        for (const QByteArray &line : m_output.split('\n'))
+            if (line.startsWith(prefix))
+                found << line;
+        return found;
+    }
     void send(const QByteArray &line) { m_process.write(line + '\n'); }
 
 private:
