@@ -121,8 +121,13 @@ void MainWindow::wireFlows()
     });
     connect(m_host.get(), &HostSession::error, this,
         [this](const FlowError &error) { later([this, error] { showFlowError(error); }); });
-    connect(m_join.get(), &JoinSession::error, this,
-        [this](const FlowError &error) { later([this, error] { showFlowError(error); }); });
+    connect(m_join.get(), &JoinSession::error, this, [this](const FlowError &error) {
+        later([this, error] {
+            showFlowError(error);
+            if (error.kind == FlowError::Kind::BadJoinAddress)
+                focusControl(m_joinAddressEdit);
+        });
+    });
     connect(m_host.get(), &HostSession::listRefreshWanted, m_refresh.get(),
         &GameListRefresh::startOrFollow);
     connect(m_join.get(), &JoinSession::listRefreshWanted, m_refresh.get(),
@@ -289,8 +294,9 @@ void MainWindow::announceNewGame(const GameRow &game)
         m_notifier = makeDesktopNotifier(this);
         watchNotifier();
     }
-    m_notifier->notify(
-        QStringLiteral("New game: ") + game.description, game.address, NewGameWatch::keyOf(game));
+    m_notifier->notify(QStringLiteral("New game: ")
+            + (game.description.isEmpty() ? game.address : game.description),
+        game.address, NewGameWatch::keyOf(game));
 }
 
 void MainWindow::watchNotifier()
@@ -344,12 +350,22 @@ void MainWindow::openInviteLink(const QString &text)
 
 void MainWindow::joinLinkedGame(const InviteLink &link)
 {
-    const GameRow *listed = pickListedGame([&link](const GameRow &game) {
-        return game.address == link.address && game.gameId
-            && QString::number(*game.gameId) == link.gameId;
-    });
+    const auto isLinkedId = [&link](const GameRow &game) {
+        return game.gameId && QString::number(*game.gameId) == link.gameId;
+    };
+    const GameRow *listed = pickListedGame(
+        [&](const GameRow &game) { return game.address == link.address && isLinkedId(game); });
+    // The link names a host and a game: the lobby's game of that id under
+    // another host is not the one the link was made for.
+    const std::vector<GameRow> &rows = m_gameList->rows();
+    if (const auto other = std::find_if(rows.begin(), rows.end(), isLinkedId);
+        !listed && other != rows.end()) {
+        showNotice(UserTexts::inviteLinkElsewhere(link.toString(), other->address));
+        return;
+    }
     if (listed && listed->hasPassword) {
-        const std::optional<QString> password = m_dialogs->askPassword();
+        const std::optional<QString> password = m_dialogs->askPassword(
+            UserTexts::linkPasswordPrompt(listed->address, listed->description));
         // The player may have closed the window while the box was open: a
         // closed or closing window starts nothing.
         if (!password || m_closing || !isVisible())

@@ -94,11 +94,11 @@ std::optional<QString> WidgetDialogs::chooseGameFile()
     return chosen.first();
 }
 
-std::optional<QString> WidgetDialogs::askPassword()
+std::optional<QString> WidgetDialogs::askPassword(const QString &prompt)
 {
     bool accepted = false;
     const QString password = QInputDialog::getText(m_window, QString::fromLatin1(ApplicationTitle),
-        QStringLiteral("This game needs a password:"), QLineEdit::Password, QString(), &accepted);
+        prompt, QLineEdit::Password, QString(), &accepted);
     if (!accepted)
         return std::nullopt;
     return password;

@@ -22,8 +22,9 @@ public:
     virtual void failure(const QString &text) = 0;
     // The game-path browse; nullopt when the user cancels.
     virtual std::optional<QString> chooseGameFile() = 0;
-    // The password of a game an invite link joins; nullopt when the user cancels.
-    virtual std::optional<QString> askPassword() = 0;
+    // The password of a game an invite link joins, asked with `prompt`
+    // (which names the game); nullopt when the user cancels.
+    virtual std::optional<QString> askPassword(const QString &prompt) = 0;
 };
 
 // The real boxes, owned by the main window.
@@ -36,7 +37,7 @@ public:
     void notice(const QString &text) override;
     void failure(const QString &text) override;
     std::optional<QString> chooseGameFile() override;
-    std::optional<QString> askPassword() override;
+    std::optional<QString> askPassword(const QString &prompt) override;
 
 private:
     QWidget *m_window;

@@ -397,6 +397,7 @@ void TestMainWindow::busyButtonKeepsTheFocus()
     QVERIFY(QTest::qWaitForWindowActive(harness.window.get()));
     harness.control<QLineEdit>(ObjectNames::GamePathEdit)->setText(TestGame::path());
     harness.control<QLineEdit>(ObjectNames::GameIdEdit)->setText("17");
+    harness.control<QLineEdit>(ObjectNames::JoinAddressEdit)->setText("127.0.0.1");
     ScriptedReply slow = ScriptedReply::ok(reply);
     slow.delay = std::chrono::milliseconds(300);
     harness.lobby.setRoute(endpoint, slow);
