@@ -10,8 +10,9 @@
 // with the number of boxes open, and otherwise starts, runs and ends exactly
 // as the program does.
 
+#include <algorithm>
 #include <cstdio>
-#include <thread>
+#include <memory>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -25,6 +26,7 @@
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QSocketNotifier>
 #include <QTest>
 #include <QTimer>
 
@@ -102,44 +104,54 @@ protected:
     }
 };
 
-// The input, read on a thread of its own (a pipe has no notifier on
-// Windows), with the system's own call rather than stdio, whose locks the
-// exit would wait for. The lines run on the event loop, the application as
-// their context: it outlives the window.
+// Runs the whole lines of `pending`, keeping a last part line for later.
+void runLines(MainWindow &window, QByteArray &pending)
+{
+    qsizetype end;
+    while ((end = pending.indexOf('\n')) >= 0) {
+        const QByteArray line = pending.left(end).trimmed();
+        pending.remove(0, end + 1);
+        run(window, line);
+    }
+}
+
+// The input as it arrives. The lines of one write run together.
 void readInput(MainWindow &window)
 {
-    std::thread([&window] {
-        QByteArray pending;
-        char buffer[4096];
-        for (;;) {
+    auto pending = std::make_shared<QByteArray>();
 #ifdef _WIN32
-            DWORD got = 0;
-            if (!::ReadFile(::GetStdHandle(STD_INPUT_HANDLE), buffer, sizeof buffer, &got, nullptr)
-                || got == 0)
-                return;
-#else
-            const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
-            if (got <= 0)
-                return;
-#endif
-            pending.append(buffer, qsizetype(got));
-            // The lines of one write run together, as one event.
-            QList<QByteArray> lines;
-            qsizetype end;
-            while ((end = pending.indexOf('\n')) >= 0) {
-                lines << pending.left(end).trimmed();
-                pending.remove(0, end + 1);
-            }
-            if (!lines.isEmpty())
-                QMetaObject::invokeMethod(
-                    qApp,
-                    [&window, lines] {
-                        for (const QByteArray &line : lines)
-                            run(window, line);
-                    },
-                    Qt::QueuedConnection);
+    // A pipe has no notifier on Windows, and a thread blocked reading it
+    // stalls Wine's sockets: look at it every few milliseconds.
+    auto *poll = new QTimer(&window);
+    QObject::connect(poll, &QTimer::timeout, &window, [&window, poll, pending] {
+        const HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
+        DWORD available = 0;
+        if (!::PeekNamedPipe(input, nullptr, 0, nullptr, &available, nullptr)) {
+            poll->stop();
+            return;
         }
-    }).detach();
+        char buffer[4096];
+        DWORD got = 0;
+        if (available == 0
+            || !::ReadFile(input, buffer, std::min<DWORD>(available, sizeof buffer), &got, nullptr))
+            return;
+        pending->append(buffer, qsizetype(got));
+        runLines(window, *pending);
+    });
+    poll->start(10);
+#else
+    auto *input = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, &window);
+    QObject::connect(input, &QSocketNotifier::activated, &window, [&window, input, pending] {
+        char buffer[4096];
+        const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (got <= 0) {
+            input->setEnabled(false);
+            return;
+        }
+        pending->append(buffer, got);
+        runLines(window, *pending);
+    });
+#endif
 }
 
 } // namespace
