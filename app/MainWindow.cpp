@@ -265,6 +265,10 @@ void MainWindow::versionReceived(const LobbyResult &result)
 void MainWindow::endShowSequence()
 {
     m_showSequenceRunning = false;
+    if (m_closeAfterShowSequence) {
+        close();
+        return;
+    }
     show();
     m_refreshButton->setFocus();
     m_shown = true;
@@ -444,6 +448,13 @@ void MainWindow::closeEvent(QCloseEvent *event)
     if (m_closeApproved) {
         event->accept();
         emit closed();
+        return;
+    }
+    // The show sequence ends first (its boxes, its lobby requests); the
+    // close waits for it and is run then, and the window is never shown.
+    if (m_showSequenceRunning) {
+        m_closeAfterShowSequence = true;
+        event->ignore();
         return;
     }
     if (!m_closing) {

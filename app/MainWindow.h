@@ -148,6 +148,7 @@ private:
     std::unique_ptr<HostSession> m_host;
     std::unique_ptr<JoinSession> m_join;
     bool m_showSequenceRunning = false;
+    bool m_closeAfterShowSequence = false; // a close came while it ran
     bool m_shown = false;
     bool m_activationPending = false;
     std::optional<QString> m_linkBeforeShow;
