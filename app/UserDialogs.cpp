@@ -73,23 +73,29 @@ void WidgetDialogs::failure(const QString &message)
     makeFailureBox(nullptr, message)->exec();
 }
 
+// A dialog of its own each time: its name completion lists the folder on a
+// thread and may open its popup after the dialog has closed, over the window
+// and holding the keyboard; gone with the dialog, it cannot. The next one
+// opens where this one was left.
 std::optional<QString> WidgetDialogs::chooseGameFile()
 {
-    if (!m_openDialog) {
-        m_openDialog = std::make_unique<QFileDialog>(m_window);
-        m_openDialog->setObjectName(QLatin1String(ObjectNames::OpenDialog));
-        // Any name may be typed, existing or not. Linux programs carry no
-        // ".exe", so "All files" is the entry selected at first.
-        m_openDialog->setFileMode(QFileDialog::AnyFile);
-        m_openDialog->setAcceptMode(QFileDialog::AcceptOpen);
-        m_openDialog->setNameFilters(
-            { QStringLiteral("All files (*)"), QStringLiteral("Exe (*.exe)") });
-        m_openDialog->setSizeGripEnabled(true);
-    }
-    if (m_openDialog->exec() != QDialog::Accepted)
-        return std::nullopt;
-    const QStringList chosen = m_openDialog->selectedFiles();
-    if (chosen.isEmpty())
+    QFileDialog dialog(m_window);
+    dialog.setObjectName(QLatin1String(ObjectNames::OpenDialog));
+    // Any name may be typed, existing or not. Linux programs carry no
+    // ".exe", so "All files" is the entry selected at first.
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setNameFilters({ QStringLiteral("All files (*)"), QStringLiteral("Exe (*.exe)") });
+    dialog.setSizeGripEnabled(true);
+    if (m_lastFolder)
+        dialog.setDirectory(*m_lastFolder);
+    if (m_lastFilter)
+        dialog.selectNameFilter(*m_lastFilter);
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    m_lastFolder = dialog.directory().absolutePath();
+    m_lastFilter = dialog.selectedNameFilter();
+    const QStringList chosen = dialog.selectedFiles();
+    if (!accepted || chosen.isEmpty())
         return std::nullopt;
     return chosen.first();
 }

@@ -5,7 +5,6 @@
 
 #include <QString>
 
-class QFileDialog;
 class QMessageBox;
 class QWidget;
 
@@ -41,8 +40,9 @@ public:
 
 private:
     QWidget *m_window;
-    // Kept for the whole run, so the browse reopens where it was last left.
-    std::unique_ptr<QFileDialog> m_openDialog;
+    // Where the browse was last left, for the next one in this run.
+    std::optional<QString> m_lastFolder;
+    std::optional<QString> m_lastFilter;
 };
 
 // The boxes as built, for showing and for inspection. Outside text is always

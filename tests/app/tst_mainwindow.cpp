@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -8,7 +9,9 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include "app/GameGrid.h"
@@ -75,6 +78,7 @@ private slots:
     void busyButtonKeepsTheFocus_data();
     void busyButtonKeepsTheFocus();
     void browse();
+    void fileDialogLeavesTheKeyboard();
     void boxes();
     void failureText_data();
     void failureText();
@@ -495,6 +499,52 @@ void TestMainWindow::browse()
     QTest::mouseClick(harness.control<QToolButton>(ObjectNames::BrowseButton), Qt::LeftButton);
     QCOMPARE(path->text(), QStringLiteral("/games/no such file yet"));
     QCOMPARE(SettingsStore().readGamePath(), QStringLiteral("/games/no such file yet"));
+}
+
+// Ctrl+O, a path typed with its completion showing, Enter: once the
+// real dialog has closed, nothing of it holds the keyboard (F5 refreshes).
+void TestMainWindow::fileDialogLeavesTheKeyboard()
+{
+    QTemporaryDir games;
+    for (const char *name : { "skarnel-one", "skarnel-two" }) {
+        QFile file(games.filePath(QLatin1String(name)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    ScriptedLobby lobby;
+    lobby.setRouteBody("ip.php", "127.0.0.1");
+    lobby.setRouteBody("version.php", "SkarnelNet v.1.3");
+    lobby.setRouteBody("send_list.php", "");
+    MainWindow::Options options;
+    options.lobbyBaseUrl = lobby.baseUrl();
+    MainWindow window(std::move(options)); // the real boxes and file dialog
+    window.showWindow();
+    QTRY_VERIFY_WITH_TIMEOUT(window.isVisible(), 10000);
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    lobby.clearRecords();
+
+    {
+        bool popupSeen = false;
+        QTimer::singleShot(0, &window, [&] {
+            QWidget *dialog = QApplication::activeModalWidget();
+            QVERIFY(dialog);
+            QTest::keyClicks(dialog->focusWidget(), games.filePath("skarnel-"));
+            popupSeen
+                = QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; });
+            QWidget *keys = QApplication::activePopupWidget();
+            QTest::keyClick(keys ? keys : dialog->focusWidget(), Qt::Key_Return);
+            if (QApplication::activeModalWidget() == dialog)
+                QTest::keyClick(dialog->focusWidget(), Qt::Key_Return);
+        });
+        QTest::keyClick(&window, Qt::Key_O, Qt::ControlModifier);
+        QVERIFY(popupSeen);
+        QVERIFY(window.findChild<QLineEdit *>(ObjectNames::GamePathEdit)
+                    ->text()
+                    .startsWith(games.filePath("skarnel-")));
+        QCOMPARE(QApplication::activePopupWidget(), nullptr);
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F5);
+    QTRY_COMPARE(lobby.endpoints(), QStringList("send_list.php"));
 }
 
 void TestMainWindow::boxes()
