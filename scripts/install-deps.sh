@@ -23,6 +23,9 @@ packages+=(chromium)
 # The new-game notice's test runs its own D-Bus session bus (Qt's D-Bus module
 # comes with qt6-base-dev).
 packages+=(dbus-daemon)
+# Close requests from another X client: the test runs its own X server (and
+# window manager) and sends them with a small xcb program.
+packages+=(xvfb openbox libxcb1-dev)
 # Benchmarks and the fuzzer name the extra tools they need as arguments.
 packages+=("$@")
 
