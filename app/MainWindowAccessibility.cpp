@@ -24,7 +24,7 @@ void describe(QWidget *control, const QString &name, const QString &description)
 void MainWindow::describeControls()
 {
     // Names are the texts of the labels beside the controls; the two password
-    // fields are told apart by their descriptions.
+    // fields say which they are.
     describe(m_refreshButton, QStringLiteral("Refresh game list"),
         QStringLiteral("Asks the lobby for the open games and pings their hosts (F5)"));
     describe(m_gamePathEdit, QStringLiteral("Game path"), QStringLiteral("The game's executable"));
@@ -32,7 +32,10 @@ void MainWindow::describeControls()
         QStringLiteral("Opens a file dialog to choose the game's executable (Ctrl+O)"));
     describe(m_hostAddressCombo, QStringLiteral("Your IP"),
         QStringLiteral("The address under which your game is offered"));
-    describe(m_hostPasswordEdit, QStringLiteral("Password (optional)"),
+    // The focus is in the combo box's own edit, which a reader would name by its text.
+    describe(m_hostAddressCombo->lineEdit(), QStringLiteral("Your IP"),
+        QStringLiteral("The address under which your game is offered"));
+    describe(m_hostPasswordEdit, QStringLiteral("Password for hosting (optional)"),
         QStringLiteral("Password of the game you host"));
     describe(m_descriptionEdit, QStringLiteral("Description (optional)"),
         QStringLiteral("Description of the game you host, at most 50 characters"));
@@ -42,7 +45,7 @@ void MainWindow::describeControls()
         QStringLiteral("Address of the host to join, filled from the chosen game"));
     describe(m_gameIdEdit, QStringLiteral("Game ID"),
         QStringLiteral("Lobby id of the chosen game, filled from the list"));
-    describe(m_joinPasswordEdit, QStringLiteral("Password (optional)"),
+    describe(m_joinPasswordEdit, QStringLiteral("Password for joining (optional)"),
         QStringLiteral("Password of the game you join"));
     describe(m_joinButton, QStringLiteral("Join"),
         QStringLiteral("Asks the lobby for the chosen game and starts it (Alt+J)"));
