@@ -73,6 +73,7 @@ private slots:
     void closeWithdrawsAHostedGame();
     void unusableSettingsStore();
     void secondStartDuringTheShowSequence();
+    void closeDuringTheShowSequence();
     void statusLineNamesTheRequestOnTheWire();
     void settingsFileName();
     void busyButtonKeepsTheFocus_data();
@@ -347,6 +348,30 @@ void TestMainWindow::unusableSettingsStore()
     QCOMPARE(harness.dialogs->failures, QStringList("Failed to set data for 'GamePath'"));
     QVERIFY(harness.window->isVisible());
     QVERIFY(harness.window->close());
+    clearSettings();
+}
+
+// A close while the show sequence's notice is open (the desktop asks at
+// log-off, say) is run once the sequence has ended: the path is stored, the
+// program may end, and the window is never shown.
+void TestMainWindow::closeDuringTheShowSequence()
+{
+    WindowHarness harness;
+    harness.lobby.setRouteBody("version.php", "SkarnelNet v.2.0");
+    SettingsStore().writeGamePath(QStringLiteral("/games/stored"));
+    QSignalSpy closed(harness.window.get(), &MainWindow::closed);
+    int closedDuringNotice = -1;
+    harness.dialogs->onNotice = [&](const QString &) {
+        harness.window->findChild<QLineEdit *>(ObjectNames::GamePathEdit)->setText("/games/typed");
+        harness.window->close();
+        closedDuringNotice = int(closed.size());
+    };
+    harness.window->showWindow();
+    QTRY_COMPARE(closed.size(), 1);
+    QCOMPARE(closedDuringNotice, 0);
+    QVERIFY(!harness.window->isVisible());
+    QCOMPARE(harness.dialogs->notices.size(), 1);
+    QCOMPARE(SettingsStore().readGamePath(), QStringLiteral("/games/typed"));
     clearSettings();
 }
 
