@@ -31,8 +31,12 @@ int runClient(
     // A close that withdraws a hosted game hides the window first, and the
     // close of a hidden window is no "last window closed": the window says
     // itself when the program may end.
+    // exit(), not quit(): QApplication's quit may be refused while another
+    // top-level widget (a box, a tool tip) is visible, and the window's close
+    // has already decided.
     QObject::connect(
-        &window, &MainWindow::closed, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+        &window, &MainWindow::closed, qApp, [] { QCoreApplication::exit(0); },
+        Qt::QueuedConnection);
 #ifndef QT_NO_SESSIONMANAGER
     // At log-off the desktop asks first: the window closes as it would by
     // its close box, storing the game path and withdrawing a hosted game.

@@ -63,6 +63,11 @@ template <typename Handler> void MainWindow::guarded(Handler &&handler)
     runGuarded(*m_dialogs, std::forward<Handler>(handler));
 }
 
+template <typename Work> void MainWindow::later(Work &&work)
+{
+    QMetaObject::invokeMethod(this, std::forward<Work>(work), Qt::QueuedConnection);
+}
+
 void MainWindow::wireFlows()
 {
     m_refresh = std::make_unique<GameListRefresh>(
@@ -114,10 +119,17 @@ void MainWindow::wireFlows()
     // it, with the join fields filled for a Join by hand.
     connect(m_refresh.get(), &GameListRefresh::error, this, [this](const FlowError &error) {
         m_linkWaitingForList.reset();
-        showFlowError(error);
+        later([this, error] { showFlowError(error); });
     });
-    connect(m_host.get(), &HostSession::error, this, &MainWindow::showFlowError);
-    connect(m_join.get(), &JoinSession::error, this, &MainWindow::showFlowError);
+    connect(m_host.get(), &HostSession::error, this,
+        [this](const FlowError &error) { later([this, error] { showFlowError(error); }); });
+    connect(m_join.get(), &JoinSession::error, this, [this](const FlowError &error) {
+        later([this, error] {
+            showFlowError(error);
+            if (error.kind == FlowError::Kind::BadJoinAddress)
+                focusControl(m_joinAddressEdit);
+        });
+    });
     connect(m_host.get(), &HostSession::listRefreshWanted, m_refresh.get(),
         &GameListRefresh::startOrFollow);
     connect(m_join.get(), &JoinSession::listRefreshWanted, m_refresh.get(),
@@ -213,8 +225,10 @@ void MainWindow::showWindow()
         endShowSequence();
         return;
     }
-    m_lobby.get(LobbyEndpoints::publicAddress(m_lobbyBaseUrl), this,
-        [this](const LobbyResult &result) { publicAddressReceived(result); });
+    m_lobby.get(
+        LobbyEndpoints::publicAddress(m_lobbyBaseUrl), this, [this](const LobbyResult &result) {
+            later([this, result] { publicAddressReceived(result); });
+        });
 }
 
 void MainWindow::publicAddressReceived(const LobbyResult &result)
@@ -229,7 +243,7 @@ void MainWindow::publicAddressReceived(const LobbyResult &result)
     m_hostAddressCombo->setEditText(publicAddress);
     m_hostAddressCombo->addItem(localAddress());
     m_lobby.get(LobbyEndpoints::version(m_lobbyBaseUrl), this,
-        [this](const LobbyResult &reply) { versionReceived(reply); });
+        [this](const LobbyResult &reply) { later([this, reply] { versionReceived(reply); }); });
 }
 
 void MainWindow::versionReceived(const LobbyResult &result)
@@ -248,6 +262,10 @@ void MainWindow::versionReceived(const LobbyResult &result)
 void MainWindow::endShowSequence()
 {
     m_showSequenceRunning = false;
+    if (m_closeAfterShowSequence) {
+        close();
+        return;
+    }
     keepOnScreen();
     show();
     m_refreshButton->setFocus();
@@ -279,12 +297,15 @@ void MainWindow::announceNewGame(const GameRow &game)
         watchNotifier();
     }
     m_notifier->notify(
-        tr("New game: ") + game.description, game.address, NewGameWatch::keyOf(game));
+        tr("New game: ") + (game.description.isEmpty() ? game.address : game.description),
+        game.address, NewGameWatch::keyOf(game));
 }
 
 void MainWindow::watchNotifier()
 {
-    connect(m_notifier.get(), &DesktopNotifier::activated, this, &MainWindow::showAnnouncedGame);
+    // Activated from a D-Bus message or a tray balloon's window message.
+    connect(m_notifier.get(), &DesktopNotifier::activated, this, &MainWindow::showAnnouncedGame,
+        Qt::QueuedConnection);
 }
 
 void MainWindow::showAnnouncedGame(const QString &key)
@@ -331,12 +352,22 @@ void MainWindow::openInviteLink(const QString &text)
 
 void MainWindow::joinLinkedGame(const InviteLink &link)
 {
-    const GameRow *listed = pickListedGame([&link](const GameRow &game) {
-        return game.address == link.address && game.gameId
-            && QString::number(*game.gameId) == link.gameId;
-    });
+    const auto isLinkedId = [&link](const GameRow &game) {
+        return game.gameId && QString::number(*game.gameId) == link.gameId;
+    };
+    const GameRow *listed = pickListedGame(
+        [&](const GameRow &game) { return game.address == link.address && isLinkedId(game); });
+    // The link names a host and a game: the lobby's game of that id under
+    // another host is not the one the link was made for.
+    const std::vector<GameRow> &rows = m_gameList->rows();
+    if (const auto other = std::find_if(rows.begin(), rows.end(), isLinkedId);
+        !listed && other != rows.end()) {
+        showNotice(UserTexts::inviteLinkElsewhere(link.toString(), other->address));
+        return;
+    }
     if (listed && listed->hasPassword) {
-        const std::optional<QString> password = m_dialogs->askPassword();
+        const std::optional<QString> password = m_dialogs->askPassword(
+            UserTexts::linkPasswordPrompt(listed->address, listed->description));
         // The player may have closed the window while the box was open: a
         // closed or closing window starts nothing.
         if (!password || m_closing || !isVisible())
@@ -415,6 +446,13 @@ void MainWindow::closeEvent(QCloseEvent *event)
     if (m_closeApproved) {
         event->accept();
         emit closed();
+        return;
+    }
+    // The show sequence ends first (its boxes, its lobby requests); the
+    // close waits for it and is run then, and the window is never shown.
+    if (m_showSequenceRunning) {
+        m_closeAfterShowSequence = true;
+        event->ignore();
         return;
     }
     if (!m_closing) {
@@ -520,9 +558,7 @@ void MainWindow::sortByTitle(int column)
 void MainWindow::listRead(bool complete)
 {
     if (const std::optional<InviteLink> link = std::exchange(m_linkWaitingForList, std::nullopt))
-        QMetaObject::invokeMethod(
-            this, [this, link = *link] { guarded([&] { joinLinkedGame(link); }); },
-            Qt::QueuedConnection);
+        later([this, link = *link] { guarded([&] { joinLinkedGame(link); }); });
     const Qt::SortOrder order
         = m_games->sortDescending() ? Qt::DescendingOrder : Qt::AscendingOrder;
     if (!complete) {

@@ -99,6 +99,10 @@ private:
     void keepOnScreen();
     void wireFlows();
     template <typename Handler> void guarded(Handler &&handler);
+    // Runs `work` from the event loop once the handler now running has
+    // returned: what a socket, notifier, process or window message brings
+    // may open a box, whose loop must not run inside that handler.
+    template <typename Work> void later(Work &&work);
 
     void publicAddressReceived(const LobbyResult &result);
     void versionReceived(const LobbyResult &result);
@@ -146,6 +150,7 @@ private:
     std::unique_ptr<HostSession> m_host;
     std::unique_ptr<JoinSession> m_join;
     bool m_showSequenceRunning = false;
+    bool m_closeAfterShowSequence = false; // a close came while it ran
     bool m_shown = false;
     bool m_activationPending = false;
     std::optional<QString> m_linkBeforeShow;

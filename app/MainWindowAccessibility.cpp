@@ -24,14 +24,18 @@ void describe(QWidget *control, const QString &name, const QString &description)
 void MainWindow::describeControls()
 {
     // Names are the texts of the labels beside the controls; the two password
-    // fields are told apart by their descriptions.
+    // fields say which they are.
     describe(m_refreshButton, tr("Refresh game list"),
         tr("Asks the lobby for the open games and pings their hosts (F5)"));
     describe(m_gamePathEdit, tr("Game path"), tr("The game's executable"));
     describe(m_browseButton, tr("Choose the game path"),
         tr("Opens a file dialog to choose the game's executable (Ctrl+O)"));
     describe(m_hostAddressCombo, tr("Your IP"), tr("The address under which your game is offered"));
-    describe(m_hostPasswordEdit, tr("Password (optional)"), tr("Password of the game you host"));
+    // The focus is in the combo box's own edit, which a reader would name by its text.
+    describe(m_hostAddressCombo->lineEdit(), tr("Your IP"),
+        tr("The address under which your game is offered"));
+    describe(m_hostPasswordEdit, tr("Password for hosting (optional)"),
+        tr("Password of the game you host"));
     describe(m_descriptionEdit, tr("Description (optional)"),
         tr("Description of the game you host, at most 50 characters"));
     describe(
@@ -39,7 +43,8 @@ void MainWindow::describeControls()
     describe(m_joinAddressEdit, tr("IP to join"),
         tr("Address of the host to join, filled from the chosen game"));
     describe(m_gameIdEdit, tr("Game ID"), tr("Lobby id of the chosen game, filled from the list"));
-    describe(m_joinPasswordEdit, tr("Password (optional)"), tr("Password of the game you join"));
+    describe(m_joinPasswordEdit, tr("Password for joining (optional)"),
+        tr("Password of the game you join"));
     describe(
         m_joinButton, tr("Join"), tr("Asks the lobby for the chosen game and starts it (Alt+J)"));
     describe(m_filterEdit, tr("Filter games"),

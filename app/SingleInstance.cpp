@@ -44,3 +44,16 @@ QString SingleInstance::serverName() const
 {
     return m_platform->serverName();
 }
+
+void SingleInstancePlatform::announce(SingleInstance &owner, std::optional<QString> link)
+{
+    // Queued on the owner: dropped if the owner goes before the loop runs it.
+    QMetaObject::invokeMethod(
+        &owner,
+        [&owner, link = std::move(link)] {
+            emit owner.activationRequested();
+            if (link)
+                emit owner.linkReceived(*link);
+        },
+        Qt::QueuedConnection);
+}

@@ -57,6 +57,8 @@ public:
     QString serverName() const;
 
 signals:
+    // Both come from the event loop, never from inside the handler that read
+    // the request, so a slot may open a box.
     // In the first copy: a later start asked for the window to be shown.
     void activationRequested();
     // In the first copy: a later start was given this link (after activationRequested()).

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include <QObject>
 #include <QString>
@@ -26,4 +27,10 @@ public:
 
     virtual QString lockFilePath() const { return {}; }
     virtual QString serverName() const { return {}; }
+
+    // Emits the owner's signals for one message of a later start (with its
+    // link, if any) from the event loop, after the handler that read it has
+    // returned: a slot may open a box, and the box's loop must never run
+    // inside the socket or window-message handler whose objects it may delete.
+    static void announce(SingleInstance &owner, std::optional<QString> link);
 };

@@ -131,17 +131,17 @@ private:
         }
     }
 
+    // Only reads: what a message asks for is announced from the event loop.
     void readMessage(QLocalSocket *socket)
     {
         while (socket->canReadLine()) {
             const QByteArray line = socket->readLine(MaxMessageBytes);
             if (line == ActivateMessage) {
-                emit m_owner.activationRequested();
+                announce(m_owner, std::nullopt);
             } else if (line.startsWith(OpenPrefix) && line.endsWith('\n')) {
                 const QByteArray encoded
                     = line.sliced(OpenPrefix.size(), line.size() - OpenPrefix.size() - 1);
-                emit m_owner.activationRequested();
-                emit m_owner.linkReceived(
+                announce(m_owner,
                     QString::fromUtf8(QByteArray::fromPercentEncoding(encoded))
                         .left(SingleInstance::MaxLinkChars));
             }

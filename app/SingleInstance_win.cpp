@@ -5,7 +5,6 @@
 
 #include <windows.h>
 
-#include <QPointer>
 #include <QtDebug>
 
 #include "app/SingleInstancePlatform.h"
@@ -37,16 +36,7 @@ LRESULT CALLBACK linkWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
                 link = QString::fromUtf16(static_cast<const char16_t *>(data->lpData), chars);
             }
             // Answered at once; the window acts on it from its own event loop.
-            QMetaObject::invokeMethod(
-                instance,
-                [instance = QPointer<SingleInstance>(instance), link] {
-                    if (!instance)
-                        return;
-                    emit instance->activationRequested();
-                    if (link)
-                        emit instance->linkReceived(*link);
-                },
-                Qt::QueuedConnection);
+            SingleInstancePlatform::announce(*instance, std::move(link));
             return TRUE;
         }
     }

@@ -15,6 +15,13 @@
 
 namespace {
 
+// Linux programs carry no ".exe"; Windows offers its programs first.
+#ifdef Q_OS_WIN
+constexpr bool ProgramsChosenFirst = true;
+#else
+constexpr bool ProgramsChosenFirst = false;
+#endif
+
 std::unique_ptr<QMessageBox> makeBox(QWidget *parent, QMessageBox::Icon icon, const QString &text)
 {
     auto box = std::make_unique<QMessageBox>(parent);
@@ -74,42 +81,49 @@ void WidgetDialogs::failure(const QString &message)
     makeFailureBox(nullptr, message)->exec();
 }
 
+// A dialog of its own each time: its name completion lists the folder on a
+// thread and may open its popup after the dialog has closed, over the window
+// and holding the keyboard; gone with the dialog, it cannot. The next one
+// opens where this one was left.
 std::optional<QString> WidgetDialogs::chooseGameFile()
 {
-    if (!m_openDialog) {
-        m_openDialog = std::make_unique<QFileDialog>(m_window);
-        m_openDialog->setObjectName(QLatin1String(ObjectNames::OpenDialog));
-        // Any name may be typed, existing or not. Linux programs carry no
-        // ".exe", so "All files" is the entry selected at first there;
-        // Windows offers its programs first.
-        m_openDialog->setFileMode(QFileDialog::AnyFile);
-        m_openDialog->setAcceptMode(QFileDialog::AcceptOpen);
+    QFileDialog dialog(m_window);
+    dialog.setObjectName(QLatin1String(ObjectNames::OpenDialog));
+    // Any name may be typed, existing or not.
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    //: A file dialog's filter: the pattern in brackets stays as it is.
+    const QString programs = QCoreApplication::translate("UserDialogs", "Exe (*.exe)");
+    dialog.setNameFilters({
         //: A file dialog's filter: the pattern in brackets stays as it is.
-        const QString programs = QCoreApplication::translate("UserDialogs", "Exe (*.exe)");
-        m_openDialog->setNameFilters({
-            //: A file dialog's filter: the pattern in brackets stays as it is.
-            QCoreApplication::translate("UserDialogs", "All files (*)"),
-            programs,
-        });
-#ifdef Q_OS_WIN
-        m_openDialog->selectNameFilter(programs);
-#endif
-        m_openDialog->setSizeGripEnabled(true);
-    }
-    if (m_openDialog->exec() != QDialog::Accepted)
-        return std::nullopt;
-    const QStringList chosen = m_openDialog->selectedFiles();
-    if (chosen.isEmpty())
+        QCoreApplication::translate("UserDialogs", "All files (*)"),
+        programs,
+    });
+    dialog.setSizeGripEnabled(true);
+    if (m_lastFolder)
+        dialog.setDirectory(*m_lastFolder);
+    if (m_lastFilter)
+        dialog.selectNameFilter(*m_lastFilter);
+    else if (ProgramsChosenFirst)
+        dialog.selectNameFilter(programs);
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    // The window takes the keyboard back at once, with the focus where it
+    // was, not whenever the desktop gets round to activating it.
+    if (m_window)
+        m_window->activateWindow();
+    m_lastFolder = dialog.directory().absolutePath();
+    m_lastFilter = dialog.selectedNameFilter();
+    const QStringList chosen = dialog.selectedFiles();
+    if (!accepted || chosen.isEmpty())
         return std::nullopt;
     return chosen.first();
 }
 
-std::optional<QString> WidgetDialogs::askPassword()
+std::optional<QString> WidgetDialogs::askPassword(const QString &prompt)
 {
     bool accepted = false;
     const QString password = QInputDialog::getText(m_window, QString::fromLatin1(ApplicationTitle),
-        QCoreApplication::translate("UserDialogs", "This game needs a password:"),
-        QLineEdit::Password, QString(), &accepted);
+        prompt, QLineEdit::Password, QString(), &accepted);
     if (!accepted)
         return std::nullopt;
     return password;

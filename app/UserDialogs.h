@@ -5,7 +5,6 @@
 
 #include <QString>
 
-class QFileDialog;
 class QMessageBox;
 class QWidget;
 
@@ -22,8 +21,9 @@ public:
     virtual void failure(const QString &text) = 0;
     // The game-path browse; nullopt when the user cancels.
     virtual std::optional<QString> chooseGameFile() = 0;
-    // The password of a game an invite link joins; nullopt when the user cancels.
-    virtual std::optional<QString> askPassword() = 0;
+    // The password of a game an invite link joins, asked with `prompt`
+    // (which names the game); nullopt when the user cancels.
+    virtual std::optional<QString> askPassword(const QString &prompt) = 0;
 };
 
 // The real boxes, owned by the main window.
@@ -36,12 +36,13 @@ public:
     void notice(const QString &text) override;
     void failure(const QString &text) override;
     std::optional<QString> chooseGameFile() override;
-    std::optional<QString> askPassword() override;
+    std::optional<QString> askPassword(const QString &prompt) override;
 
 private:
     QWidget *m_window;
-    // Kept for the whole run, so the browse reopens where it was last left.
-    std::unique_ptr<QFileDialog> m_openDialog;
+    // Where the browse was last left, for the next one in this run.
+    std::optional<QString> m_lastFolder;
+    std::optional<QString> m_lastFilter;
 };
 
 // The boxes as built, for showing and for inspection. Outside text is always

@@ -34,6 +34,13 @@ QString socketErrorText(int number, const QString &detail)
     }
 }
 
+// Outside text in a notice, cut to 100 characters.
+QString quotedCut(const QString &text)
+{
+    constexpr qsizetype Shown = 100;
+    return text.size() > Shown ? text.left(Shown) + QStringLiteral("…") : text;
+}
+
 } // namespace
 
 QString lobbyFailure(const LobbyFailure &failure)
@@ -85,6 +92,7 @@ Box boxFor(const FlowError &error)
     switch (error.kind) {
     case Kind::HostRefused:
     case Kind::JoinRefused:
+    case Kind::BadJoinAddress:
     case Kind::WineNeeded:
     case Kind::GameNotStarted:
         return Box::Notice;
@@ -120,6 +128,11 @@ QString flowError(const FlowError &error)
     }
     case Kind::JoinRefused:
         return error.detail;
+    case Kind::BadJoinAddress:
+        if (error.detail.trimmed().isEmpty())
+            return QCoreApplication::translate("UserTexts", "Give the IP to join!");
+        return QCoreApplication::translate("UserTexts", "This is not an address to join:\n%1")
+            .arg(quotedCut(error.detail));
     case Kind::WineNeeded:
         return QCoreApplication::translate("UserTexts",
             "This game is a Windows program: Wine is needed to start it.\n"
@@ -143,12 +156,27 @@ QString cannotFocus()
 
 QString unusableInviteLink(const QString &link)
 {
-    constexpr qsizetype Shown = 100;
-    const QString quoted = link.size() > Shown ? link.left(Shown) + QStringLiteral("…") : link;
+    const QString quoted = quotedCut(link);
     return QCoreApplication::translate("UserTexts",
         "This invite link cannot be used:\n%1\n\nAn invite link reads "
         "skarnelnet://join/<address>/<game id>.")
         .arg(quoted);
+}
+
+QString inviteLinkElsewhere(const QString &link, const QString &listedAddress)
+{
+    return QCoreApplication::translate("UserTexts",
+        "This invite link does not match the game list:\n%1\n\nThe lobby lists "
+        "this game under %2. Nothing was joined.")
+        .arg(quotedCut(link), quotedCut(listedAddress));
+}
+
+QString linkPasswordPrompt(const QString &address, const QString &description)
+{
+    const QString game = description.isEmpty()
+        ? address
+        : QStringLiteral("%1 (%2)").arg(quotedCut(description), address);
+    return QCoreApplication::translate("UserTexts", "The game %1 needs a password:").arg(game);
 }
 
 } // namespace UserTexts

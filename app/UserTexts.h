@@ -32,4 +32,10 @@ QString cannotFocus();
 // the link is quoted, cut to 100 characters.
 QString unusableInviteLink(const QString &link);
 
+// The notice for an invite link whose game the lobby lists under another host.
+QString inviteLinkElsewhere(const QString &link, const QString &listedAddress);
+
+// The password prompt of an invite link's game, named by its host and description.
+QString linkPasswordPrompt(const QString &address, const QString &description);
+
 } // namespace UserTexts

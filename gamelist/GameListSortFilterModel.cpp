@@ -90,9 +90,13 @@ void GameListSortFilterModel::setFavouriteHosts(const QSet<QString> &hosts)
 QVariant GameListSortFilterModel::data(const QModelIndex &index, int role) const
 {
     QVariant value = QSortFilterProxyModel::data(index, role);
-    if (role == Qt::DisplayRole && index.column() == GameListModel::Address && m_games
-        && !m_favourites.isEmpty() && isFavourite(game(index.row())))
+    if (!m_games || m_favourites.isEmpty() || !isFavourite(game(index.row())))
+        return value;
+    if (role == Qt::DisplayRole && index.column() == GameListModel::Address)
         return FavouriteMark.toString() + value.toString();
+    // A reader is told what the star shows.
+    if (role == Qt::AccessibleTextRole)
+        return tr("Favourite host, %1").arg(value.toString());
     return value;
 }
 

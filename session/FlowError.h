@@ -17,6 +17,7 @@ struct FlowError
         BadGameId, // in the list; detail: the id as the lobby sent it
         HostRefused, // detail: the lobby's reply as it came
         JoinRefused, // detail: the lobby's text after its refusal mark
+        BadJoinAddress, // nothing asked; detail: the address as given
         WineNeeded, // a Windows game and no Wine to start it
         GameNotStarted, // the game could not be started
     };

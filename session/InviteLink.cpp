@@ -2,6 +2,8 @@
 
 #include <QList>
 
+#include "session/JoinAddress.h"
+
 namespace {
 
 bool isDigits(QStringView text)
@@ -23,19 +25,6 @@ bool isPlainNumber(QStringView text, qint64 max)
     return text.toLongLong() <= max;
 }
 
-// Four numbers of 0 to 255; leading zeros are refused, as some readers take them for octal.
-bool isIpv4(QStringView text)
-{
-    const QList<QStringView> parts = text.split(u'.');
-    if (parts.size() != 4)
-        return false;
-    for (const QStringView part : parts) {
-        if (part.size() > 3 || !isPlainNumber(part, 255))
-            return false;
-    }
-    return true;
-}
-
 // A lobby id is a positive signed 32-bit number.
 bool isGameId(QStringView text)
 {
@@ -53,14 +42,14 @@ std::optional<InviteLink> InviteLink::parse(QStringView text)
     if (!text.startsWith(prefix, Qt::CaseInsensitive))
         return std::nullopt;
     const QList<QStringView> parts = text.mid(prefix.size()).split(u'/');
-    if (parts.size() != 2 || !isIpv4(parts.at(0)) || !isGameId(parts.at(1)))
+    if (parts.size() != 2 || !JoinAddress::isDottedIpv4(parts.at(0)) || !isGameId(parts.at(1)))
         return std::nullopt;
     return InviteLink { parts.at(0).toString(), parts.at(1).toString() };
 }
 
 std::optional<QString> InviteLink::format(const QString &address, const QString &gameId)
 {
-    if (!isIpv4(address) || !isGameId(gameId))
+    if (!JoinAddress::isDottedIpv4(address) || !isGameId(gameId))
         return std::nullopt;
     return InviteLink { address, gameId }.toString();
 }

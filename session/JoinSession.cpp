@@ -6,6 +6,7 @@
 #include "play/GameArguments.h"
 #include "play/GameProcess.h"
 #include "play/WineLaunch.h"
+#include "session/JoinAddress.h"
 
 JoinSession::JoinSession(LobbyClient &lobby, QString baseUrl, QObject *parent)
     : QObject(parent)
@@ -24,7 +25,12 @@ void JoinSession::join(const JoinRequest &settings)
 {
     if (isBusy())
         return;
-    // Nothing is asked of the lobby for a game that cannot be started.
+    // Nothing is asked of the lobby for a game that cannot be started, nor
+    // for one the game would be sent nowhere to.
+    if (!JoinAddress::isJoinable(settings.address)) {
+        emit error(FlowError::of(FlowError::Kind::BadJoinAddress, settings.address));
+        return;
+    }
     if (wineNeeded(settings.gamePath, settings.wineCommand)) {
         emit error(FlowError::of(FlowError::Kind::WineNeeded));
         return;

@@ -15,7 +15,7 @@ struct LobbyResult;
 struct JoinRequest
 {
     QString gameId; // the game chosen in the list
-    QString address; // passed to the game as it stands, even empty
+    QString address; // passed to the game as it stands; nothing is asked for a malformed one
     QString password;
     QString gamePath;
     QString wineCommand; // for Windows games; empty: `wine` on PATH

@@ -63,6 +63,13 @@
     </message>
 </context>
 <context>
+    <name>GameListSortFilterModel</name>
+    <message>
+        <source>Favourite host, %1</source>
+        <translation>Favorisierter Host, %1</translation>
+    </message>
+</context>
+<context>
     <name>HandlerGuard</name>
     <message>
         <source>Unexpected failure</source>
@@ -303,6 +310,14 @@
         <source>Tell me about new games</source>
         <translation>Neue Spiele melden</translation>
     </message>
+    <message>
+        <source>Password for hosting (optional)</source>
+        <translation>Passwort zum Hosten (optional)</translation>
+    </message>
+    <message>
+        <source>Password for joining (optional)</source>
+        <translation>Passwort zum Beitreten (optional)</translation>
+    </message>
 </context>
 <context>
     <name>SettingsStore</name>
@@ -326,10 +341,6 @@
         <source>Exe (*.exe)</source>
         <extracomment>A file dialog&apos;s filter: the pattern in brackets stays as it is.</extracomment>
         <translation>Programme (*.exe)</translation>
-    </message>
-    <message>
-        <source>This game needs a password:</source>
-        <translation>Dieses Spiel braucht ein Passwort:</translation>
     </message>
 </context>
 <context>
@@ -449,6 +460,30 @@ An invite link reads skarnelnet://join/&lt;address&gt;/&lt;game id&gt;.</source>
 %1
 
 Ein Einladungslink lautet skarnelnet://join/&lt;Adresse&gt;/&lt;Spiel-ID&gt;.</translation>
+    </message>
+    <message>
+        <source>Give the IP to join!</source>
+        <translation>Gib die IP zum Beitreten an!</translation>
+    </message>
+    <message>
+        <source>This is not an address to join:
+%1</source>
+        <translation>Dies ist keine Adresse zum Beitreten:
+%1</translation>
+    </message>
+    <message>
+        <source>This invite link does not match the game list:
+%1
+
+The lobby lists this game under %2. Nothing was joined.</source>
+        <translation>Dieser Einladungslink passt nicht zur Spieleliste:
+%1
+
+Die Lobby führt dieses Spiel unter %2. Es wurde nichts beigetreten.</translation>
+    </message>
+    <message>
+        <source>The game %1 needs a password:</source>
+        <translation>Das Spiel %1 braucht ein Passwort:</translation>
     </message>
 </context>
 </TS>

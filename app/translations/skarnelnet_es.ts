@@ -63,6 +63,13 @@
     </message>
 </context>
 <context>
+    <name>GameListSortFilterModel</name>
+    <message>
+        <source>Favourite host, %1</source>
+        <translation>Host favorito, %1</translation>
+    </message>
+</context>
+<context>
     <name>HandlerGuard</name>
     <message>
         <source>Unexpected failure</source>
@@ -303,6 +310,14 @@
         <source>Tell me about new games</source>
         <translation>Avisarme de partidas nuevas</translation>
     </message>
+    <message>
+        <source>Password for hosting (optional)</source>
+        <translation>Contraseña para alojar (opcional)</translation>
+    </message>
+    <message>
+        <source>Password for joining (optional)</source>
+        <translation>Contraseña para unirse (opcional)</translation>
+    </message>
 </context>
 <context>
     <name>SettingsStore</name>
@@ -326,10 +341,6 @@
         <source>Exe (*.exe)</source>
         <extracomment>A file dialog&apos;s filter: the pattern in brackets stays as it is.</extracomment>
         <translation>Programas (*.exe)</translation>
-    </message>
-    <message>
-        <source>This game needs a password:</source>
-        <translation>Esta partida necesita contraseña:</translation>
     </message>
 </context>
 <context>
@@ -449,6 +460,30 @@ An invite link reads skarnelnet://join/&lt;address&gt;/&lt;game id&gt;.</source>
 %1
 
 Un enlace de invitación tiene la forma skarnelnet://join/&lt;dirección&gt;/&lt;id de partida&gt;.</translation>
+    </message>
+    <message>
+        <source>Give the IP to join!</source>
+        <translation>¡Indica la IP a la que unirte!</translation>
+    </message>
+    <message>
+        <source>This is not an address to join:
+%1</source>
+        <translation>Esta no es una dirección a la que unirse:
+%1</translation>
+    </message>
+    <message>
+        <source>This invite link does not match the game list:
+%1
+
+The lobby lists this game under %2. Nothing was joined.</source>
+        <translation>Este enlace de invitación no coincide con la lista de partidas:
+%1
+
+El lobby muestra esta partida en %2. No se ha unido a nada.</translation>
+    </message>
+    <message>
+        <source>The game %1 needs a password:</source>
+        <translation>La partida %1 necesita una contraseña:</translation>
     </message>
 </context>
 </TS>

@@ -63,6 +63,13 @@
     </message>
 </context>
 <context>
+    <name>GameListSortFilterModel</name>
+    <message>
+        <source>Favourite host, %1</source>
+        <translation>Hôte favori, %1</translation>
+    </message>
+</context>
+<context>
     <name>HandlerGuard</name>
     <message>
         <source>Unexpected failure</source>
@@ -303,6 +310,14 @@
         <source>Tell me about new games</source>
         <translation>Signaler les nouvelles parties</translation>
     </message>
+    <message>
+        <source>Password for hosting (optional)</source>
+        <translation>Mot de passe pour héberger (facultatif)</translation>
+    </message>
+    <message>
+        <source>Password for joining (optional)</source>
+        <translation>Mot de passe pour rejoindre (facultatif)</translation>
+    </message>
 </context>
 <context>
     <name>SettingsStore</name>
@@ -326,10 +341,6 @@
         <source>Exe (*.exe)</source>
         <extracomment>A file dialog&apos;s filter: the pattern in brackets stays as it is.</extracomment>
         <translation>Programmes (*.exe)</translation>
-    </message>
-    <message>
-        <source>This game needs a password:</source>
-        <translation>Cette partie demande un mot de passe :</translation>
     </message>
 </context>
 <context>
@@ -449,6 +460,30 @@ An invite link reads skarnelnet://join/&lt;address&gt;/&lt;game id&gt;.</source>
 %1
 
 Un lien d&apos;invitation s&apos;écrit skarnelnet://join/&lt;adresse&gt;/&lt;id de partie&gt;.</translation>
+    </message>
+    <message>
+        <source>Give the IP to join!</source>
+        <translation>Indiquez l&apos;IP à rejoindre !</translation>
+    </message>
+    <message>
+        <source>This is not an address to join:
+%1</source>
+        <translation>Ce n&apos;est pas une adresse à rejoindre :
+%1</translation>
+    </message>
+    <message>
+        <source>This invite link does not match the game list:
+%1
+
+The lobby lists this game under %2. Nothing was joined.</source>
+        <translation>Ce lien d&apos;invitation ne correspond pas à la liste des parties :
+%1
+
+Le lobby indique cette partie sous %2. Aucune partie n&apos;a été rejointe.</translation>
+    </message>
+    <message>
+        <source>The game %1 needs a password:</source>
+        <translation>La partie %1 demande un mot de passe :</translation>
     </message>
 </context>
 </TS>

@@ -63,6 +63,13 @@
     </message>
 </context>
 <context>
+    <name>GameListSortFilterModel</name>
+    <message>
+        <source>Favourite host, %1</source>
+        <translation>Ulubiony host, %1</translation>
+    </message>
+</context>
+<context>
     <name>HandlerGuard</name>
     <message>
         <source>Unexpected failure</source>
@@ -303,6 +310,14 @@
         <source>Tell me about new games</source>
         <translation>Powiadamiaj o nowych grach</translation>
     </message>
+    <message>
+        <source>Password for hosting (optional)</source>
+        <translation>Hasło do hostowania (opcjonalne)</translation>
+    </message>
+    <message>
+        <source>Password for joining (optional)</source>
+        <translation>Hasło do dołączenia (opcjonalne)</translation>
+    </message>
 </context>
 <context>
     <name>SettingsStore</name>
@@ -326,10 +341,6 @@
         <source>Exe (*.exe)</source>
         <extracomment>A file dialog&apos;s filter: the pattern in brackets stays as it is.</extracomment>
         <translation>Programy (*.exe)</translation>
-    </message>
-    <message>
-        <source>This game needs a password:</source>
-        <translation>Ta gra wymaga hasła:</translation>
     </message>
 </context>
 <context>
@@ -449,6 +460,30 @@ An invite link reads skarnelnet://join/&lt;address&gt;/&lt;game id&gt;.</source>
 %1
 
 Link zaproszenia ma postać skarnelnet://join/&lt;adres&gt;/&lt;id gry&gt;.</translation>
+    </message>
+    <message>
+        <source>Give the IP to join!</source>
+        <translation>Podaj IP, do którego dołączyć!</translation>
+    </message>
+    <message>
+        <source>This is not an address to join:
+%1</source>
+        <translation>To nie jest adres, do którego można dołączyć:
+%1</translation>
+    </message>
+    <message>
+        <source>This invite link does not match the game list:
+%1
+
+The lobby lists this game under %2. Nothing was joined.</source>
+        <translation>Ten link zaproszenia nie pasuje do listy gier:
+%1
+
+Lobby podaje tę grę pod adresem %2. Nie dołączono do żadnej gry.</translation>
+    </message>
+    <message>
+        <source>The game %1 needs a password:</source>
+        <translation>Gra %1 wymaga hasła:</translation>
     </message>
 </context>
 </TS>

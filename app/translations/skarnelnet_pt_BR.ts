@@ -63,6 +63,13 @@
     </message>
 </context>
 <context>
+    <name>GameListSortFilterModel</name>
+    <message>
+        <source>Favourite host, %1</source>
+        <translation>Host favorito, %1</translation>
+    </message>
+</context>
+<context>
     <name>HandlerGuard</name>
     <message>
         <source>Unexpected failure</source>
@@ -303,6 +310,14 @@
         <source>Tell me about new games</source>
         <translation>Avisar sobre novas partidas</translation>
     </message>
+    <message>
+        <source>Password for hosting (optional)</source>
+        <translation>Senha para hospedar (opcional)</translation>
+    </message>
+    <message>
+        <source>Password for joining (optional)</source>
+        <translation>Senha para entrar (opcional)</translation>
+    </message>
 </context>
 <context>
     <name>SettingsStore</name>
@@ -326,10 +341,6 @@
         <source>Exe (*.exe)</source>
         <extracomment>A file dialog&apos;s filter: the pattern in brackets stays as it is.</extracomment>
         <translation>Programas (*.exe)</translation>
-    </message>
-    <message>
-        <source>This game needs a password:</source>
-        <translation>Esta partida precisa de senha:</translation>
     </message>
 </context>
 <context>
@@ -449,6 +460,30 @@ An invite link reads skarnelnet://join/&lt;address&gt;/&lt;game id&gt;.</source>
 %1
 
 Um link de convite tem a forma skarnelnet://join/&lt;endereço&gt;/&lt;id da partida&gt;.</translation>
+    </message>
+    <message>
+        <source>Give the IP to join!</source>
+        <translation>Informe o IP para entrar!</translation>
+    </message>
+    <message>
+        <source>This is not an address to join:
+%1</source>
+        <translation>Este não é um endereço para entrar:
+%1</translation>
+    </message>
+    <message>
+        <source>This invite link does not match the game list:
+%1
+
+The lobby lists this game under %2. Nothing was joined.</source>
+        <translation>Este link de convite não corresponde à lista de partidas:
+%1
+
+O lobby lista esta partida em %2. Nada foi acessado.</translation>
+    </message>
+    <message>
+        <source>The game %1 needs a password:</source>
+        <translation>A partida %1 precisa de uma senha:</translation>
     </message>
 </context>
 </TS>

@@ -63,6 +63,13 @@
     </message>
 </context>
 <context>
+    <name>GameListSortFilterModel</name>
+    <message>
+        <source>Favourite host, %1</source>
+        <translation>Избранный хост, %1</translation>
+    </message>
+</context>
+<context>
     <name>HandlerGuard</name>
     <message>
         <source>Unexpected failure</source>
@@ -303,6 +310,14 @@
         <source>Tell me about new games</source>
         <translation>Сообщать о новых играх</translation>
     </message>
+    <message>
+        <source>Password for hosting (optional)</source>
+        <translation>Пароль для создания игры (необязательно)</translation>
+    </message>
+    <message>
+        <source>Password for joining (optional)</source>
+        <translation>Пароль для подключения (необязательно)</translation>
+    </message>
 </context>
 <context>
     <name>SettingsStore</name>
@@ -326,10 +341,6 @@
         <source>Exe (*.exe)</source>
         <extracomment>A file dialog&apos;s filter: the pattern in brackets stays as it is.</extracomment>
         <translation>Программы (*.exe)</translation>
-    </message>
-    <message>
-        <source>This game needs a password:</source>
-        <translation>Для этой игры нужен пароль:</translation>
     </message>
 </context>
 <context>
@@ -449,6 +460,30 @@ An invite link reads skarnelnet://join/&lt;address&gt;/&lt;game id&gt;.</source>
 %1
 
 Ссылка-приглашение выглядит так: skarnelnet://join/&lt;адрес&gt;/&lt;id игры&gt;.</translation>
+    </message>
+    <message>
+        <source>Give the IP to join!</source>
+        <translation>Укажите IP для подключения!</translation>
+    </message>
+    <message>
+        <source>This is not an address to join:
+%1</source>
+        <translation>Это не адрес для подключения:
+%1</translation>
+    </message>
+    <message>
+        <source>This invite link does not match the game list:
+%1
+
+The lobby lists this game under %2. Nothing was joined.</source>
+        <translation>Эта ссылка-приглашение не совпадает со списком игр:
+%1
+
+Лобби показывает эту игру по адресу %2. Подключения не было.</translation>
+    </message>
+    <message>
+        <source>The game %1 needs a password:</source>
+        <translation>Для игры %1 нужен пароль:</translation>
     </message>
 </context>
 </TS>

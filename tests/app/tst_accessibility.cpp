@@ -87,12 +87,12 @@ void TestAccessibility::controlsAreNamedAndDescribed_data()
     row(N::GamePathEdit, "Game path");
     row(N::BrowseButton, "Choose the game path");
     row(N::HostAddressCombo, "Your IP");
-    row(N::HostPasswordEdit, "Password (optional)");
+    row(N::HostPasswordEdit, "Password for hosting (optional)");
     row(N::DescriptionEdit, "Description (optional)");
     row(N::HostButton, "Host");
     row(N::JoinAddressEdit, "IP to join");
     row(N::GameIdEdit, "Game ID");
-    row(N::JoinPasswordEdit, "Password (optional)");
+    row(N::JoinPasswordEdit, "Password for joining (optional)");
     row(N::JoinButton, "Join");
     row(N::FilterEdit, "Filter games");
     row(N::HidePasswordedBox, "Hide games with a password");
@@ -133,16 +133,16 @@ void TestAccessibility::everyFocusableControlIsNamed()
     for (QWidget *widget : widgets) {
         if (!(widget->focusPolicy() & Qt::TabFocus) || !widget->isVisible())
             continue;
-        // The combo box's own line edit is told as the combo box.
-        if (widget->objectName().isEmpty() && qobject_cast<QComboBox *>(widget->parentWidget()))
-            continue;
         ++focusable;
+        // The combo box's own line edit, where the focus is, bears its name.
+        if (auto *combo = qobject_cast<QComboBox *>(widget->parentWidget()))
+            QCOMPARE(accessibleText(widget, QAccessible::Name), combo->accessibleName());
         QVERIFY2(
             !accessibleText(widget, QAccessible::Name).isEmpty(), qPrintable(widget->objectName()));
         QVERIFY2(!accessibleText(widget, QAccessible::Description).isEmpty(),
             qPrintable(widget->objectName()));
     }
-    QVERIFY(focusable >= 14);
+    QVERIFY(focusable >= 15);
 }
 
 void TestAccessibility::rowsAreToldWhole()

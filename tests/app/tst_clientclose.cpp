@@ -116,6 +116,7 @@ void TestClientClose::closeEndsTheProgram()
             QTRY_VERIFY_WITH_TIMEOUT(game.started(), WaitMs);
         } else if (action == "join") {
             client.send("set " + QByteArray(ObjectNames::GameIdEdit) + " 17");
+            client.send("set " + QByteArray(ObjectNames::JoinAddressEdit) + " 127.0.0.1");
             client.send("click " + QByteArray(ObjectNames::JoinButton));
             QTRY_VERIFY_WITH_TIMEOUT(game.started(), WaitMs);
         }

@@ -85,6 +85,8 @@ private slots:
     void joinAccepted();
     void gameCannotStart_data();
     void gameCannotStart();
+    void joinAddressIsCheckedFirst_data();
+    void joinAddressIsCheckedFirst();
     void missingInput_data();
     void missingInput();
     void hostWhileJoinedWatchesBothGames();
@@ -238,6 +240,7 @@ void TestHostJoin::gameCannotStart()
     h.control<QLineEdit>(ObjectNames::GamePathEdit)
         ->setText(QDir(game.scratchFolder()).filePath("missing"));
     h.control<QLineEdit>(ObjectNames::GameIdEdit)->setText("9");
+    h.control<QLineEdit>(ObjectNames::JoinAddressEdit)->setText("127.0.0.1");
     h.lobby.setRouteBody("add_game.php", "42 tok");
     h.lobby.setRouteBody("check_game.php", "OK");
     const char *tell = host ? "remove_host.php" : "stop_playing.php";
@@ -259,6 +262,67 @@ void TestHostJoin::gameCannotStart()
     QCOMPARE(hostToken(h), QString(host ? "tok" : ""));
     QCOMPARE(joinedId(h), QStringLiteral("0"));
     QVERIFY(!keepingAlive(h));
+    QVERIFY(!game.started());
+}
+
+void TestHostJoin::joinAddressIsCheckedFirst_data()
+{
+    QTest::addColumn<QString>("address"); // typed over the chosen game's
+    QTest::addColumn<QString>("notice"); // empty: the game is joined at `address`
+
+    const QString notAnAddress = QStringLiteral("This is not an address to join:\n");
+    QTest::newRow("emptied") << ""
+                             << "Give the IP to join!";
+    QTest::newRow("blanks") << "   "
+                            << "Give the IP to join!";
+    QTest::newRow("octet over 255") << "127.0.0.300" << notAnAddress + "127.0.0.300";
+    QTest::newRow("with a port") << "127.0.0.1:8661" << notAnAddress + "127.0.0.1:8661";
+    QTest::newRow("an option") << "-host" << notAnAddress + "-host";
+    QTest::newRow("two words") << "127.0.0.1 -host" << notAnAddress + "127.0.0.1 -host";
+    QTest::newRow("host name") << "lan-host.example"
+                               << "";
+    QTest::newRow("IPv6") << "2001:db8::7"
+                          << "";
+}
+
+// A chosen game whose address the player edits: a malformed one is refused
+// before the lobby is asked, with the focus back in the field.
+void TestHostJoin::joinAddressIsCheckedFirst()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, notice);
+
+    TestGame game;
+    WindowHarness h(FastIntervals);
+    h.lobby.setRouteBody("send_list.php", "127.0.0.1 9 2 0 Friday game<BR>");
+    h.lobby.setRouteBody("check_game.php", "OK");
+    QVERIFY(h.openWithGame(TestGame::path()));
+    QVERIFY(QTest::qWaitForWindowActive(h.window.get()));
+    QVERIFY(h.click(ObjectNames::RefreshButton));
+    auto *grid = h.control<GameGrid>(ObjectNames::GameGrid);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+        grid->visualRect(grid->model()->index(0, 0)).center());
+    auto *edit = h.control<QLineEdit>(ObjectNames::JoinAddressEdit);
+    QCOMPARE(edit->text(), QStringLiteral("127.0.0.1"));
+    h.lobby.clearRecords();
+
+    QTest::mouseClick(edit, Qt::LeftButton);
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(edit, Qt::Key_Delete);
+    QTest::keyClicks(edit, address);
+    QTest::keyClick(edit, Qt::Key_J, Qt::AltModifier);
+
+    if (notice.isEmpty()) {
+        QTRY_VERIFY_WITH_TIMEOUT(game.started(), EventTimeoutMs);
+        QCOMPARE(game.arguments(), QStringList("-join=" + address));
+        QCOMPARE(h.lobby.targets().first(), QStringLiteral("/skarnel/check_game.php?game_id=9"));
+        return;
+    }
+    QTRY_COMPARE(h.dialogs->notices, QStringList(notice));
+    QVERIFY(h.waitIdle());
+    QCOMPARE(h.lobby.targets(), QStringList());
+    QCOMPARE(joinedId(h), QStringLiteral("0"));
+    QCOMPARE(QApplication::focusWidget(), edit);
     QVERIFY(!game.started());
 }
 
@@ -338,6 +402,7 @@ void TestHostJoin::hostWhileJoinedWatchesBothGames()
     h.lobby.setRouteBody("check_game.php", "OK");
     h.lobby.setRouteBody("add_game.php", "42 tok");
     h.control<QLineEdit>(ObjectNames::GameIdEdit)->setText("9");
+    h.control<QLineEdit>(ObjectNames::JoinAddressEdit)->setText("127.0.0.1");
 
     QVERIFY(h.click(ObjectNames::JoinButton));
     QTRY_VERIFY_WITH_TIMEOUT(game.started(), EventTimeoutMs);

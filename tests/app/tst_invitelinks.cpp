@@ -64,17 +64,25 @@ void TestInviteLinks::linkJoinsItsGame_data()
     QTest::addColumn<std::optional<QString>>("passwordAnswer");
     QTest::addColumn<int>("passwordsAsked");
     QTest::addColumn<QStringList>("gameArguments"); // empty: no game started
+    QTest::addColumn<QString>("notice"); // empty: none
 
     const std::optional<QString> cancel;
     QTest::newRow("listed, no password")
-        << OpenGameLink << cancel << 0 << QStringList { "-join=203.0.113.7" };
+        << OpenGameLink << cancel << 0 << QStringList { "-join=203.0.113.7" } << QString();
     QTest::newRow("listed, password given")
         << ClosedGameLink << std::optional<QString>("s3cret") << 1
-        << QStringList { "-join=198.51.100.9", "-password=s3cret" };
-    QTest::newRow("listed, password refused") << ClosedGameLink << cancel << 1 << QStringList();
+        << QStringList { "-join=198.51.100.9", "-password=s3cret" } << QString();
+    QTest::newRow("listed, password refused")
+        << ClosedGameLink << cancel << 1 << QStringList() << QString();
     // The lobby decides about a game the list does not hold.
     QTest::newRow("not listed") << QStringLiteral("skarnelnet://join/192.0.2.1/99") << cancel << 0
-                                << QStringList { "-join=192.0.2.1" };
+                                << QStringList { "-join=192.0.2.1" } << QString();
+    // The link names a host and a game: game 17 is listed, under another host.
+    QTest::newRow("listed under another host")
+        << QStringLiteral("skarnelnet://join/192.0.2.9/17") << cancel << 0 << QStringList()
+        << QStringLiteral("This invite link does not match the game list:\n"
+                          "skarnelnet://join/192.0.2.9/17\n\n"
+                          "The lobby lists this game under 203.0.113.7. Nothing was joined.");
 }
 
 void TestInviteLinks::linkJoinsItsGame()
@@ -83,6 +91,7 @@ void TestInviteLinks::linkJoinsItsGame()
     QFETCH(std::optional<QString>, passwordAnswer);
     QFETCH(int, passwordsAsked);
     QFETCH(QStringList, gameArguments);
+    QFETCH(QString, notice);
 
     TestGame game;
     WindowHarness harness({}, std::nullopt, quietPinger());
@@ -98,8 +107,15 @@ void TestInviteLinks::linkJoinsItsGame()
     QCOMPARE(fieldText(harness, ObjectNames::JoinAddressEdit), parsed.address);
     QCOMPARE(fieldText(harness, ObjectNames::GameIdEdit), parsed.gameId);
 
+    if (passwordsAsked > 0) {
+        // The prompt names the game it is for.
+        QTRY_COMPARE(harness.dialogs->passwordPrompt,
+            QStringLiteral("The game Closed game (198.51.100.9) needs a password:"));
+    }
     if (gameArguments.isEmpty()) {
         QTRY_COMPARE(harness.dialogs->passwordsAsked, passwordsAsked);
+        QTRY_COMPARE(
+            harness.dialogs->notices, notice.isEmpty() ? QStringList() : QStringList(notice));
         QVERIFY(harness.waitIdle());
         QVERIFY(checks(harness.lobby).isEmpty());
         QVERIFY(!game.started());

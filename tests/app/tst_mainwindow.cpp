@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -8,7 +9,9 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include "app/GameGrid.h"
@@ -71,11 +74,13 @@ private slots:
     void closeWithdrawsAHostedGame();
     void unusableSettingsStore();
     void secondStartDuringTheShowSequence();
+    void closeDuringTheShowSequence();
     void statusLineNamesTheRequestOnTheWire();
     void settingsFileName();
     void busyButtonKeepsTheFocus_data();
     void busyButtonKeepsTheFocus();
     void browse();
+    void fileDialogLeavesTheKeyboard();
     void boxes();
     void failureText_data();
     void failureText();
@@ -360,6 +365,30 @@ void TestMainWindow::unusableSettingsStore()
     clearSettings();
 }
 
+// A close while the show sequence's notice is open (the desktop asks at
+// log-off, say) is run once the sequence has ended: the path is stored, the
+// program may end, and the window is never shown.
+void TestMainWindow::closeDuringTheShowSequence()
+{
+    WindowHarness harness;
+    harness.lobby.setRouteBody("version.php", "SkarnelNet v.2.0");
+    SettingsStore().writeGamePath(QStringLiteral("/games/stored"));
+    QSignalSpy closed(harness.window.get(), &MainWindow::closed);
+    int closedDuringNotice = -1;
+    harness.dialogs->onNotice = [&](const QString &) {
+        harness.window->findChild<QLineEdit *>(ObjectNames::GamePathEdit)->setText("/games/typed");
+        harness.window->close();
+        closedDuringNotice = int(closed.size());
+    };
+    harness.window->showWindow();
+    QTRY_COMPARE(closed.size(), 1);
+    QCOMPARE(closedDuringNotice, 0);
+    QVERIFY(!harness.window->isVisible());
+    QCOMPARE(harness.dialogs->notices.size(), 1);
+    QCOMPARE(SettingsStore().readGamePath(), QStringLiteral("/games/typed"));
+    clearSettings();
+}
+
 void TestMainWindow::secondStartDuringTheShowSequence()
 {
     WindowHarness harness;
@@ -411,6 +440,7 @@ void TestMainWindow::busyButtonKeepsTheFocus()
     QVERIFY(QTest::qWaitForWindowActive(harness.window.get()));
     harness.control<QLineEdit>(ObjectNames::GamePathEdit)->setText(TestGame::path());
     harness.control<QLineEdit>(ObjectNames::GameIdEdit)->setText("17");
+    harness.control<QLineEdit>(ObjectNames::JoinAddressEdit)->setText("127.0.0.1");
     ScriptedReply slow = ScriptedReply::ok(reply);
     slow.delay = std::chrono::milliseconds(300);
     harness.lobby.setRoute(endpoint, slow);
@@ -508,6 +538,58 @@ void TestMainWindow::browse()
     QTest::mouseClick(harness.control<QToolButton>(ObjectNames::BrowseButton), Qt::LeftButton);
     QCOMPARE(path->text(), QStringLiteral("/games/no such file yet"));
     QCOMPARE(SettingsStore().readGamePath(), QStringLiteral("/games/no such file yet"));
+}
+
+// Ctrl+O, a path typed with its completion showing, Enter: once the
+// real dialog has closed, nothing of it holds the keyboard (F5 refreshes).
+void TestMainWindow::fileDialogLeavesTheKeyboard()
+{
+    QTemporaryDir games;
+    for (const char *name : { "skarnel-one", "skarnel-two" }) {
+        QFile file(games.filePath(QLatin1String(name)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    ScriptedLobby lobby;
+    lobby.setRouteBody("ip.php", "127.0.0.1");
+    lobby.setRouteBody("version.php", "SkarnelNet v.1.3");
+    lobby.setRouteBody("send_list.php", "");
+    MainWindow::Options options;
+    options.lobbyBaseUrl = lobby.baseUrl();
+    MainWindow window(std::move(options)); // the real boxes and file dialog
+    window.showWindow();
+    QTRY_VERIFY_WITH_TIMEOUT(window.isVisible(), 10000);
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    lobby.clearRecords();
+
+    {
+        bool popupSeen = false;
+        QTimer::singleShot(0, &window, [&] {
+            QWidget *dialog = QApplication::activeModalWidget();
+            QVERIFY(dialog);
+            QVERIFY(dialog->focusWidget());
+            QTest::keyClicks(dialog->focusWidget(), games.filePath("skarnel-"));
+            popupSeen
+                = QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; });
+            QWidget *keys = QApplication::activePopupWidget();
+            QTest::keyClick(keys ? keys : dialog->focusWidget(), Qt::Key_Return);
+            // The popup may have taken the focus with it: the dialog's own
+            // line takes the second Return.
+            if (QApplication::activeModalWidget() == dialog)
+                QTest::keyClick(
+                    dialog->focusWidget() ? dialog->focusWidget() : dialog, Qt::Key_Return);
+        });
+        QTest::keyClick(&window, Qt::Key_O, Qt::ControlModifier);
+        QVERIFY(popupSeen);
+        QVERIFY(window.findChild<QLineEdit *>(ObjectNames::GamePathEdit)
+                    ->text()
+                    .startsWith(games.filePath("skarnel-")));
+        QCOMPARE(QApplication::activePopupWidget(), nullptr);
+    }
+    // The focus comes back to the window once it is active again.
+    QTRY_VERIFY(QApplication::focusWidget() != nullptr);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F5);
+    QTRY_COMPARE(lobby.endpoints(), QStringList("send_list.php"));
 }
 
 void TestMainWindow::boxes()

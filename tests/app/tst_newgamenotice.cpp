@@ -55,7 +55,7 @@ const QByteArray FirstList = "127.0.0.1 1 2 0 Evening<BR>127.0.0.2 2 1 0 Other<B
 // but has a password, which the filter hides.
 const QByteArray SecondList = "127.0.0.1 1 3 0 Evening<BR>127.0.0.2 2 1 0 Other<BR>"
                               "127.0.0.3 3 1 0 Match me<BR>127.0.0.4 4 1 1 Locked<BR>"
-                              "x&y 5 1 0 <b>Plain</b>\r\nline<BR>";
+                              "x&y 5 1 0 <b>Plain</b>\r\nline<BR>127.0.0.7 7 1 0 <BR>";
 const QByteArray ThirdList = SecondList + "127.0.0.6 6 1 0 Seen in the window<BR>";
 
 } // namespace
@@ -148,10 +148,10 @@ void TestNewGameNotice::newGamesAreAnnounced()
     QVERIFY(m_service.notices.isEmpty());
 
     harness.lobby.setRouteBody("send_list.php", SecondList);
-    QTRY_COMPARE(m_service.notices.size(), 2);
+    QTRY_COMPARE(m_service.notices.size(), 3);
     const qsizetype readsAtNotice = listReads();
     QTRY_VERIFY(listReads() >= readsAtNotice + 3);
-    QCOMPARE(m_service.notices.size(), 2);
+    QCOMPARE(m_service.notices.size(), 3);
     const NotificationService::Notice match = m_service.notices.at(0);
     QCOMPARE(match.appName, QStringLiteral("SkarnelNet"));
     QCOMPARE(match.summary, QStringLiteral("New game: Match me"));
@@ -161,6 +161,8 @@ void TestNewGameNotice::newGamesAreAnnounced()
     // markup, so the address is escaped to stay text.
     QCOMPARE(m_service.notices.at(1).summary, QStringLiteral("New game: <b>Plain</b>  line"));
     QCOMPARE(m_service.notices.at(1).body, QStringLiteral("x&amp;y"));
+    // A game without a description is announced by its host.
+    QCOMPARE(m_service.notices.at(2).summary, QStringLiteral("New game: 127.0.0.7"));
     // Only new hosts were pinged after the first list.
     QCOMPARE(pinged.count("127.0.0.1"), 1);
     QCOMPARE(pinged.count("127.0.0.3"), 1);
@@ -181,7 +183,7 @@ void TestNewGameNotice::newGamesAreAnnounced()
     harness.lobby.setRouteBody("send_list.php", ThirdList);
     const qsizetype readsBefore = listReads();
     QTRY_VERIFY(listReads() >= readsBefore + 3);
-    QCOMPARE(m_service.notices.size(), 2);
+    QCOMPARE(m_service.notices.size(), 3);
 
     QVERIFY(harness.window->close());
     QVERIFY(SettingsStore().readGameListView().notifyNewGames);

@@ -590,7 +590,9 @@ void tst_Translations::pseudoTranslatedWindow()
         inside.window(password);
         inspect.cut << inside.cut;
     });
-    QCOMPARE(boxes.askPassword(), std::nullopt);
+    QCOMPARE(boxes.askPassword(UserTexts::linkPasswordPrompt(
+                 QStringLiteral("192.0.2.7"), QStringLiteral("CTF 2v2"))),
+        std::nullopt);
 
     QVERIFY2(inspect.english.isEmpty(), qPrintable(inspect.english.join(u'\n')));
     if (!fontsDrawLetters())

@@ -58,6 +58,7 @@ bool openWindow(WindowHarness &harness, const QString &gamePath)
     harness.lobby.setRouteBody("check_game.php", "OK");
     harness.control<QLineEdit>(ObjectNames::JoinAddressEdit)->setText("127.0.0.1");
     harness.control<QLineEdit>(ObjectNames::GameIdEdit)->setText("9");
+    harness.control<QLineEdit>(ObjectNames::JoinAddressEdit)->setText("127.0.0.1");
     return harness.openWithGame(gamePath);
 }
 

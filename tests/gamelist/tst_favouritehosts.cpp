@@ -123,6 +123,13 @@ void TestFavouriteHosts::starMarksFavourites()
     QCOMPARE(addressShown(2), QStringLiteral("10.0.0.1"));
     // The game itself keeps its address: it is joined and linked by it.
     QCOMPARE(games.proxy.game(0).address, QStringLiteral("10.0.0.2"));
+    // A reader hears what the star shows, from every cell of the row.
+    const auto told = [&](int row, int column) {
+        return games.proxy.index(row, column).data(Qt::AccessibleTextRole).toString();
+    };
+    QVERIFY2(told(0, 3).startsWith(QStringLiteral("Favourite host, 10.0.0.2, ")),
+        qPrintable(told(0, 3)));
+    QVERIFY2(told(2, 0).startsWith(QStringLiteral("10.0.0.1, ")), qPrintable(told(2, 0)));
 }
 
 void TestFavouriteHosts::removingTheLastFavouriteRestoresTheLobbysOrder()

@@ -629,13 +629,13 @@ void tst_Sessions::joinAndTheGameEnds()
     JoinSession join(l.client, l.lobby.baseUrl());
     QSignalSpy refreshWanted(&join, &JoinSession::listRefreshWanted);
     ErrorWords words(&join);
-    join.join({ "9", "", "Give password!", TestGame::path(), {} });
+    join.join({ "9", "127.0.0.1", "Give password!", TestGame::path(), {} });
     QCOMPARE(join.state(), JoinSession::State::Checking);
     QVERIFY(refreshWanted.wait(WaitMs));
     QCOMPARE(join.state(), JoinSession::State::Playing);
     QCOMPARE(join.joinedGameId(), std::optional<QString>("9"));
     QTRY_VERIFY_WITH_TIMEOUT(game.started(), WaitMs);
-    QCOMPARE(game.arguments(), QStringList({ "-join=", "-password=Give password!" }));
+    QCOMPARE(game.arguments(), QStringList({ "-join=127.0.0.1", "-password=Give password!" }));
 
     game.stop();
     QVERIFY(refreshWanted.wait(WaitMs));

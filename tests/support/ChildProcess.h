@@ -37,6 +37,7 @@ public:
     }
     ~ChildProcess()
     {
+
         if (m_process.state() == QProcess::NotRunning)
             return;
         if (m_end == End::TerminateFirst) {
@@ -51,14 +52,31 @@ public:
     QProcess &process() { return m_process; }
     bool finished() const { return m_process.state() == QProcess::NotRunning; }
     // Whether the child has printed this line so far.
-    bool said(const QByteArray &line)
+    bool said(const QByteArray &line) { return lines().contains(line); }
+    // The lines printed so far that start with `prefix`.
+    QList<QByteArray> linesStartingWith(const QByteArray &prefix)
     {
-        m_output += m_process.readAllStandardOutput();
-        return m_output.split('\n').contains(line);
+        QList<QByteArray> found;
+        for (const QByteArray &line : lines())
+            if (line.startsWith(prefix))
+                found << line;
+        return found;
     }
     void send(const QByteArray &line) { m_process.write(line + '\n'); }
 
 private:
+    // Windows programs end their lines with CR LF.
+    QList<QByteArray> lines()
+    {
+        m_output += m_process.readAllStandardOutput();
+        QList<QByteArray> all = m_output.split('\n');
+        for (QByteArray &line : all) {
+            if (line.endsWith('\r'))
+                line.chop(1);
+        }
+        return all;
+    }
+
     QProcess m_process;
     QByteArray m_output;
     End m_end;

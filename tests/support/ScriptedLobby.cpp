@@ -116,7 +116,12 @@ ScriptedReply ScriptedLobby::replyFor(const QByteArray &request)
         m_queue.pop_front();
         return reply;
     }
-    const QString endpoint = endpointOf(QString::fromUtf8(request.split(' ').value(1)));
+    const QString target = QString::fromUtf8(request.split(' ').value(1));
+    const QString endpoint = endpointOf(target);
+    // A route for the endpoint with this very query wins.
+    const QString withQuery = target.mid(target.indexOf(endpoint + u'?'));
+    if (target.contains(endpoint + u'?') && m_routes.contains(withQuery))
+        return m_routes.value(withQuery);
     if (m_routes.contains(endpoint))
         return m_routes.value(endpoint);
     return ScriptedReply::raw("HTTP/1.0 404 Not Found\r\nContent-Length: 0\r\n\r\n");

@@ -38,7 +38,8 @@ struct ScriptedReply
 // each connection from a thread of its own, so a client that blocks the
 // test's thread still gets its answer and a second connection is served
 // while the first one hangs. Replies come from the queue first, else from the route of the
-// requested endpoint ("send_list.php"), else a 404.
+// requested endpoint with its query ("check_game.php?game_id=19"), else from the route of the
+// endpoint ("send_list.php"), else a 404.
 class ScriptedLobby final
 {
 public:

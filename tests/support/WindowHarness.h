@@ -33,6 +33,7 @@ public:
     std::deque<std::optional<QString>> fileAnswers; // empty: the user cancels
     std::function<void(const QString &)> onNotice; // runs while the "box" is open
     int passwordsAsked = 0;
+    QString passwordPrompt; // the last one asked
     std::optional<QString> passwordAnswer; // nullopt: the user cancels
     std::function<void()> onPasswordAsked; // runs while the "box" is open
 
@@ -53,9 +54,10 @@ public:
         }
         return answer;
     }
-    std::optional<QString> askPassword() override
+    std::optional<QString> askPassword(const QString &prompt) override
     {
         ++passwordsAsked;
+        passwordPrompt = prompt;
         if (onPasswordAsked)
             onPasswordAsked();
         return passwordAnswer;
@@ -135,14 +137,17 @@ struct WindowHarness
         return waitIdle();
     }
 
+    // The boxes a flow's end brings come from the event loop right after it.
     [[nodiscard]] bool waitIdle()
     {
-        return QTest::qWaitFor(
+        const bool idle = QTest::qWaitFor(
             [this] {
                 return !window->gameListRefresh().isRunning() && !window->hostSession().isBusy()
                     && !window->joinSession().isBusy();
             },
             10000);
+        QCoreApplication::processEvents();
+        return idle;
     }
 
     // Shows the window with `gamePath` as its game path, the lobby answering
