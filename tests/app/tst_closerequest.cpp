@@ -74,6 +74,10 @@ void TestCloseRequest::closeRightAfterTheWindowMaps()
             QSKIP("openbox is not installed");
         manager = std::make_unique<ChildProcess>(
             openbox, QStringList(), ChildProcess::End::TerminateFirst);
+        // As on a desktop, the manager has the screen before the program starts.
+        ChildProcess ready(QStringLiteral(CLOSE_REQUEST_PATH), { "--window-manager" });
+        QTRY_VERIFY_WITH_TIMEOUT(ready.finished(), WaitMs);
+        QCOMPARE(ready.process().exitCode(), 0);
     }
     ScriptedLobby lobby;
     lobby.setRouteBody("ip.php", "127.0.0.1");
