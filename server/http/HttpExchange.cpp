@@ -9,8 +9,8 @@
 #include <strings.h>
 #include <sys/socket.h>
 
-#include "server/LobbyText.h"
-#include "server/http/TrustedProxies.h"
+#include "server/net/IpAddress.h"
+#include "server/text/LogText.h"
 
 namespace HttpExchange {
 

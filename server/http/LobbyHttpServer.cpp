@@ -11,10 +11,10 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 
-#include "server/LobbyText.h"
 #include "server/http/HttpExchange.h"
-#include "server/http/OperatorRoutes.h"
+#include "server/operator/OperatorRoutes.h"
 #include "server/registry/GameRegistry.h"
+#include "server/text/LogText.h"
 
 using namespace HttpExchange;
 
@@ -51,16 +51,16 @@ struct LobbyHttpServer::Request
 
 namespace {
 
-ConnectionTable::Limits connectionLimits(const ServerOptions &settings)
+ConnectionTable::Limits connectionLimits(const ServerOptions &options)
 {
     ConnectionTable::Limits limits;
-    limits.total = settings.maxConnections;
-    limits.perAddress = settings.maxConnectionsPerAddress;
-    limits.perNetwork = settings.maxConnectionsPerNetwork;
-    limits.perSite = 2 * settings.maxConnectionsPerNetwork;
-    limits.requestTimeout = settings.requestTimeout;
-    limits.minSendRate = settings.minSendRate;
-    limits.stallGrace = std::clamp(settings.requestTimeout / 5, std::chrono::milliseconds(100),
+    limits.total = options.maxConnections;
+    limits.perAddress = options.maxConnectionsPerAddress;
+    limits.perNetwork = options.maxConnectionsPerNetwork;
+    limits.perSite = 2 * options.maxConnectionsPerNetwork;
+    limits.requestTimeout = options.requestTimeout;
+    limits.minSendRate = options.minSendRate;
+    limits.stallGrace = std::clamp(options.requestTimeout / 5, std::chrono::milliseconds(100),
         std::chrono::milliseconds(1000));
     return limits;
 }
@@ -68,13 +68,13 @@ ConnectionTable::Limits connectionLimits(const ServerOptions &settings)
 } // namespace
 
 LobbyHttpServer::LobbyHttpServer(GameRegistry &registry, OperatorRoutes &operatorRoutes,
-    const ServerOptions &settings, std::FILE *log)
+    const ServerOptions &options, std::FILE *log)
     : m_registry(registry)
-    , m_settings(settings)
-    , m_proxies(TrustedProxies::parse(settings.trustedProxies).value_or(TrustedProxies()))
+    , m_options(options)
+    , m_proxies(TrustedProxies::parse(options.trustedProxies).value_or(TrustedProxies()))
     , m_log(log)
     , m_refusals(log, systemWallClock)
-    , m_connections(connectionLimits(settings))
+    , m_connections(connectionLimits(options))
     , m_operator(operatorRoutes)
 { }
 
@@ -106,7 +106,7 @@ int LobbyHttpServer::bind(const std::string &address, int port)
     // open connections by the thousand and reopen each one closed cannot keep
     // the server busy with them.
     const int deferSeconds
-        = int(std::max<std::int64_t>(1, (m_settings.requestTimeout.count() + 999) / 1000));
+        = int(std::max<std::int64_t>(1, (m_options.requestTimeout.count() + 999) / 1000));
     setsockopt(fd.get(), IPPROTO_TCP, TCP_DEFER_ACCEPT, &deferSeconds, sizeof deferSeconds);
     sockaddr_storage bound {};
     socklen_t boundLength = sizeof bound;
@@ -127,7 +127,7 @@ bool LobbyHttpServer::run()
     // The table closes idle connections to make room for newcomers, so the
     // library must take a few more than the table holds, or it would stop
     // accepting before the table could choose whom to close.
-    const int libraryLimit = m_settings.maxConnections + m_settings.maxConnections / 4 + 16;
+    const int libraryLimit = m_options.maxConnections + m_options.maxConnections / 4 + 16;
     // Every connection is a descriptor: make room for the cap, as far as the
     // hard limit allows.
     rlimit files {};
@@ -136,10 +136,10 @@ bool LobbyHttpServer::run()
         files.rlim_cur = std::min(wanted, files.rlim_max);
         setrlimit(RLIMIT_NOFILE, &files);
     }
-    const unsigned threads = unsigned(std::max(1, m_settings.threads));
-    const auto timeout = unsigned(m_settings.requestTimeout.count() + 999) / 1000;
+    const unsigned threads = unsigned(std::max(1, m_options.threads));
+    const auto timeout = unsigned(m_options.requestTimeout.count() + 999) / 1000;
 
-    std::vector<MHD_OptionItem> options {
+    std::vector<MHD_OptionItem> libraryOptions {
         // First, or the library's first messages go to its own logger.
         { MHD_OPTION_EXTERNAL_LOGGER,
             intptr_t(+[](void *cls, const char *format, va_list arguments) {
@@ -154,7 +154,7 @@ bool LobbyHttpServer::run()
         // Counts silence only; ConnectionTable bounds the whole exchange.
         { MHD_OPTION_CONNECTION_TIMEOUT, intptr_t(std::max(1u, timeout)), nullptr },
         // The request line and headers must fit, and so nothing grows past it.
-        { MHD_OPTION_CONNECTION_MEMORY_LIMIT, intptr_t(m_settings.maxRequestSize), nullptr },
+        { MHD_OPTION_CONNECTION_MEMORY_LIMIT, intptr_t(m_options.maxRequestSize), nullptr },
         { MHD_OPTION_CONNECTION_MEMORY_INCREMENT, 1024, nullptr },
         { MHD_OPTION_UNESCAPE_CALLBACK, intptr_t(&unescape), nullptr },
         { MHD_OPTION_URI_LOG_CALLBACK,
@@ -178,8 +178,8 @@ bool LobbyHttpServer::run()
             this },
     };
     if (threads > 1)
-        options.push_back({ MHD_OPTION_THREAD_POOL_SIZE, threads, nullptr });
-    options.push_back({ MHD_OPTION_END, 0, nullptr });
+        libraryOptions.push_back({ MHD_OPTION_THREAD_POOL_SIZE, threads, nullptr });
+    libraryOptions.push_back({ MHD_OPTION_END, 0, nullptr });
 
     {
         const std::lock_guard lock(m_stateMutex);
@@ -188,7 +188,7 @@ bool LobbyHttpServer::run()
     }
     m_daemon = MHD_start_daemon(MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_USE_TURBO
             | MHD_USE_SUPPRESS_DATE_NO_CLOCK | MHD_USE_ERROR_LOG,
-        0, nullptr, nullptr, onRequestThunk, this, MHD_OPTION_ARRAY, options.data(),
+        0, nullptr, nullptr, onRequestThunk, this, MHD_OPTION_ARRAY, libraryOptions.data(),
         MHD_OPTION_END);
     if (!m_daemon)
         return false;
@@ -383,7 +383,7 @@ int LobbyHttpServer::answer(MHD_Connection *connection, const Request &request, 
     }
     const auto style = repliesWithStatus(endpoint) ? ReplyStyle::Status : ReplyStyle::Body;
 
-    if (m_settings.maxQueryLength > 0 && request.queryLength > m_settings.maxQueryLength) {
+    if (m_options.maxQueryLength > 0 && request.queryLength > m_options.maxQueryLength) {
         const WireReply tooLong = wireReply(Outcome::RequestTooLong, style);
         return refuse(
             connection, caller, tooLong.status, tooLong.body, "query too long", closeAfter);
@@ -407,7 +407,7 @@ int LobbyHttpServer::answer(MHD_Connection *connection, const Request &request, 
         return reply(connection, caller, method, path, { MHD_HTTP_OK, caller }, closeAfter);
     if (endpoint == LobbyEndpoint::Version)
         return reply(
-            connection, caller, method, path, { MHD_HTTP_OK, m_settings.versionTitle }, closeAfter);
+            connection, caller, method, path, { MHD_HTTP_OK, m_options.versionTitle }, closeAfter);
 
     const bool registering = endpoint == LobbyEndpoint::AddGame;
     if (registering || endpoint == LobbyEndpoint::CheckGame) {

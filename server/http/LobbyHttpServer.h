@@ -7,11 +7,12 @@
 #include <string>
 
 #include "common/UniqueFd.h"
-#include "server/ServerOptions.h"
 #include "server/http/ConnectionTable.h"
 #include "server/http/RefusalLog.h"
-#include "server/http/TrustedProxies.h"
+#include "server/net/IpAddress.h"
+#include "server/net/TrustedProxies.h"
 #include "server/registry/WireReply.h"
+#include "server/service/ServerOptions.h"
 
 struct MHD_Connection;
 struct MHD_Daemon;
@@ -28,7 +29,7 @@ public:
     // operatorRoutes serves the page, the JSON list, health, metrics and
     // bans beside the client protocol, and counts every request.
     LobbyHttpServer(GameRegistry &registry, OperatorRoutes &operatorRoutes,
-        const ServerOptions &settings, std::FILE *log);
+        const ServerOptions &options, std::FILE *log);
     ~LobbyHttpServer();
     LobbyHttpServer(const LobbyHttpServer &) = delete;
     LobbyHttpServer &operator=(const LobbyHttpServer &) = delete;
@@ -78,7 +79,7 @@ private:
         const char *path, int status, std::size_t length);
 
     GameRegistry &m_registry;
-    const ServerOptions m_settings;
+    const ServerOptions m_options;
     const TrustedProxies m_proxies;
     std::FILE *m_log;
     std::mutex m_logMutex;

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <ctime>
 
-#include "server/LobbyText.h"
+#include "server/net/CallerLevels.h"
+#include "server/text/LogText.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ void RefusalLog::refused(const std::string &caller, std::string_view reason)
     const std::string first = LobbyText::clean(caller, LobbyText::CleanText::Field)
         + " refused: " + LobbyText::clean(reason);
     const std::lock_guard lock(m_mutex);
-    count(first, caller == "-" ? caller : LobbyText::networkOf(caller), reason, false);
+    count(first, caller == "-" ? caller : CallerLevels::networkOf(caller), reason, false);
 }
 
 void RefusalLog::libraryMessage(std::string_view message)

@@ -5,10 +5,10 @@
 
 #include <QTest>
 
-#include "server/LobbyText.h"
 #include "server/http/RefusalLog.h"
-#include "server/http/TrustedProxies.h"
+#include "server/net/TrustedProxies.h"
 #include "server/registry/AddressPolicy.h"
+#include "server/text/LogText.h"
 
 using Verdict = AddressPolicy::Verdict;
 Q_DECLARE_METATYPE(Verdict)

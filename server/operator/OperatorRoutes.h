@@ -9,13 +9,13 @@
 #include <utility>
 #include <vector>
 
-#include "server/ServerOptions.h"
-#include "server/http/LobbyEndpoint.h"
-#include "server/http/TrustedProxies.h"
+#include "server/net/TrustedProxies.h"
 #include "server/operator/BanList.h"
-#include "server/operator/LobbyMetrics.h"
 #include "server/operator/RenderedViews.h"
 #include "server/registry/GameRegistry.h"
+#include "server/service/LobbyEndpoint.h"
+#include "server/service/LobbyMetrics.h"
+#include "server/service/ServerOptions.h"
 
 struct MHD_Connection;
 
@@ -31,11 +31,11 @@ struct OperatorReply
 // What the people who run the lobby see and do, beside the client protocol:
 // the public page (/ and /skarnel/), the JSON list (/skarnel/games.json),
 // /healthz, /metrics and POST /admin/unlist?id=N (the last two only from the
-// addresses the settings name), and the ban list. Safe from any thread.
+// addresses the options name), and the ban list. Safe from any thread.
 class OperatorRoutes final
 {
 public:
-    OperatorRoutes(GameRegistry &registry, LobbyMetrics &metrics, const ServerOptions &settings,
+    OperatorRoutes(GameRegistry &registry, LobbyMetrics &metrics, const ServerOptions &options,
         std::FILE *log, WallClock clock = systemWallClock);
     OperatorRoutes(const OperatorRoutes &) = delete;
     OperatorRoutes &operator=(const OperatorRoutes &) = delete;
@@ -53,7 +53,7 @@ public:
     // the holds of unlisted games' owners.
     std::optional<std::string> refusal(const std::string &caller, bool registering);
 
-    // Reads the ban file (the settings' banFile) and puts it in force: each
+    // Reads the ban file (the options' banFile) and puts it in force: each
     // change logged once, the banned callers' games taken off the list.
     // False, with the old bans kept, when the file cannot be read or parsed
     // (at start the lobby then does not start), or when `stop` came first.

@@ -1,4 +1,4 @@
-#include "server/http/OperatorRoutes.h"
+#include "server/operator/OperatorRoutes.h"
 
 #include <cstdio>
 #include <memory>
@@ -6,13 +6,14 @@
 
 #include <microhttpd.h>
 
-#include "server/LobbyText.h"
 #include "server/http/HttpExchange.h"
 #include "server/http/RefusalLog.h"
 #include "server/operator/BanFile.h"
 #include "server/operator/GamePage.h"
 #include "server/operator/GamesJson.h"
 #include "server/registry/WireReply.h"
+#include "server/text/GameText.h"
+#include "server/text/LogText.h"
 
 namespace {
 
@@ -40,12 +41,12 @@ OperatorReply unavailable()
 } // namespace
 
 OperatorRoutes::OperatorRoutes(GameRegistry &registry, LobbyMetrics &metrics,
-    const ServerOptions &settings, std::FILE *log, WallClock clock)
+    const ServerOptions &options, std::FILE *log, WallClock clock)
     : m_registry(registry)
     , m_metrics(metrics)
-    , m_banFile(settings.banFile)
-    , m_unlistHoldMs(std::chrono::milliseconds(settings.unlistHold).count())
-    , m_metricsFrom(TrustedProxies::parse(settings.metricsFrom).value_or(TrustedProxies()))
+    , m_banFile(options.banFile)
+    , m_unlistHoldMs(std::chrono::milliseconds(options.unlistHold).count())
+    , m_metricsFrom(TrustedProxies::parse(options.metricsFrom).value_or(TrustedProxies()))
     , m_log(log)
     , m_clock(std::move(clock))
     , m_views([this] { return m_registry.listing(); }, GamePage::render, GamesJson::render, m_clock)
