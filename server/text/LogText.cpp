@@ -1,5 +1,7 @@
 #include "server/text/LogText.h"
 
+#include <ctime>
+
 namespace LobbyText {
 
 namespace {
@@ -88,6 +90,16 @@ std::string clean(std::string_view text, CleanText kind, std::size_t limit)
     std::string out;
     appendClean(out, text, kind, limit);
     return out;
+}
+
+std::string logTimestamp(std::int64_t wallMs)
+{
+    const std::time_t seconds = std::time_t(wallMs / 1000);
+    std::tm utc {};
+    gmtime_r(&seconds, &utc);
+    char text[32] = {};
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return text;
 }
 
 } // namespace LobbyText

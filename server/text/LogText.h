@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -25,5 +26,8 @@ void appendClean(std::string &out, std::string_view text, CleanText kind = Clean
     std::size_t limit = std::string::npos);
 std::string clean(
     std::string_view text, CleanText kind = CleanText::Line, std::size_t limit = std::string::npos);
+
+// A log line's stamp: the wall time in UTC, to the second (ISO 8601).
+std::string logTimestamp(std::int64_t wallMs);
 
 } // namespace LobbyText
