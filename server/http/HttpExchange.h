@@ -46,6 +46,7 @@ public:
     void headArrived(std::string caller, bool forwarded);
     bool hasHead() const { return m_headSeen; }
     void setRequest(const char *method, const char *path, bool closeAfter);
+    void closeAfterReply() { m_closeAfter = true; }
     // False when the connection table has let the connection go (with
     // deferred accept the request was queued before): its caller saw a
     // reset, so nothing may run, and it is never counted as answered.

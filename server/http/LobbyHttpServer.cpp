@@ -13,10 +13,10 @@
 #include <sys/socket.h>
 
 #include "server/http/HttpWire.h"
+#include "server/net/IpAddress.h"
 #include "server/registry/GameRegistry.h"
 #include "server/service/LobbyMetrics.h"
 #include "server/service/OperatorDesk.h"
-#include "server/text/LogText.h"
 
 using namespace HttpWire;
 
@@ -246,8 +246,9 @@ int LobbyHttpServer::onRequest(MHD_Connection *connection, const char *path, con
     auto *exchange = static_cast<HttpExchange *>(*context);
     if (!exchange) // no request line seen; cannot happen, but never trust it
         return MHD_NO;
-    exchange->setRequest(method, path, std::strcmp(version, MHD_HTTP_VERSION_1_0) == 0);
     if (!exchange->hasHead()) {
+        // The library gives the same request line on every call.
+        exchange->setRequest(method, path, std::strcmp(version, MHD_HTTP_VERSION_1_0) == 0);
         const std::string peer = peerAddress(connection);
         if (!exchange->arrive()) {
             m_refusals.refused(peer, "too many connections");
@@ -278,7 +279,7 @@ int LobbyHttpServer::onRequest(MHD_Connection *connection, const char *path, con
         if (!refusal && exchange->hasNulInPath())
             refusal = "NUL in the path";
         if (refusal) {
-            exchange->setRequest(method, path, true);
+            exchange->closeAfterReply();
             return exchange->refuse(MHD_HTTP_BAD_REQUEST, "Bad request", refusal);
         }
         // Answering on the first call would close the connection.

@@ -11,7 +11,6 @@
 #include "server/http/ConnectionTable.h"
 #include "server/http/HttpExchange.h"
 #include "server/http/RefusalLog.h"
-#include "server/net/IpAddress.h"
 #include "server/net/TrustedProxies.h"
 #include "server/registry/WireReply.h"
 #include "server/service/ServerOptions.h"
@@ -19,7 +18,6 @@
 struct MHD_Connection;
 struct MHD_Daemon;
 class GameRegistry;
-class HttpExchange;
 class LobbyMetrics;
 class OperatorDesk;
 
