@@ -66,6 +66,8 @@ bool AddressSet::contains(const IpAddress &address) const
 
 bool AddressSet::contains(std::string_view address) const
 {
+    if (m_prefixes.empty())
+        return false; // no parse for a lobby that trusts no proxy
     const auto parsed = IpAddress::parse(address);
     return parsed && contains(*parsed);
 }
