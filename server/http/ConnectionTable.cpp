@@ -8,7 +8,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
-#include "server/LobbyText.h"
+#include "server/net/CallerLevels.h"
 
 struct ConnectionTable::Connection
 {
@@ -53,9 +53,9 @@ ConnectionTable::Connection *ConnectionTable::opened(int fd, const std::string &
     connection->idleSince = now;
     if (!caller.empty()) {
         connection->keys[Address] = caller;
-        connection->keys[Network] = LobbyText::networkOf(caller);
+        connection->keys[Network] = CallerLevels::networkOf(caller);
         // An IPv4 site is its network again: counting it twice would change nothing.
-        if (std::string site = LobbyText::siteOf(caller); site != connection->keys[Network])
+        if (std::string site = CallerLevels::siteOf(caller); site != connection->keys[Network])
             connection->keys[Site] = std::move(site);
     }
     const int caps[LevelCount] = { m_limits.perAddress, m_limits.perNetwork, m_limits.perSite };

@@ -1,260 +1,182 @@
 #include "server/http/HttpExchange.h"
 
-#include <cctype>
 #include <cstring>
 
-#include <arpa/inet.h>
 #include <microhttpd.h>
-#include <netinet/in.h>
-#include <strings.h>
-#include <sys/socket.h>
 
-#include "server/LobbyText.h"
-#include "server/http/TrustedProxies.h"
-
-namespace HttpExchange {
+#include "server/http/AccessLog.h"
+#include "server/http/ConnectionTable.h"
+#include "server/http/HttpWire.h"
+#include "server/http/RefusalLog.h"
+#include "server/registry/GameRegistry.h"
+#include "server/service/LobbyMetrics.h"
+#include "server/text/LogText.h"
 
 namespace {
 
-constexpr char ContentType[] = "text/html";
-// Escaped bytes, so at most a few hundred in all; the token is masked anyway.
-constexpr std::size_t MaxLoggedPath = 200;
-constexpr std::size_t MaxLoggedQuery = 300;
-
-} // namespace
-
-static int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-// Bytes stay bytes, NUL included; the length says where it ends.
-std::size_t unescape(void *, MHD_Connection *, char *text)
-{
-    char *out = text;
-    for (const char *in = text; *in; ++in) {
-        if (*in == '+') {
-            *out++ = ' ';
-        } else if (*in == '%' && hexValue(in[1]) >= 0 && hexValue(in[2]) >= 0) {
-            *out++ = char(hexValue(in[1]) * 16 + hexValue(in[2]));
-            in += 2;
-        } else {
-            *out++ = *in;
-        }
-    }
-    *out = '\0';
-    return std::size_t(out - text);
-}
-
-std::string argument(MHD_Connection *connection, const char *key)
-{
-    const char *value = nullptr;
-    std::size_t size = 0;
-    if (MHD_lookup_connection_value_n(
-            connection, MHD_GET_ARGUMENT_KIND, key, std::strlen(key), &value, &size)
-            != MHD_YES
-        || !value)
-        return {};
-    return std::string(value, size);
-}
-
-std::string peerAddress(MHD_Connection *connection)
+ConnectionTable::Connection *tableEntry(MHD_Connection *connection)
 {
     const MHD_ConnectionInfo *info
-        = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
-    if (!info || !info->client_addr)
-        return "-";
-    char text[INET6_ADDRSTRLEN] = {};
-    const sockaddr *address = info->client_addr;
-    if (address->sa_family == AF_INET) {
-        inet_ntop(
-            AF_INET, &reinterpret_cast<const sockaddr_in *>(address)->sin_addr, text, sizeof text);
-    } else if (address->sa_family == AF_INET6) {
-        inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6 *>(address)->sin6_addr, text,
-            sizeof text);
-        return canonicalAddress(text).value_or(text); // unwraps IPv4-mapped
-    }
-    return text;
-}
-
-std::optional<std::string> forwardedFor(MHD_Connection *connection)
-{
-    std::optional<std::string> joined;
-    MHD_get_connection_values_n(
-        connection, MHD_HEADER_KIND,
-        [](void *cls, MHD_ValueKind, const char *key, std::size_t, const char *value,
-            std::size_t size) {
-            if (value && strcasecmp(key, "X-Forwarded-For") == 0) {
-                auto &out = *static_cast<std::optional<std::string> *>(cls);
-                if (out)
-                    *out += ',';
-                else
-                    out.emplace();
-                out->append(value, size);
-            }
-            return MHD_YES;
-        },
-        &joined);
-    return joined;
-}
-
-std::optional<std::string_view> rawQueryValue(std::string_view query, std::string_view key)
-{
-    while (!query.empty()) {
-        const std::size_t end = query.find('&');
-        const std::string_view pair = query.substr(0, end);
-        const std::size_t equals = pair.find('=');
-        if (pair.substr(0, equals) == key)
-            return equals == pair.npos ? std::string_view() : pair.substr(equals + 1);
-        query = end == query.npos ? std::string_view() : query.substr(end + 1);
-    }
-    return std::nullopt;
-}
-
-namespace {
-
-// The library keeps a blank before the colon in the name, and glues a folded
-// line's text to the name of the header it continues. A name that holds what
-// no name may, or that one of the headers read here runs on into, comes from
-// such a line; a proxy would read it otherwise.
-bool isHeaderName(std::string_view name)
-{
-    static constexpr std::string_view Symbols = "!#$%&'*+-.^_`|~";
-    for (const char c : name) {
-        if (!std::isalnum(static_cast<unsigned char>(c)) && Symbols.find(c) == Symbols.npos)
-            return false;
-    }
-    for (const std::string_view read : { std::string_view(MHD_HTTP_HEADER_CONTENT_LENGTH),
-             std::string_view(MHD_HTTP_HEADER_TRANSFER_ENCODING),
-             std::string_view("X-Forwarded-For"), std::string_view(MHD_HTTP_HEADER_CONNECTION) }) {
-        if (name.size() > read.size() && strncasecmp(name.data(), read.data(), read.size()) == 0)
-            return false;
-    }
-    return !name.empty();
+        = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+    return info ? static_cast<ConnectionTable::Connection *>(info->socket_context) : nullptr;
 }
 
 } // namespace
 
-Framing framing(MHD_Connection *connection)
+HttpExchange::HttpExchange(
+    ExchangeServices &services, MHD_Connection *connection, std::string_view target)
+    : m_services(services)
+    , m_connection(connection)
+    , m_started(std::chrono::steady_clock::now())
 {
-    struct Seen
-    {
-        int lengths = 0;
-        bool nonZeroLength = false;
-        bool coding = false;
-        bool malformed = false;
-    } seen;
-    MHD_get_connection_values_n(
-        connection, MHD_HEADER_KIND,
-        [](void *cls, MHD_ValueKind, const char *key, std::size_t keySize, const char *value,
-            std::size_t size) {
-            auto *f = static_cast<Seen *>(cls);
-            const std::string_view name(key, keySize);
-            const std::string_view text
-                = value ? std::string_view(value, size) : std::string_view();
-            if (!isHeaderName(name))
-                f->malformed = true;
-            if (strcasecmp(key, MHD_HTTP_HEADER_CONTENT_LENGTH) == 0) {
-                ++f->lengths;
-                f->nonZeroLength = f->nonZeroLength || text != "0";
-            } else if (strcasecmp(key, MHD_HTTP_HEADER_TRANSFER_ENCODING) == 0) {
-                f->coding = true;
-            }
-            return MHD_YES;
-        },
-        &seen);
-    if (seen.malformed)
-        return Framing::Malformed;
-    return seen.coding || seen.nonZeroLength || seen.lengths > 1 ? Framing::Body : Framing::NoBody;
+    const std::size_t question = target.find('?');
+    if (question != std::string_view::npos) {
+        const std::string_view query = target.substr(question + 1);
+        m_queryLength = query.size();
+        if (const auto id = HttpWire::rawQueryValue(query, "game_id"))
+            m_rawGameId = std::string(*id);
+    }
+    const std::string_view path = target.substr(0, question);
+    m_targetEndpoint = lobbyEndpointOf(path);
+    m_nulInPath = path.find("%00") != std::string_view::npos;
 }
 
-static int queue(
-    MHD_Connection *connection, int status, MHD_Response *response, bool withType, bool closeAfter)
+void HttpExchange::headArrived(std::string caller, bool forwarded)
 {
-    if (!response)
-        return MHD_NO;
-    if (withType)
-        MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, ContentType);
-    // HTTP/1.0 callers have always had the connection closed after a reply;
-    // the client keeps a connection only when told to.
-    if (closeAfter)
-        MHD_add_response_header(response, MHD_HTTP_HEADER_CONNECTION, "close");
-    const int queued = MHD_queue_response(connection, unsigned(status), response);
-    MHD_destroy_response(response);
-    return queued;
+    m_headSeen = true;
+    m_caller = std::move(caller);
+    m_forwarded = forwarded;
 }
 
-int queueText(
-    MHD_Connection *connection, int status, const std::string &body, bool withType, bool closeAfter)
+void HttpExchange::setRequest(const char *method, const char *path, bool closeAfter)
 {
-    return queue(connection, status,
-        MHD_create_response_from_buffer(
-            body.size(), const_cast<char *>(body.data()), MHD_RESPMEM_MUST_COPY),
-        withType, closeAfter);
+    m_method = method;
+    m_path = path;
+    m_endpoint = lobbyEndpointOf(path);
+    m_closeAfter = closeAfter;
 }
 
-MHD_Response *sharedResponse(std::shared_ptr<const std::string> body)
+bool HttpExchange::arrive()
 {
-    // The response holds a reference to the body until the library is done with it.
-    auto *owner = new std::shared_ptr<const std::string>(std::move(body));
-    MHD_Response *response = MHD_create_response_from_buffer_with_free_callback_cls(
-        (*owner)->size(), const_cast<char *>((*owner)->data()),
-        [](void *cls) { delete static_cast<std::shared_ptr<const std::string> *>(cls); }, owner);
-    if (!response)
-        delete owner;
-    return response;
+    ConnectionTable::Connection *entry = tableEntry(m_connection);
+    m_turnedAway = entry && !m_services.connections.requestArrived(entry);
+    return !m_turnedAway;
 }
 
-int queueShared(
-    MHD_Connection *connection, std::shared_ptr<const std::string> body, bool closeAfter)
+void HttpExchange::answered()
 {
-    MHD_Response *response = sharedResponse(std::move(body));
-    if (!response)
-        return MHD_NO;
-    return queue(connection, 200, response, true, closeAfter);
+    if (ConnectionTable::Connection *entry = tableEntry(m_connection))
+        m_services.connections.answered(entry);
 }
 
-std::string loggedTarget(MHD_Connection *connection, const char *path)
+std::string HttpExchange::argument(const char *key) const
 {
-    std::string line;
-    LobbyText::appendClean(line, path, LobbyText::CleanText::Field, MaxLoggedPath);
-    struct Query
-    {
-        std::string *line;
-        std::size_t start;
-        char separator = '?';
-    } query { &line, line.size() };
-    MHD_get_connection_values_n(
-        connection, MHD_GET_ARGUMENT_KIND,
-        [](void *cls, MHD_ValueKind, const char *key, std::size_t keySize, const char *value,
-            std::size_t valueSize) {
-            auto *q = static_cast<Query *>(cls);
-            std::string &out = *q->line;
-            out += q->separator;
-            q->separator = '&';
-            const std::string_view name(key, keySize);
-            LobbyText::appendClean(out, name, LobbyText::CleanText::Field);
-            out += '=';
-            if (name == "md5sum")
-                out += "***";
-            else if (value)
-                LobbyText::appendClean(
-                    out, std::string_view(value, valueSize), LobbyText::CleanText::Field);
-            if (out.size() - q->start > MaxLoggedQuery) {
-                out.resize(q->start + MaxLoggedQuery);
-                out += "...";
-                return MHD_NO;
-            }
-            return MHD_YES;
-        },
-        &query);
-    return line;
+    return HttpWire::argument(m_connection, key);
 }
 
-} // namespace HttpExchange
+std::string HttpExchange::gameId() const
+{
+    const std::string decoded = argument("game_id");
+    return m_rawGameId && *m_rawGameId == decoded ? decoded : std::string();
+}
+
+int HttpExchange::reply(const WireReply &answer)
+{
+    writeLog(answer.status, answer.body.size());
+    return HttpWire::queueText(m_connection, answer.status, answer.body, true, m_closeAfter);
+}
+
+int HttpExchange::replyList(std::shared_ptr<const std::string> body)
+{
+    writeLog(MHD_HTTP_OK, body->size());
+    allowSending(body->size());
+    return HttpWire::queueShared(m_connection, std::move(body), m_closeAfter);
+}
+
+int HttpExchange::reply(const OperatorReply &answer)
+{
+    writeLog(answer.status, answer.body->size());
+    allowSending(answer.body->size());
+    return HttpWire::queueWithHeaders(
+        m_connection, answer.status, answer.body, answer.contentType, answer.headers, m_closeAfter);
+}
+
+int HttpExchange::replyNotFound()
+{
+    writeLog(MHD_HTTP_NOT_FOUND, 0);
+    return HttpWire::queueText(m_connection, MHD_HTTP_NOT_FOUND, {}, false, m_closeAfter);
+}
+
+int HttpExchange::replyForbidden()
+{
+    OperatorReply forbidden;
+    forbidden.status = MHD_HTTP_FORBIDDEN;
+    forbidden.body = std::make_shared<const std::string>("Forbidden.\n");
+    writeLog(forbidden.status, forbidden.body->size());
+    return HttpWire::queueWithHeaders(m_connection, forbidden.status, forbidden.body,
+        forbidden.contentType, forbidden.headers, m_closeAfter);
+}
+
+int HttpExchange::refuse(int status, const std::string &body, const std::string &reason)
+{
+    m_services.refusals.refused(m_caller, reason);
+    m_services.metrics.refused(reason);
+    return HttpWire::queueText(m_connection, status, body, true, m_closeAfter);
+}
+
+std::optional<int> HttpExchange::admit(ReplyStyle style)
+{
+    const Outcome admitted = m_services.registry.admit(m_caller);
+    if (admitted == Outcome::Ok)
+        return std::nullopt;
+    const WireReply refusal = wireReply(admitted, style);
+    // A store that is down is logged once per outage by the store, not as the caller's fault.
+    if (admitted == Outcome::Unavailable)
+        return reply(refusal);
+    return refuse(refusal, admitted == Outcome::TooManyRequests ? "too many requests" : "refused");
+}
+
+std::optional<int> HttpExchange::refuseBanned(bool registering)
+{
+    const auto banned = m_services.operatorDesk.refusal(m_caller, registering);
+    if (!banned)
+        return std::nullopt;
+    m_services.metrics.refused("banned");
+    return reply(WireReply { MHD_HTTP_OK, *banned });
+}
+
+void HttpExchange::finish()
+{
+    if (!m_turnedAway) {
+        const MHD_ConnectionInfo *status
+            = MHD_get_connection_info(m_connection, MHD_CONNECTION_INFO_HTTP_STATUS);
+        // Requests that ended without a reply (timed out, cut off) count as status 0.
+        m_services.metrics.requestDone(m_targetEndpoint, status ? int(status->http_status) : 0,
+            std::chrono::steady_clock::now() - m_started);
+    }
+    if (ConnectionTable::Connection *entry = tableEntry(m_connection))
+        m_services.connections.replied(entry);
+}
+
+void HttpExchange::allowSending(std::size_t bytes)
+{
+    if (ConnectionTable::Connection *entry = tableEntry(m_connection))
+        m_services.connections.replying(entry, bytes);
+}
+
+void HttpExchange::writeLog(int status, std::size_t length)
+{
+    std::string line = LobbyText::logTimestamp(systemWallClock());
+    line += ' ';
+    line += m_caller;
+    line += ' ';
+    LobbyText::appendClean(line, m_method, LobbyText::CleanText::Field);
+    line += ' ';
+    line += HttpWire::loggedTarget(m_connection, m_path);
+    line += ' ';
+    line += std::to_string(status);
+    line += ' ';
+    line += std::to_string(length);
+    line += '\n';
+    m_services.log.write(line);
+}

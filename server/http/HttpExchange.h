@@ -1,63 +1,120 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "server/registry/WireReply.h"
+#include "server/service/LobbyEndpoint.h"
+#include "server/service/OperatorDesk.h"
+
 struct MHD_Connection;
-struct MHD_Response;
+class AccessLog;
+class ConnectionTable;
+class GameRegistry;
+class LobbyMetrics;
+class RefusalLog;
 
-// The small steps of one HTTP exchange on libmicrohttpd: reading the request's
-// values byte for byte, and queueing the lobby's replies.
-namespace HttpExchange {
-
-// Query values decode as form values always have here: "%HH" is a byte and
-// "+" a space. For the library's unescape hook; returns the new length.
-std::size_t unescape(void *, MHD_Connection *, char *text);
-
-// The value of one query key, every byte of it (NUL included); empty when absent.
-std::string argument(MHD_Connection *connection, const char *key);
-
-// The first value of `key`, spelt exactly so, in a query as received (no
-// decoding of either); nothing when absent.
-std::optional<std::string_view> rawQueryValue(std::string_view query, std::string_view key);
-
-// The peer's address as text, IPv4-mapped IPv6 written as IPv4.
-std::string peerAddress(MHD_Connection *connection);
-
-// Every X-Forwarded-For value, joined as one list, in the order received;
-// nothing when the request has none.
-std::optional<std::string> forwardedFor(MHD_Connection *connection);
-
-// How the request's head frames what follows it.
-enum class Framing
+// What every exchange of one server shares: whom it asks, where it counts and logs.
+struct ExchangeServices
 {
-    NoBody,
-    // A length above 0 or a transfer coding, or a body framed ambiguously
-    // (several lengths, or a length and a coding).
-    Body,
-    // A header line that no two readers would read alike: a name with white
-    // space before its colon, or a header folded onto the next line.
-    Malformed,
+    GameRegistry &registry;
+    OperatorDesk &operatorDesk;
+    LobbyMetrics &metrics;
+    RefusalLog &refusals;
+    ConnectionTable &connections;
+    AccessLog &log;
 };
-Framing framing(MHD_Connection *connection);
 
-// Queue a reply; closeAfter closes the connection once it is sent.
-int queueText(MHD_Connection *connection, int status, const std::string &body, bool withType,
-    bool closeAfter);
-// A response over a shared body, which lives until the response is sent;
-// nullptr when the library cannot make one.
-MHD_Response *sharedResponse(std::shared_ptr<const std::string> body);
-// The list goes out from the registry's shared copy, which lives until sent.
-int queueShared(
-    MHD_Connection *connection, std::shared_ptr<const std::string> body, bool closeAfter);
+// One request on the lobby's front, from its request line to the end of its
+// reply: it knows its connection, its caller and its endpoint, and it
+// replies, refuses and logs itself. The library holds it as the request's
+// context; used by one event thread at a time.
+class HttpExchange final : public RequestArguments
+{
+public:
+    // Made when the request line has arrived, with the target as received.
+    HttpExchange(ExchangeServices &services, MHD_Connection *connection, std::string_view target);
+    HttpExchange(const HttpExchange &) = delete;
+    HttpExchange &operator=(const HttpExchange &) = delete;
 
-// The path and query as the server understood them, escaped and each cut to
-// a fixed length for the log, so that no request can write more than a few
-// hundred bytes there, with the ownership token masked so that a log never
-// lets anyone take over a game.
-std::string loggedTarget(MHD_Connection *connection, const char *path);
+    // The head has arrived: who the caller is (`forwarded`: named by a
+    // trusted proxy), and what the library gives on every call.
+    void headArrived(std::string caller, bool forwarded);
+    bool hasHead() const { return m_headSeen; }
+    void setRequest(const char *method, const char *path, bool closeAfter);
+    void closeAfterReply() { m_closeAfter = true; }
+    // False when the connection table has let the connection go (with
+    // deferred accept the request was queued before): its caller saw a
+    // reset, so nothing may run, and it is never counted as answered.
+    bool arrive();
+    // A reply is queued: the table times the rest of the exchange.
+    void answered();
 
-} // namespace HttpExchange
+    const std::string &caller() const { return m_caller; }
+    // Named by a trusted proxy: never this machine, whatever it names.
+    bool isForwarded() const { return m_forwarded; }
+    // By the decoded path, so that a client's escaped spelling finds its endpoint.
+    LobbyEndpoint endpoint() const { return m_endpoint; }
+    std::string_view method() const { return m_method; }
+    std::string_view path() const { return m_path; }
+    std::size_t queryLength() const { return m_queryLength; }
+    // The path spelt a NUL, which the library cuts the path at.
+    bool hasNulInPath() const { return m_nulInPath; }
+    MHD_Connection *connection() const { return m_connection; }
+
+    std::string argument(const char *key) const override;
+    // The game id, only as sent with no decoding to change it; empty otherwise.
+    std::string gameId() const;
+
+    // Each logs the request with what it answered.
+    int reply(const WireReply &answer);
+    int replyList(std::shared_ptr<const std::string> body);
+    int reply(const OperatorReply &answer);
+    int replyNotFound();
+    // The operator's endpoints refused to a caller a proxy names as this machine.
+    int replyForbidden();
+    // A refusal made by the front, not by the registry: logged once per
+    // caller's network and minute, and counted.
+    int refuse(int status, const std::string &body, const std::string &reason);
+    int refuse(const WireReply &refusal, const std::string &reason)
+    {
+        return refuse(refusal.status, refusal.body, reason);
+    }
+    // The caller's request rates; nothing lets the request in, else its
+    // reply is queued.
+    std::optional<int> admit(ReplyStyle style);
+    // The ban list's refusal, answered as the client protocol does and
+    // counted; nothing lets the request in.
+    std::optional<int> refuseBanned(bool registering);
+
+    // The library is done with the request: counted under the endpoint the
+    // target named, unless it was turned away.
+    void finish();
+
+private:
+    void writeLog(int status, std::size_t length);
+    // A reply of this size may take longer than the request time-out (a big
+    // list or page at the least send rate), so that a steady reader gets it all.
+    void allowSending(std::size_t bytes);
+
+    ExchangeServices &m_services;
+    MHD_Connection *const m_connection;
+    const std::chrono::steady_clock::time_point m_started;
+    std::size_t m_queryLength = 0;
+    // The game id as sent, before any decoding; only this spelling is an id.
+    std::optional<std::string> m_rawGameId;
+    LobbyEndpoint m_targetEndpoint = LobbyEndpoint::Other;
+    LobbyEndpoint m_endpoint = LobbyEndpoint::Other;
+    bool m_nulInPath = false;
+    bool m_headSeen = false;
+    bool m_turnedAway = false;
+    bool m_forwarded = false;
+    bool m_closeAfter = false;
+    std::string m_caller;
+    const char *m_method = "";
+    const char *m_path = "";
+};

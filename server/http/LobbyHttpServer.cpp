@@ -1,5 +1,6 @@
 #include "server/http/LobbyHttpServer.h"
 
+#include <array>
 #include <cstdarg>
 #include <cstring>
 #include <memory>
@@ -11,12 +12,13 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 
-#include "server/LobbyText.h"
-#include "server/http/HttpExchange.h"
-#include "server/http/OperatorRoutes.h"
+#include "server/http/HttpWire.h"
+#include "server/net/IpAddress.h"
 #include "server/registry/GameRegistry.h"
+#include "server/service/LobbyMetrics.h"
+#include "server/service/OperatorDesk.h"
 
-using namespace HttpExchange;
+using namespace HttpWire;
 
 namespace {
 
@@ -29,53 +31,35 @@ MHD_Result onRequestThunk(void *cls, MHD_Connection *connection, const char *pat
 
 } // namespace
 
-struct LobbyHttpServer::Request
-{
-    std::size_t queryLength = 0;
-    bool headersSeen = false;
-    // The path spelt a NUL, which the library cuts the path at.
-    bool nulInPath = false;
-    // On a connection the table let go: never run, never counted as answered.
-    bool turnedAway = false;
-    TrustedProxies::Caller caller;
-    LobbyEndpoint endpoint = LobbyEndpoint::Other;
-    std::chrono::steady_clock::time_point started;
-    // The game id as sent, before any decoding; only this spelling is an id.
-    std::optional<std::string> rawGameId;
-    std::string gameId(MHD_Connection *connection) const
-    {
-        const std::string decoded = argument(connection, "game_id");
-        return rawGameId && *rawGameId == decoded ? decoded : std::string();
-    }
-};
-
 namespace {
 
-ConnectionTable::Limits connectionLimits(const ServerOptions &settings)
+ConnectionTable::Limits connectionLimits(const ServerOptions &options)
 {
     ConnectionTable::Limits limits;
-    limits.total = settings.maxConnections;
-    limits.perAddress = settings.maxConnectionsPerAddress;
-    limits.perNetwork = settings.maxConnectionsPerNetwork;
-    limits.perSite = 2 * settings.maxConnectionsPerNetwork;
-    limits.requestTimeout = settings.requestTimeout;
-    limits.minSendRate = settings.minSendRate;
-    limits.stallGrace = std::clamp(settings.requestTimeout / 5, std::chrono::milliseconds(100),
+    limits.total = options.maxConnections;
+    limits.perAddress = options.maxConnectionsPerAddress;
+    limits.perNetwork = options.maxConnectionsPerNetwork;
+    limits.perSite = 2 * options.maxConnectionsPerNetwork;
+    limits.requestTimeout = options.requestTimeout;
+    limits.minSendRate = options.minSendRate;
+    limits.stallGrace = std::clamp(options.requestTimeout / 5, std::chrono::milliseconds(100),
         std::chrono::milliseconds(1000));
     return limits;
 }
 
 } // namespace
 
-LobbyHttpServer::LobbyHttpServer(GameRegistry &registry, OperatorRoutes &operatorRoutes,
-    const ServerOptions &settings, std::FILE *log)
+LobbyHttpServer::LobbyHttpServer(GameRegistry &registry, OperatorDesk &operatorDesk,
+    const ServerOptions &options, std::FILE *log)
     : m_registry(registry)
-    , m_settings(settings)
-    , m_proxies(TrustedProxies::parse(settings.trustedProxies).value_or(TrustedProxies()))
-    , m_log(log)
+    , m_operator(operatorDesk)
+    , m_metrics(operatorDesk.metrics())
+    , m_options(options)
+    , m_proxies(TrustedProxies::parse(options.trustedProxies).value_or(TrustedProxies()))
+    , m_accessLog(log)
     , m_refusals(log, systemWallClock)
-    , m_connections(connectionLimits(settings))
-    , m_operator(operatorRoutes)
+    , m_connections(connectionLimits(options))
+    , m_services { registry, operatorDesk, m_metrics, m_refusals, m_connections, m_accessLog }
 { }
 
 LobbyHttpServer::~LobbyHttpServer()
@@ -106,7 +90,7 @@ int LobbyHttpServer::bind(const std::string &address, int port)
     // open connections by the thousand and reopen each one closed cannot keep
     // the server busy with them.
     const int deferSeconds
-        = int(std::max<std::int64_t>(1, (m_settings.requestTimeout.count() + 999) / 1000));
+        = int(std::max<std::int64_t>(1, (m_options.requestTimeout.count() + 999) / 1000));
     setsockopt(fd.get(), IPPROTO_TCP, TCP_DEFER_ACCEPT, &deferSeconds, sizeof deferSeconds);
     sockaddr_storage bound {};
     socklen_t boundLength = sizeof bound;
@@ -127,7 +111,7 @@ bool LobbyHttpServer::run()
     // The table closes idle connections to make room for newcomers, so the
     // library must take a few more than the table holds, or it would stop
     // accepting before the table could choose whom to close.
-    const int libraryLimit = m_settings.maxConnections + m_settings.maxConnections / 4 + 16;
+    const int libraryLimit = m_options.maxConnections + m_options.maxConnections / 4 + 16;
     // Every connection is a descriptor: make room for the cap, as far as the
     // hard limit allows.
     rlimit files {};
@@ -136,10 +120,10 @@ bool LobbyHttpServer::run()
         files.rlim_cur = std::min(wanted, files.rlim_max);
         setrlimit(RLIMIT_NOFILE, &files);
     }
-    const unsigned threads = unsigned(std::max(1, m_settings.threads));
-    const auto timeout = unsigned(m_settings.requestTimeout.count() + 999) / 1000;
+    const unsigned threads = unsigned(std::max(1, m_options.threads));
+    const auto timeout = unsigned(m_options.requestTimeout.count() + 999) / 1000;
 
-    std::vector<MHD_OptionItem> options {
+    std::vector<MHD_OptionItem> libraryOptions {
         // First, or the library's first messages go to its own logger.
         { MHD_OPTION_EXTERNAL_LOGGER,
             intptr_t(+[](void *cls, const char *format, va_list arguments) {
@@ -154,12 +138,12 @@ bool LobbyHttpServer::run()
         // Counts silence only; ConnectionTable bounds the whole exchange.
         { MHD_OPTION_CONNECTION_TIMEOUT, intptr_t(std::max(1u, timeout)), nullptr },
         // The request line and headers must fit, and so nothing grows past it.
-        { MHD_OPTION_CONNECTION_MEMORY_LIMIT, intptr_t(m_settings.maxRequestSize), nullptr },
+        { MHD_OPTION_CONNECTION_MEMORY_LIMIT, intptr_t(m_options.maxRequestSize), nullptr },
         { MHD_OPTION_CONNECTION_MEMORY_INCREMENT, 1024, nullptr },
         { MHD_OPTION_UNESCAPE_CALLBACK, intptr_t(&unescape), nullptr },
         { MHD_OPTION_URI_LOG_CALLBACK,
-            intptr_t(+[](void *cls, const char *target, MHD_Connection *) {
-                return static_cast<LobbyHttpServer *>(cls)->onRequestLine(target);
+            intptr_t(+[](void *cls, const char *target, MHD_Connection *connection) {
+                return static_cast<LobbyHttpServer *>(cls)->onRequestLine(connection, target);
             }),
             this },
         { MHD_OPTION_NOTIFY_COMPLETED,
@@ -178,8 +162,8 @@ bool LobbyHttpServer::run()
             this },
     };
     if (threads > 1)
-        options.push_back({ MHD_OPTION_THREAD_POOL_SIZE, threads, nullptr });
-    options.push_back({ MHD_OPTION_END, 0, nullptr });
+        libraryOptions.push_back({ MHD_OPTION_THREAD_POOL_SIZE, threads, nullptr });
+    libraryOptions.push_back({ MHD_OPTION_END, 0, nullptr });
 
     {
         const std::lock_guard lock(m_stateMutex);
@@ -188,7 +172,7 @@ bool LobbyHttpServer::run()
     }
     m_daemon = MHD_start_daemon(MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_USE_TURBO
             | MHD_USE_SUPPRESS_DATE_NO_CLOCK | MHD_USE_ERROR_LOG,
-        0, nullptr, nullptr, onRequestThunk, this, MHD_OPTION_ARRAY, options.data(),
+        0, nullptr, nullptr, onRequestThunk, this, MHD_OPTION_ARRAY, libraryOptions.data(),
         MHD_OPTION_END);
     if (!m_daemon)
         return false;
@@ -219,53 +203,22 @@ bool LobbyHttpServer::isRunning() const
     return m_running;
 }
 
-void *LobbyHttpServer::onRequestLine(const char *target)
+void *LobbyHttpServer::onRequestLine(MHD_Connection *connection, const char *target)
 {
-    auto *request = new Request;
-    if (const char *query = std::strchr(target, '?')) {
-        request->queryLength = std::strlen(query + 1);
-        if (const auto id = rawQueryValue(query + 1, "game_id"))
-            request->rawGameId = std::string(*id);
-    }
-    const std::string_view raw(target);
-    const std::string_view path = raw.substr(0, raw.find('?'));
-    request->endpoint = lobbyEndpointOf(path);
-    request->nulInPath = path.find("%00") != path.npos;
-    request->started = std::chrono::steady_clock::now();
-    return request;
+    return new HttpExchange(m_services, connection, target);
 }
 
-ConnectionTable::Connection *LobbyHttpServer::tableEntry(MHD_Connection *connection) const
+void LobbyHttpServer::onRequestDone(MHD_Connection *, void *context)
 {
-    const MHD_ConnectionInfo *info
-        = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
-    return info ? static_cast<ConnectionTable::Connection *>(info->socket_context) : nullptr;
-}
-
-void LobbyHttpServer::allowSending(MHD_Connection *connection, std::size_t bytes)
-{
-    if (ConnectionTable::Connection *entry = tableEntry(connection))
-        m_connections.replying(entry, bytes);
-}
-
-void LobbyHttpServer::onRequestDone(MHD_Connection *connection, void *context)
-{
-    const std::unique_ptr<Request> request(static_cast<Request *>(context));
-    if (request && !request->turnedAway) {
-        const MHD_ConnectionInfo *status
-            = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_HTTP_STATUS);
-        // Requests that ended without a reply (timed out, cut off) count as status 0.
-        m_operator.metrics().requestDone(request->endpoint, status ? int(status->http_status) : 0,
-            std::chrono::steady_clock::now() - request->started);
-    }
-    if (ConnectionTable::Connection *entry = tableEntry(connection))
-        m_connections.replied(entry);
+    const std::unique_ptr<HttpExchange> exchange(static_cast<HttpExchange *>(context));
+    if (exchange)
+        exchange->finish();
 }
 
 void LobbyHttpServer::onConnection(MHD_Connection *connection, void **socketContext, bool opened)
 {
     if (opened) {
-        m_operator.metrics().connectionOpened();
+        m_metrics.connectionOpened();
         const MHD_ConnectionInfo *info
             = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
         // Behind a proxy the callers are the proxy's to count.
@@ -274,7 +227,7 @@ void LobbyHttpServer::onConnection(MHD_Connection *connection, void **socketCont
                              info->connect_fd, m_proxies.contains(peer) ? std::string() : peer)
                               : nullptr;
     } else {
-        m_operator.metrics().connectionClosed();
+        m_metrics.connectionClosed();
         if (*socketContext) {
             m_connections.closed(static_cast<ConnectionTable::Connection *>(*socketContext));
             *socketContext = nullptr;
@@ -290,26 +243,23 @@ void LobbyHttpServer::onLibraryMessage(const std::string &message)
 int LobbyHttpServer::onRequest(MHD_Connection *connection, const char *path, const char *method,
     const char *version, std::size_t *uploadSize, void **context)
 {
-    auto *request = static_cast<Request *>(*context);
-    if (!request) // no request line seen; cannot happen, but never trust it
+    auto *exchange = static_cast<HttpExchange *>(*context);
+    if (!exchange) // no request line seen; cannot happen, but never trust it
         return MHD_NO;
-    const bool closeAfter = std::strcmp(version, MHD_HTTP_VERSION_1_0) == 0;
-    if (!request->headersSeen) {
-        request->headersSeen = true;
+    if (!exchange->hasHead()) {
+        // The library gives the same request line on every call.
+        exchange->setRequest(method, path, std::strcmp(version, MHD_HTTP_VERSION_1_0) == 0);
         const std::string peer = peerAddress(connection);
-        // With deferred accept the request was queued before the table turned
-        // the connection away: its caller saw a reset, so nothing may run.
-        ConnectionTable::Connection *entry = tableEntry(connection);
-        if (entry && !m_connections.requestArrived(entry)) {
-            request->turnedAway = true;
+        if (!exchange->arrive()) {
             m_refusals.refused(peer, "too many connections");
-            m_operator.metrics().refused("too_many_connections");
+            m_metrics.refused("too_many_connections");
             return MHD_NO;
         }
         const bool viaProxy = !m_proxies.isEmpty() && m_proxies.contains(peer);
         const auto caller = viaProxy ? m_proxies.caller(peer, forwardedFor(connection))
                                      : TrustedProxies::Caller { peer, false };
-        request->caller = caller.value_or(TrustedProxies::Caller { peer, true });
+        const TrustedProxies::Caller known = caller.value_or(TrustedProxies::Caller { peer, true });
+        exchange->headArrived(known.address, known.forwarded);
         // A body on a request without one, or one framed two ways, would be
         // read as the next request by whoever reads it differently: refuse
         // it, and close. So is a head that a proxy may read otherwise.
@@ -326,11 +276,12 @@ int LobbyHttpServer::onRequest(MHD_Connection *connection, const char *path, con
         }
         if (!refusal && !caller)
             refusal = "X-Forwarded-For without an address";
-        if (!refusal && request->nulInPath)
+        if (!refusal && exchange->hasNulInPath())
             refusal = "NUL in the path";
-        if (refusal)
-            return refuse(connection, request->caller.address, MHD_HTTP_BAD_REQUEST, "Bad request",
-                refusal, true);
+        if (refusal) {
+            exchange->closeAfterReply();
+            return exchange->refuse(MHD_HTTP_BAD_REQUEST, "Bad request", refusal);
+        }
         // Answering on the first call would close the connection.
         return MHD_YES;
     }
@@ -338,187 +289,151 @@ int LobbyHttpServer::onRequest(MHD_Connection *connection, const char *path, con
         *uploadSize = 0;
         return MHD_YES;
     }
-    const int queued = answer(connection, *request, path, method, closeAfter);
-    if (ConnectionTable::Connection *entry = tableEntry(connection))
-        m_connections.answered(entry);
+    const int queued = answer(*exchange);
+    exchange->answered();
     return queued;
 }
 
-int LobbyHttpServer::answer(MHD_Connection *connection, const Request &request, const char *path,
-    const char *method, bool closeAfter)
+const LobbyHttpServer::Route &LobbyHttpServer::routeOf(LobbyEndpoint endpoint)
 {
-    m_refusals.flushDue();
-    const std::string &caller = request.caller.address;
-    const bool operatorPost
-        = std::strcmp(method, MHD_HTTP_METHOD_POST) == 0 && OperatorRoutes::acceptsPost(path);
-    if (std::strcmp(method, MHD_HTTP_METHOD_GET) != 0
-        && std::strcmp(method, MHD_HTTP_METHOD_HEAD) != 0 && !operatorPost)
-        return refuse(connection, caller, MHD_HTTP_METHOD_NOT_ALLOWED, "Method not allowed",
-            "method other than GET", closeAfter);
-
-    // The path as decoded, so a client's escaped spelling finds its endpoint.
-    const LobbyEndpoint endpoint = lobbyEndpointOf(path);
-    if (!isClientEndpoint(endpoint)) {
-        // Counted like any request, so a flood of missing pages cannot flood the log.
-        if (const auto refused
-            = admit(connection, caller, method, path, ReplyStyle::Status, closeAfter))
-            return *refused;
-        // A caller a proxy names is never this machine, whatever address it names.
-        if ((endpoint == LobbyEndpoint::Metrics || endpoint == LobbyEndpoint::Admin)
-            && request.caller.forwarded && isLoopback(caller)) {
-            m_operator.metrics().refused("not_metrics_address");
-            OperatorReply forbidden;
-            forbidden.status = MHD_HTTP_FORBIDDEN;
-            forbidden.body = std::make_shared<const std::string>("Forbidden.\n");
-            writeLog(connection, caller, method, path, forbidden.status, forbidden.body->size());
-            return queueOperatorReply(connection, forbidden, closeAfter);
-        }
-        if (const auto page = m_operator.serve(connection, endpoint, path, method, caller)) {
-            writeLog(connection, caller, method, path, page->status, page->body->size());
-            allowSending(connection, page->body->size());
-            return queueOperatorReply(connection, *page, closeAfter);
-        }
-        writeLog(connection, caller, method, path, MHD_HTTP_NOT_FOUND, 0);
-        return queueText(connection, MHD_HTTP_NOT_FOUND, {}, false, closeAfter);
-    }
-    const auto style = repliesWithStatus(endpoint) ? ReplyStyle::Status : ReplyStyle::Body;
-
-    if (m_settings.maxQueryLength > 0 && request.queryLength > m_settings.maxQueryLength) {
-        const WireReply tooLong = wireReply(Outcome::RequestTooLong, style);
-        return refuse(
-            connection, caller, tooLong.status, tooLong.body, "query too long", closeAfter);
-    }
-    if (endpoint == LobbyEndpoint::RefreshGame || endpoint == LobbyEndpoint::RemoveHost)
-        return answerOwner(connection, request, caller, method, path,
-            endpoint == LobbyEndpoint::RefreshGame, closeAfter);
-    if (const auto refused = admit(connection, caller, method, path, style, closeAfter))
-        return *refused;
-
-    if (endpoint == LobbyEndpoint::List) {
-        GameList list = m_registry.gameList();
-        if (list.outcome != Outcome::Ok)
-            return reply(connection, caller, method, path,
-                wireReply(list.outcome, ReplyStyle::Status), closeAfter);
-        writeLog(connection, caller, method, path, MHD_HTTP_OK, list.body->size());
-        allowSending(connection, list.body->size());
-        return queueShared(connection, std::move(list.body), closeAfter);
-    }
-    if (endpoint == LobbyEndpoint::Ip)
-        return reply(connection, caller, method, path, { MHD_HTTP_OK, caller }, closeAfter);
-    if (endpoint == LobbyEndpoint::Version)
-        return reply(
-            connection, caller, method, path, { MHD_HTTP_OK, m_settings.versionTitle }, closeAfter);
-
-    const bool registering = endpoint == LobbyEndpoint::AddGame;
-    if (registering || endpoint == LobbyEndpoint::CheckGame) {
-        if (const auto banned
-            = refuseBanned(connection, caller, method, path, registering, closeAfter))
-            return *banned;
-    }
-
-    const auto arg = [connection](const char *key) { return argument(connection, key); };
-    WireReply answered;
-    Outcome outcome = Outcome::Ok;
-    if (registering) {
-        const bool forwarded = m_proxies.contains(peerAddress(connection));
-        const RegistrationResult registration
-            = m_registry.addGame(caller, arg("ip_addr"), arg("desc"), arg("pass"), forwarded);
-        outcome = registration.outcome;
-        answered = wireReply(registration);
-    } else {
-        if (endpoint == LobbyEndpoint::CheckGame)
-            outcome = m_registry.checkGame(caller, request.gameId(connection));
-        else
-            outcome = m_registry.stopPlaying(caller, request.gameId(connection));
-        answered = wireReply(outcome);
-    }
-    if (outcome != Outcome::Ok)
-        m_operator.metrics().refused(LobbyMetrics::reasonOf(outcome));
-    return reply(connection, caller, method, path, answered, closeAfter);
+    static const auto Routes = [] {
+        std::array<Route, std::size_t(LobbyEndpoint::Count)> routes;
+        // Everything else is the operator's, which serves it or answers 404.
+        routes.fill({ &LobbyHttpServer::answerOperator, Admission::ByCaller });
+        const auto set = [&routes](LobbyEndpoint at, Handler handler, Admission admission) {
+            routes[std::size_t(at)] = { handler, admission };
+        };
+        set(LobbyEndpoint::Ip, &LobbyHttpServer::answerIp, Admission::ByCaller);
+        set(LobbyEndpoint::Version, &LobbyHttpServer::answerVersion, Admission::ByCaller);
+        set(LobbyEndpoint::List, &LobbyHttpServer::answerList, Admission::ByCaller);
+        set(LobbyEndpoint::AddGame, &LobbyHttpServer::answerAddGame, Admission::ByCaller);
+        set(LobbyEndpoint::CheckGame, &LobbyHttpServer::answerCheckGame, Admission::ByCaller);
+        set(LobbyEndpoint::StopPlaying, &LobbyHttpServer::answerStopPlaying, Admission::ByCaller);
+        set(LobbyEndpoint::RefreshGame, &LobbyHttpServer::answerRefreshGame, Admission::ByOwner);
+        set(LobbyEndpoint::RemoveHost, &LobbyHttpServer::answerRemoveHost, Admission::ByOwner);
+        return routes;
+    }();
+    return Routes[std::size_t(endpoint)];
 }
 
-int LobbyHttpServer::answerOwner(MHD_Connection *connection, const Request &request,
-    const std::string &caller, const char *method, const char *path, bool refresh, bool closeAfter)
+int LobbyHttpServer::answer(HttpExchange &exchange)
 {
-    if (refresh) {
-        if (const auto banned = refuseBanned(connection, caller, method, path, false, closeAfter))
-            return *banned;
+    m_refusals.flushDue();
+    const std::string_view method = exchange.method();
+    const bool operatorPost
+        = method == MHD_HTTP_METHOD_POST && m_operator.acceptsPost(exchange.path());
+    if (method != MHD_HTTP_METHOD_GET && method != MHD_HTTP_METHOD_HEAD && !operatorPost)
+        return exchange.refuse(
+            MHD_HTTP_METHOD_NOT_ALLOWED, "Method not allowed", "method other than GET");
+
+    const LobbyEndpoint endpoint = exchange.endpoint();
+    const bool client = isClientEndpoint(endpoint);
+    // The operator's paths and missing pages are counted like any request,
+    // so that a flood of them cannot flood the log.
+    const auto style
+        = !client || repliesWithStatus(endpoint) ? ReplyStyle::Status : ReplyStyle::Body;
+    if (client && m_options.maxQueryLength > 0 && exchange.queryLength() > m_options.maxQueryLength)
+        return exchange.refuse(wireReply(Outcome::RequestTooLong, style), "query too long");
+    const Route &route = routeOf(endpoint);
+    if (route.admission == Admission::ByCaller) {
+        if (const auto refused = exchange.admit(style))
+            return *refused;
     }
-    const std::string id = request.gameId(connection);
-    const std::string token = argument(connection, "md5sum");
+    return (this->*route.handler)(exchange);
+}
+
+int LobbyHttpServer::answerIp(HttpExchange &exchange)
+{
+    return exchange.reply(WireReply { MHD_HTTP_OK, exchange.caller() });
+}
+
+int LobbyHttpServer::answerVersion(HttpExchange &exchange)
+{
+    return exchange.reply(WireReply { MHD_HTTP_OK, m_options.versionTitle });
+}
+
+int LobbyHttpServer::answerList(HttpExchange &exchange)
+{
+    GameList list = m_registry.gameList();
+    if (list.outcome != Outcome::Ok)
+        return exchange.reply(wireReply(list.outcome, ReplyStyle::Status));
+    return exchange.replyList(std::move(list.body));
+}
+
+int LobbyHttpServer::answerAddGame(HttpExchange &exchange)
+{
+    if (const auto banned = exchange.refuseBanned(true))
+        return *banned;
+    const bool forwarded = m_proxies.contains(peerAddress(exchange.connection()));
+    const RegistrationResult registration
+        = m_registry.addGame(exchange.caller(), exchange.argument("ip_addr"),
+            exchange.argument("desc"), exchange.argument("pass"), forwarded);
+    return answerOutcome(exchange, registration.outcome, wireReply(registration));
+}
+
+int LobbyHttpServer::answerCheckGame(HttpExchange &exchange)
+{
+    if (const auto banned = exchange.refuseBanned(false))
+        return *banned;
+    const Outcome outcome = m_registry.checkGame(exchange.caller(), exchange.gameId());
+    return answerOutcome(exchange, outcome, wireReply(outcome));
+}
+
+int LobbyHttpServer::answerStopPlaying(HttpExchange &exchange)
+{
+    const Outcome outcome = m_registry.stopPlaying(exchange.caller(), exchange.gameId());
+    return answerOutcome(exchange, outcome, wireReply(outcome));
+}
+
+int LobbyHttpServer::answerRefreshGame(HttpExchange &exchange)
+{
+    if (const auto banned = exchange.refuseBanned(false))
+        return *banned;
+    return answerOwner(exchange, true);
+}
+
+int LobbyHttpServer::answerRemoveHost(HttpExchange &exchange)
+{
+    return answerOwner(exchange, false);
+}
+
+int LobbyHttpServer::answerOwner(HttpExchange &exchange, bool refresh)
+{
+    const std::string id = exchange.gameId();
+    const std::string token = exchange.argument("md5sum");
     const Outcome outcome
         = refresh ? m_registry.refreshGame(id, token) : m_registry.removeHost(id, token);
     // Without the game's token nothing was changed: the caller pays as for any request.
     if (outcome == Outcome::GameNotFound || outcome == Outcome::WrongToken) {
-        if (const auto refused
-            = admit(connection, caller, method, path, ReplyStyle::Body, closeAfter))
+        if (const auto refused = exchange.admit(ReplyStyle::Body))
             return *refused;
     }
     const WireReply answered = wireReply(outcome);
     if (outcome == Outcome::TooManyRequests)
-        return refuse(connection, caller, answered.status, answered.body,
-            "too many keep-alives for one game", closeAfter);
+        return exchange.refuse(answered, "too many keep-alives for one game");
+    return answerOutcome(exchange, outcome, answered);
+}
+
+int LobbyHttpServer::answerOutcome(
+    HttpExchange &exchange, Outcome outcome, const WireReply &answered)
+{
     if (outcome != Outcome::Ok)
-        m_operator.metrics().refused(LobbyMetrics::reasonOf(outcome));
-    return reply(connection, caller, method, path, answered, closeAfter);
+        m_metrics.refused(LobbyMetrics::reasonOf(outcome));
+    return exchange.reply(answered);
 }
 
-std::optional<int> LobbyHttpServer::admit(MHD_Connection *connection, const std::string &caller,
-    const char *method, const char *path, ReplyStyle style, bool closeAfter)
+int LobbyHttpServer::answerOperator(HttpExchange &exchange)
 {
-    const Outcome admitted = m_registry.admit(caller);
-    if (admitted == Outcome::Ok)
-        return std::nullopt;
-    const WireReply refusal = wireReply(admitted, style);
-    // A store that is down is logged once per outage by the store, not as the caller's fault.
-    if (admitted == Outcome::Unavailable)
-        return reply(connection, caller, method, path, refusal, closeAfter);
-    return refuse(connection, caller, refusal.status, refusal.body,
-        admitted == Outcome::TooManyRequests ? "too many requests" : "refused", closeAfter);
-}
-
-std::optional<int> LobbyHttpServer::refuseBanned(MHD_Connection *connection,
-    const std::string &caller, const char *method, const char *path, bool registering,
-    bool closeAfter)
-{
-    const auto banned = m_operator.refusal(caller, registering);
-    if (!banned)
-        return std::nullopt;
-    m_operator.metrics().refused("banned");
-    return reply(connection, caller, method, path, { MHD_HTTP_OK, *banned }, closeAfter);
-}
-
-int LobbyHttpServer::reply(MHD_Connection *connection, const std::string &caller,
-    const char *method, const char *path, const WireReply &lobbyAnswer, bool closeAfter)
-{
-    writeLog(connection, caller, method, path, lobbyAnswer.status, lobbyAnswer.body.size());
-    return queueText(connection, lobbyAnswer.status, lobbyAnswer.body, true, closeAfter);
-}
-
-int LobbyHttpServer::refuse(MHD_Connection *connection, const std::string &caller, int status,
-    const std::string &body, const std::string &reason, bool closeAfter)
-{
-    m_refusals.refused(caller, reason);
-    m_operator.metrics().refused(reason);
-    return queueText(connection, status, body, true, closeAfter);
-}
-
-void LobbyHttpServer::writeLog(MHD_Connection *connection, const std::string &caller,
-    const char *method, const char *path, int status, std::size_t length)
-{
-    std::string line = logTimestamp(systemWallClock());
-    line += ' ';
-    line += caller;
-    line += ' ';
-    LobbyText::appendClean(line, method, LobbyText::CleanText::Field);
-    line += ' ';
-    line += HttpExchange::loggedTarget(connection, path);
-    line += ' ';
-    line += std::to_string(status);
-    line += ' ';
-    line += std::to_string(length);
-    line += '\n';
-
-    const std::lock_guard lock(m_logMutex);
-    std::fwrite(line.data(), 1, line.size(), m_log);
+    const LobbyEndpoint endpoint = exchange.endpoint();
+    // A caller a proxy names is never this machine, whatever address it names.
+    if ((endpoint == LobbyEndpoint::Metrics || endpoint == LobbyEndpoint::Admin)
+        && exchange.isForwarded() && isLoopback(exchange.caller())) {
+        m_metrics.refused("not_metrics_address");
+        return exchange.replyForbidden();
+    }
+    const OperatorRequest request { endpoint, exchange.path(), exchange.method(), exchange.caller(),
+        exchange };
+    if (const auto page = m_operator.serve(request))
+        return exchange.reply(*page);
+    return exchange.replyNotFound();
 }

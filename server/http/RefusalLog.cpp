@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <ctime>
 
-#include "server/LobbyText.h"
+#include "server/net/CallerLevels.h"
+#include "server/text/LogText.h"
 
 namespace {
 
@@ -30,16 +31,6 @@ std::string_view wordingOf(std::string_view message)
 
 } // namespace
 
-std::string logTimestamp(std::int64_t wallMs)
-{
-    const std::time_t seconds = std::time_t(wallMs / 1000);
-    std::tm utc {};
-    gmtime_r(&seconds, &utc);
-    char text[32] = {};
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
-    return text;
-}
-
 RefusalLog::RefusalLog(std::FILE *log, Clock clock, std::size_t capacity)
     : m_log(log)
     , m_clock(std::move(clock))
@@ -59,7 +50,7 @@ void RefusalLog::refused(const std::string &caller, std::string_view reason)
     const std::string first = LobbyText::clean(caller, LobbyText::CleanText::Field)
         + " refused: " + LobbyText::clean(reason);
     const std::lock_guard lock(m_mutex);
-    count(first, caller == "-" ? caller : LobbyText::networkOf(caller), reason, false);
+    count(first, caller == "-" ? caller : CallerLevels::networkOf(caller), reason, false);
 }
 
 void RefusalLog::libraryMessage(std::string_view message)
@@ -102,7 +93,7 @@ void RefusalLog::count(
     window.key = std::move(key);
     if (m_open == 1)
         m_nextDueMs = std::min<std::int64_t>(m_nextDueMs, now + WindowMs);
-    write(logTimestamp(now) + ' ' + first);
+    write(LobbyText::logTimestamp(now) + ' ' + first);
     std::fflush(m_log);
 }
 
@@ -116,7 +107,7 @@ void RefusalLog::flushDue()
 
 void RefusalLog::flush(std::int64_t now, std::size_t atMost, bool all)
 {
-    const std::string stamp = logTimestamp(now);
+    const std::string stamp = LobbyText::logTimestamp(now);
     bool wrote = false;
     for (; m_open > 0 && atMost > 0; --atMost) {
         Window &oldest = m_windows[m_oldest];

@@ -71,6 +71,3 @@ private:
     std::int64_t m_unlistedStartMs = 0;
     std::atomic<std::int64_t> m_nextDueMs { INT64_MAX };
 };
-
-// The log's time stamp: UTC to the second.
-std::string logTimestamp(std::int64_t wallMs);

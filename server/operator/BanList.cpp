@@ -1,14 +1,10 @@
 #include "server/operator/BanList.h"
 
 #include <algorithm>
-#include <charconv>
-#include <cstring>
 #include <unordered_set>
 
-#include <arpa/inet.h>
-
-#include "server/LobbyText.h"
 #include "server/registry/WireReply.h"
+#include "server/text/LogText.h"
 
 namespace {
 
@@ -36,82 +32,33 @@ std::string describe(const BanList::Entry &entry)
     return entry.reason.empty() ? entry.pattern : entry.pattern + " (" + entry.reason + ")";
 }
 
-BanList::Address masked(BanList::Address address, int prefix)
-{
-    for (int byte = 0; byte < 16; ++byte) {
-        const int bits = std::clamp(prefix - byte * 8, 0, 8);
-        address[std::size_t(byte)] &= std::uint8_t(0xff00 >> bits);
-    }
-    return address;
-}
-
-struct AddressHash
-{
-    std::size_t operator()(const BanList::Address &address) const noexcept
-    {
-        std::uint64_t high = 0;
-        std::uint64_t low = 0;
-        std::memcpy(&high, address.data(), 8);
-        std::memcpy(&low, address.data() + 8, 8);
-        return std::hash<std::uint64_t>()(high * 0x9e3779b97f4a7c15ULL ^ low);
-    }
-};
-
 } // namespace
 
-// One hash map per prefix length that occurs, each network to the first
-// entry that names it.
 struct BanList::Table
 {
     std::vector<Entry> entries;
-    std::vector<int> prefixes; // the lengths that occur, longest first
-    std::vector<std::unordered_map<Address, std::size_t, AddressHash>> networks; // by prefix
+    AddressSet networks;
 
     explicit Table(std::vector<Entry> all)
         : entries(std::move(all))
-        , networks(129)
+        , networks(networksOf(entries))
+    { }
+
+    static std::vector<AddressSet::Network> networksOf(const std::vector<Entry> &entries)
     {
-        for (std::size_t i = 0; i < entries.size(); ++i)
-            networks[std::size_t(entries[i].prefix)].try_emplace(entries[i].network, i);
-        for (int prefix = 128; prefix >= 0; --prefix) {
-            if (!networks[std::size_t(prefix)].empty())
-                prefixes.push_back(prefix);
-        }
+        std::vector<AddressSet::Network> networks;
+        networks.reserve(entries.size());
+        for (const Entry &entry : entries)
+            networks.push_back(entry.network);
+        return networks;
     }
 
-    const Entry *find(const Address &address) const
+    const Entry *find(const IpAddress &address) const
     {
-        std::size_t first = entries.size();
-        for (const int prefix : prefixes) {
-            const auto &byNetwork = networks[std::size_t(prefix)];
-            const auto it = byNetwork.find(masked(address, prefix));
-            if (it != byNetwork.end())
-                first = std::min(first, it->second);
-        }
-        return first < entries.size() ? &entries[first] : nullptr;
+        const auto first = networks.firstMatch(address);
+        return first ? &entries[*first] : nullptr;
     }
 };
-
-std::optional<BanList::Address> BanList::parseAddress(std::string_view text)
-{
-    char copy[INET6_ADDRSTRLEN] = {};
-    if (text.empty() || text.size() >= sizeof copy || text.find('\0') != text.npos)
-        return std::nullopt;
-    std::memcpy(copy, text.data(), text.size());
-    Address address {};
-    in_addr v4 {};
-    if (inet_pton(AF_INET, copy, &v4) == 1) {
-        address[10] = address[11] = 0xff;
-        std::memcpy(address.data() + 12, &v4, 4);
-        return address;
-    }
-    in6_addr v6 {};
-    if (inet_pton(AF_INET6, copy, &v6) == 1) {
-        std::memcpy(address.data(), &v6, 16);
-        return address;
-    }
-    return std::nullopt;
-}
 
 std::optional<std::vector<BanList::Entry>> BanList::parse(
     std::string_view text, std::string &error, const std::stop_token &stop)
@@ -140,26 +87,14 @@ std::optional<std::vector<BanList::Entry>> BanList::parse(
             entry.reason = cleanReason(trimmed(line.substr(space)));
         // An IPv4 prefix counts in its own 32 bits; one written as IPv6
         // (::ffff:0:0/96 too) in the 128.
-        const auto slash = pattern.find('/');
-        const std::string_view host = pattern.substr(0, slash);
-        const auto address = parseAddress(host);
-        const bool writtenAsIPv4 = host.find(':') == std::string_view::npos;
-        bool valid = address.has_value();
-        if (valid && slash != std::string_view::npos) {
-            const std::string_view digits = pattern.substr(slash + 1);
-            int bits = -1;
-            const auto [last, failed]
-                = std::from_chars(digits.data(), digits.data() + digits.size(), bits);
-            valid = failed == std::errc() && last == digits.data() + digits.size()
-                && !digits.empty() && bits >= 0 && bits <= (writtenAsIPv4 ? 32 : 128);
-            entry.prefix = writtenAsIPv4 ? 96 + bits : bits;
-        }
+        const auto network = AddressSet::parseNetwork(pattern, AddressSet::MappedPrefix::AsWritten);
+        const bool valid = network.has_value();
         if (!valid) {
             error = "line " + std::to_string(lineNumber)
                 + ": not an address or address/prefix: " + cleanReason(pattern);
             return std::nullopt;
         }
-        entry.network = masked(*address, entry.prefix);
+        entry.network = *network;
         entries.push_back(std::move(entry));
     }
     return entries;
@@ -207,11 +142,11 @@ std::size_t BanList::size() const
 
 std::optional<std::string> BanList::refusal(std::string_view address) const
 {
-    const auto parsed = parseAddress(address);
+    const auto parsed = IpAddress::parse(address);
     return parsed ? refusal(*parsed) : std::nullopt;
 }
 
-std::optional<std::string> BanList::refusal(const Address &address) const
+std::optional<std::string> BanList::refusal(const IpAddress &address) const
 {
     std::shared_ptr<const Table> table;
     {

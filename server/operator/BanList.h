@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -12,27 +11,24 @@
 #include <unordered_map>
 #include <vector>
 
+#include "server/net/AddressSet.h"
+#include "server/net/IpAddress.h"
+
 // Who may not register, keep alive or join games: the operator's ban file
 // (one address or address/prefix a line, an optional reason after it, "#"
 // starts a comment), plus addresses held off for a while after one of their
 // games was unlisted. Safe to call from any thread.
 //
-// A lookup costs one hash probe per distinct prefix length in the file (a
-// few in practice, 129 at most), whatever the number of entries; where
+// A lookup is one AddressSet lookup, whatever the number of entries; where
 // entries overlap, the one written first gives the reason.
 class BanList final
 {
 public:
-    // IPv6 bytes, IPv4 as IPv4-mapped IPv6, so that both share one table.
-    using Address = std::array<std::uint8_t, 16>;
-    static std::optional<Address> parseAddress(std::string_view text);
-
     struct Entry
     {
         std::string pattern; // as written in the file
         std::string reason; // may be empty
-        Address network {}; // masked to the prefix
-        int prefix = 128; // in bits of the 128
+        AddressSet::Network network;
     };
 
     // The entries of a ban file's text; nothing, with the line and what is
@@ -53,7 +49,7 @@ public:
     // The refusal for an address that is banned: "NOT_OK Banned." or
     // "NOT_OK " and the entry's reason.
     std::optional<std::string> refusal(std::string_view address) const;
-    std::optional<std::string> refusal(const Address &address) const;
+    std::optional<std::string> refusal(const IpAddress &address) const;
 
     // Keeps an address from registering until untilMs.
     void hold(const std::string &address, std::int64_t now, std::int64_t untilMs);

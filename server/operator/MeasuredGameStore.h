@@ -1,6 +1,6 @@
 #pragma once
 
-#include "server/operator/LobbyMetrics.h"
+#include "server/service/LobbyMetrics.h"
 #include "server/store/GameStore.h"
 
 // Puts every call of a store on the metrics (time taken, failures) and counts

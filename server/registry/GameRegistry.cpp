@@ -2,8 +2,10 @@
 
 #include <chrono>
 
-#include "server/LobbyText.h"
+#include "server/net/CallerLevels.h"
 #include "server/registry/AddressPolicy.h"
+#include "server/text/GameText.h"
+#include "server/text/GameToken.h"
 
 std::int64_t systemWallClock()
 {
@@ -18,7 +20,7 @@ GameRegistry::GameRegistry(GameStore &store, WallClock clock)
 
 Outcome GameRegistry::admit(const std::string &caller)
 {
-    return m_store.admit(caller, LobbyText::networkOf(caller), m_clock());
+    return m_store.admit(caller, CallerLevels::networkOf(caller), m_clock());
 }
 
 RegistrationResult GameRegistry::addGame(const std::string &caller, std::string_view address,
@@ -36,8 +38,8 @@ RegistrationResult GameRegistry::addGame(const std::string &caller, std::string_
     game.hasPassword = passFlag == "1";
     game.token = LobbyText::newToken();
     game.owner = caller;
-    game.network = LobbyText::networkOf(caller);
-    game.site = LobbyText::siteOf(caller);
+    game.network = CallerLevels::networkOf(caller);
+    game.site = CallerLevels::siteOf(caller);
     return m_store.add(game, m_clock());
 }
 

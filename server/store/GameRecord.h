@@ -20,7 +20,7 @@ struct GameRecord
     std::string site; // the owner's /24 or /48; likewise
     std::int64_t createdMs = 0;
     std::int64_t lastSeenMs = 0;
-    std::set<std::string> joined; // players (LobbyText::playerOf) counted in players
+    std::set<std::string> joined; // players (CallerLevels::playerOf) counted in players
     std::map<std::string, int> playersPerSite; // not stored, follows from joined
     std::int64_t keepAliveDueMs = 0; // the game's keep-alive budget; not stored
 };

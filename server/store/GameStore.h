@@ -93,7 +93,7 @@ public:
     // TooManyRequests when the game's own keep-alive budget is spent.
     virtual Outcome refresh(std::int64_t id, std::string_view token, std::int64_t now) = 0;
     virtual Outcome remove(std::int64_t id, std::string_view token, std::int64_t now) = 0;
-    // A player (LobbyText::playerOf the caller) counts once per game, however
+    // A player (CallerLevels::playerOf the caller) counts once per game, however
     // often it joins, and only while its site has players to spare in that
     // game; leaving lowers the count only for a player that had joined.
     virtual Outcome join(std::int64_t id, const std::string &caller, std::int64_t now) = 0;

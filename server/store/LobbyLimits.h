@@ -4,7 +4,7 @@
 
 // The limits a store enforces, atomically with the change they guard; 0
 // switches a limit off. Callers are counted at the levels an allocation has
-// (LobbyText.h): the address, the network (an IPv4 /24 or IPv6 /64) and, for
+// (net/CallerLevels.h): the address, the network (an IPv4 /24 or IPv6 /64) and, for
 // IPv6, the site (the /48 a customer is given).
 //
 // The defaults keep a LAN party behind one public address working: some 60

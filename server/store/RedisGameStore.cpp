@@ -5,7 +5,7 @@
 
 #include <hiredis/hiredis.h>
 
-#include "server/LobbyText.h"
+#include "server/net/CallerLevels.h"
 
 namespace {
 
@@ -159,8 +159,8 @@ Outcome RedisGameStore::join(std::int64_t id, const std::string &caller, std::in
     const std::string nowText = std::to_string(now);
     const std::string idText = std::to_string(id);
     const std::string most = std::to_string(MaxPlayers);
-    const std::string player = LobbyText::playerOf(caller);
-    const std::string site = LobbyText::siteOf(caller);
+    const std::string player = CallerLevels::playerOf(caller);
+    const std::string site = CallerLevels::siteOf(caller);
     const std::string perSite = std::to_string(m_limits.maxPlayersPerSite());
     const Outcome outcome = ownedOutcome(
         run(RedisScripts::Join, {}, { nowText, m_expiry, idText, player, most, site, perSite }));
@@ -172,8 +172,8 @@ Outcome RedisGameStore::leave(std::int64_t id, const std::string &caller, std::i
 {
     const std::string nowText = std::to_string(now);
     const std::string idText = std::to_string(id);
-    const std::string player = LobbyText::playerOf(caller);
-    const std::string site = LobbyText::siteOf(caller);
+    const std::string player = CallerLevels::playerOf(caller);
+    const std::string site = CallerLevels::siteOf(caller);
     const Outcome outcome
         = ownedOutcome(run(RedisScripts::Leave, {}, { nowText, m_expiry, idText, player, site }));
     changed();

@@ -4,8 +4,9 @@
 #include <limits>
 #include <vector>
 
-#include "server/LobbyText.h"
+#include "server/net/CallerLevels.h"
 #include "server/store/GameListText.h"
+#include "server/text/GameToken.h"
 
 SqliteGameStore::SqliteGameStore(const std::string &path, LobbyLimits limits, std::FILE *log)
     : m_limits(limits)
@@ -16,12 +17,12 @@ SqliteGameStore::SqliteGameStore(const std::string &path, LobbyLimits limits, st
 {
     for (GameRecord &game : m_file.loadAll()) {
         ++m_gamesPerOwner[game.owner];
-        game.network = LobbyText::networkOf(game.owner);
+        game.network = CallerLevels::networkOf(game.owner);
         ++m_gamesPerNetwork[game.network];
-        game.site = LobbyText::siteOf(game.owner);
+        game.site = CallerLevels::siteOf(game.owner);
         ++m_gamesPerSite[game.site];
         for (const std::string &player : game.joined)
-            ++game.playersPerSite[LobbyText::siteOf(player)];
+            ++game.playersPerSite[CallerLevels::siteOf(player)];
         game.players = std::min<int>(MaxPlayers, 1 + int(game.joined.size()));
         renderRecord(game);
         m_games.emplace(game.id, std::move(game));
@@ -125,8 +126,8 @@ Outcome SqliteGameStore::join(std::int64_t id, const std::string &caller, std::i
     if (it == m_games.end())
         return Outcome::GameNotFound;
     GameRecord &game = it->second;
-    const std::string player = LobbyText::playerOf(caller);
-    const std::string site = LobbyText::siteOf(caller);
+    const std::string player = CallerLevels::playerOf(caller);
+    const std::string site = CallerLevels::siteOf(caller);
     const int perSite = m_limits.maxPlayersPerSite();
     // The count stops at MaxPlayers, and at a site's share; so does the set
     // of players behind it.
@@ -150,13 +151,13 @@ Outcome SqliteGameStore::leave(std::int64_t id, const std::string &caller, std::
     if (it == m_games.end())
         return Outcome::GameNotFound;
     GameRecord &game = it->second;
-    const std::string player = LobbyText::playerOf(caller);
+    const std::string player = CallerLevels::playerOf(caller);
     if (!game.joined.contains(player))
         return Outcome::Ok;
     if (!written([&] { m_file.removePlayer(id, player, game.players - 1); }))
         return Outcome::NotStored;
     game.joined.erase(player);
-    --game.playersPerSite[LobbyText::siteOf(caller)];
+    --game.playersPerSite[CallerLevels::siteOf(caller)];
     --game.players;
     renderRecord(game);
     listChanged();

@@ -5,10 +5,12 @@
 
 #include <QTest>
 
-#include "server/LobbyText.h"
 #include "server/http/RefusalLog.h"
-#include "server/http/TrustedProxies.h"
+#include "server/net/AddressSet.h"
+#include "server/net/IpAddress.h"
+#include "server/net/TrustedProxies.h"
 #include "server/registry/AddressPolicy.h"
+#include "server/text/LogText.h"
 
 using Verdict = AddressPolicy::Verdict;
 Q_DECLARE_METATYPE(Verdict)
@@ -198,6 +200,55 @@ private slots:
         QFETCH(QString, entry);
         QFETCH(bool, valid);
         QCOMPARE(bool(TrustedProxies::parse({ entry.toStdString() })), valid);
+    }
+
+    // The one set behind trusted proxies and bans: the first network written
+    // wins where several hold an address, and a mapped address's prefix
+    // counts in the bits its reader asks for.
+    void addressSet_data()
+    {
+        QTest::addColumn<QStringList>("networks");
+        QTest::addColumn<bool>("asWritten");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<int>("firstMatch"); // -1: none
+        const QStringList overlapping { "2001:db8::/32", "198.51.100.0/24", "2001:db8:1::/48",
+            "198.51.100.7" };
+        QTest::newRow("wider written first wins") << overlapping << true << "2001:db8:1::5" << 0;
+        QTest::newRow("IPv4 /24 before its host") << overlapping << true << "198.51.100.7" << 1;
+        QTest::newRow("mapped IPv6 caller is IPv4")
+            << overlapping << true << "::ffff:198.51.100.9" << 1;
+        QTest::newRow("outside every network") << overlapping << true << "198.51.101.7" << -1;
+        QTest::newRow("no address") << overlapping << true << "host.example" << -1;
+        QTest::newRow("as written: ::ffff:0:0/96 is all IPv4")
+            << QStringList { "::ffff:0:0/96" } << true << "203.0.113.1" << 0;
+        QTest::newRow("as written: a mapped /24 counts in 128 bits")
+            << QStringList { "::ffff:192.0.2.0/24" } << true << "2001:db8::1" << -1;
+        QTest::newRow("as IPv4: a mapped /24 is that /24")
+            << QStringList { "::ffff:192.0.2.0/24" } << false << "192.0.2.200" << 0;
+        QTest::newRow("as IPv4: and nothing beside it")
+            << QStringList { "::ffff:192.0.2.0/24" } << false << "192.0.3.1" << -1;
+        QTest::newRow("IPv4 /0 holds every IPv4 address only")
+            << QStringList { "0.0.0.0/0" } << true << "2001:db8::1" << -1;
+    }
+    void addressSet()
+    {
+        QFETCH(QStringList, networks);
+        QFETCH(bool, asWritten);
+        QFETCH(QString, address);
+        QFETCH(int, firstMatch);
+        const auto mapped
+            = asWritten ? AddressSet::MappedPrefix::AsWritten : AddressSet::MappedPrefix::AsIPv4;
+        std::vector<AddressSet::Network> parsed;
+        for (const QString &network : networks) {
+            const auto entry = AddressSet::parseNetwork(network.toStdString(), mapped);
+            QVERIFY2(entry, qPrintable(network));
+            parsed.push_back(*entry);
+        }
+        const AddressSet set(parsed);
+        const auto ip = IpAddress::parse(address.toStdString());
+        const auto found = ip ? set.firstMatch(*ip) : std::nullopt;
+        QCOMPARE(found ? int(*found) : -1, firstMatch);
+        QCOMPARE(set.contains(address.toStdString()), firstMatch >= 0);
     }
 
     // Every line the lobby writes goes through one cleaner: nothing in it can

@@ -12,14 +12,14 @@
 
 #include <pthread.h>
 
-#include "server/LobbyOptions.h"
 #include "server/http/LobbyHttpServer.h"
-#include "server/http/OperatorRoutes.h"
-#include "server/operator/LobbyMetrics.h"
+#include "server/main/LobbyOptions.h"
+#include "server/main/UnlistCommand.h"
 #include "server/operator/MeasuredGameStore.h"
+#include "server/operator/OperatorRoutes.h"
 #include "server/operator/ReloadThread.h"
-#include "server/operator/UnlistCommand.h"
 #include "server/registry/GameRegistry.h"
+#include "server/service/LobbyMetrics.h"
 #include "server/store/RedisGameStore.h"
 #include "server/store/SqliteGameStore.h"
 
@@ -28,14 +28,14 @@ int main(int argc, char **argv)
     if (argc > 1 && std::string_view(argv[1]) == "unlist")
         return runUnlistCommand(argc, argv);
     int exitCode = 0;
-    const auto settings = parseLobbyOptions(argc, argv, exitCode);
-    if (!settings)
+    const auto options = parseLobbyOptions(argc, argv, exitCode);
+    if (!options)
         return exitCode;
     std::optional<RedisAddress> redis;
-    if (!settings->redis.empty()) {
-        redis = RedisAddress::parse(settings->redis);
+    if (!options->redis.empty()) {
+        redis = RedisAddress::parse(options->redis);
         if (!redis) {
-            std::fprintf(stderr, "invalid --redis address: %s\n", settings->redis.c_str());
+            std::fprintf(stderr, "invalid --redis address: %s\n", options->redis.c_str());
             return 2;
         }
     }
@@ -54,25 +54,25 @@ int main(int argc, char **argv)
         std::unique_ptr<GameStore> store;
         if (redis)
             store = std::make_unique<RedisGameStore>(
-                *redis, settings->limits, settings->redisTimeout, stderr);
+                *redis, options->limits, options->redisTimeout, stderr);
         else
-            store = std::make_unique<SqliteGameStore>(
-                settings->databasePath, settings->limits, stderr);
+            store
+                = std::make_unique<SqliteGameStore>(options->databasePath, options->limits, stderr);
         LobbyMetrics metrics;
         MeasuredGameStore measured(*store, metrics);
         GameRegistry registry(measured);
-        OperatorRoutes operatorRoutes(registry, metrics, *settings, stderr);
+        OperatorRoutes operatorRoutes(registry, metrics, *options, stderr);
         if (!operatorRoutes.reloadBans())
             return 2;
-        LobbyHttpServer server(registry, operatorRoutes, *settings, stderr);
+        LobbyHttpServer server(registry, operatorRoutes, *options, stderr);
 
-        const int port = server.bind(settings->listenAddress, settings->port);
+        const int port = server.bind(options->listenAddress, options->port);
         if (port < 0) {
-            std::fprintf(stderr, "cannot listen on %s:%d\n", settings->listenAddress.c_str(),
-                settings->port);
+            std::fprintf(
+                stderr, "cannot listen on %s:%d\n", options->listenAddress.c_str(), options->port);
             return 1;
         }
-        std::fprintf(stdout, "listening on %s:%d\n", settings->listenAddress.c_str(), port);
+        std::fprintf(stdout, "listening on %s:%d\n", options->listenAddress.c_str(), port);
         std::fflush(stdout);
 
         ReloadThread banReload(

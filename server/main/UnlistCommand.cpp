@@ -1,4 +1,4 @@
-#include "server/operator/UnlistCommand.h"
+#include "server/main/UnlistCommand.h"
 
 #include <charconv>
 #include <cstdio>
@@ -8,8 +8,8 @@
 
 #include <curl/curl.h>
 
-#include "server/LobbyText.h"
-#include "server/ServerOptions.h"
+#include "server/service/ServerOptions.h"
+#include "server/text/GameText.h"
 
 namespace {
 
@@ -47,7 +47,7 @@ std::string hostOf(const std::string &listen)
 
 int runUnlistCommand(int argc, char **argv)
 {
-    ServerOptions settings;
+    ServerOptions options;
     std::string id;
     for (int i = 2; i < argc; ++i) {
         const std::string_view argument = argv[i];
@@ -60,8 +60,8 @@ int runUnlistCommand(int argc, char **argv)
         }
         if ((argument == "--listen" || argument == "--port") && i + 1 < argc) {
             if (argument == "--listen")
-                settings.listenAddress = argv[++i];
-            else if (!readPort(argv[++i], settings.port))
+                options.listenAddress = argv[++i];
+            else if (!readPort(argv[++i], options.port))
                 return usage();
         } else if (id.empty() && !argument.starts_with('-')) {
             id = argument;
@@ -70,11 +70,11 @@ int runUnlistCommand(int argc, char **argv)
         }
     }
     const auto gameId = LobbyText::parseGameId(id);
-    if (!gameId || settings.port <= 0 || settings.port > 65535)
+    if (!gameId || options.port <= 0 || options.port > 65535)
         return usage();
 
-    const std::string url = "http://" + hostOf(settings.listenAddress) + ':'
-        + std::to_string(settings.port) + "/admin/unlist?id=" + std::to_string(*gameId);
+    const std::string url = "http://" + hostOf(options.listenAddress) + ':'
+        + std::to_string(options.port) + "/admin/unlist?id=" + std::to_string(*gameId);
     curl_global_init(CURL_GLOBAL_DEFAULT);
     const std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(
         curl_easy_init(), curl_easy_cleanup);

@@ -1,4 +1,4 @@
-#include "server/LobbyOptions.h"
+#include "server/main/LobbyOptions.h"
 
 #include <cstdio>
 
@@ -6,7 +6,7 @@
 #include <QCoreApplication>
 #include <QStringList>
 
-#include "server/http/TrustedProxies.h"
+#include "server/net/TrustedProxies.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ bool readDouble(const QString &text, double &out)
 
 std::optional<ServerOptions> parseLobbyOptions(int argc, char **argv, int &exitCode)
 {
-    ServerOptions settings;
+    ServerOptions options;
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
@@ -54,11 +54,11 @@ std::optional<ServerOptions> parseLobbyOptions(int argc, char **argv, int &exitC
     };
     const auto number = [](auto value) { return QString::number(value); };
     const QCommandLineOption listen
-        = option("listen", "Address to listen on.", QString::fromStdString(settings.listenAddress));
+        = option("listen", "Address to listen on.", QString::fromStdString(options.listenAddress));
     const QCommandLineOption port
-        = option("port", "TCP port; 0 picks a free one.", number(settings.port));
+        = option("port", "TCP port; 0 picks a free one.", number(options.port));
     const QCommandLineOption db = option("db", "SQLite database file; :memory: keeps nothing.",
-        QString::fromStdString(settings.databasePath));
+        QString::fromStdString(options.databasePath));
     const QCommandLineOption redis(QStringLiteral("redis"),
         QStringLiteral("Keep the games in this Redis, shared by every lobby node pointed at it, "
                        "instead of the database: redis://[:password@]host[:port][/db] or the "
@@ -66,13 +66,13 @@ std::optional<ServerOptions> parseLobbyOptions(int argc, char **argv, int &exitC
         QStringLiteral("address"));
     const QCommandLineOption redisTimeout = option("redis-timeout",
         "Milliseconds to wait for Redis to connect or to answer a command.",
-        number(settings.redisTimeout.count()));
-    const LobbyLimits &defaults = settings.limits;
+        number(options.redisTimeout.count()));
+    const LobbyLimits &defaults = options.limits;
     const QCommandLineOption expiry
         = option("expiry", "Seconds after which a game not kept alive is dropped.",
             number(std::chrono::duration_cast<std::chrono::seconds>(defaults.expiry).count()));
     const QCommandLineOption title = option("version-title", "Title of the newest client version.",
-        QString::fromStdString(settings.versionTitle));
+        QString::fromStdString(options.versionTitle));
     const QCommandLineOption perAddress = option("max-games-per-address",
         "Live games one caller address may register (a LAN party behind one address hosts "
         "about a dozen); 0: no limit.",
@@ -97,32 +97,32 @@ std::optional<ServerOptions> parseLobbyOptions(int argc, char **argv, int &exitC
         = option("network-burst", "Requests the callers of one network may make at once.",
             number(defaults.networkRequestBurst));
     const QCommandLineOption queryLength = option("max-query-length",
-        "Longest query string in bytes; 0: no limit.", number(settings.maxQueryLength));
+        "Longest query string in bytes; 0: no limit.", number(options.maxQueryLength));
     const QCommandLineOption threads = option("threads",
-        "Event loop threads; each holds any number of connections.", number(settings.threads));
+        "Event loop threads; each holds any number of connections.", number(options.threads));
     const QCommandLineOption connections
-        = option("max-connections", "Open connections in all.", number(settings.maxConnections));
+        = option("max-connections", "Open connections in all.", number(options.maxConnections));
     const QCommandLineOption connectionsPerAddress = option("max-connections-per-address",
         "Open connections from one caller address; a newcomer over this or any connection cap "
         "takes the place of the oldest idle connection there, so only connections being "
         "answered at the same moment count against a LAN party behind one address; 0: no "
         "limit (off behind a trusted proxy).",
-        number(settings.maxConnectionsPerAddress));
+        number(options.maxConnectionsPerAddress));
     const QCommandLineOption connectionsPerNetwork = option("max-connections-per-network",
         "Open connections from one IPv4 /24 or IPv6 /64; an IPv6 /48 may hold twice as many; "
         "0: no limit (off behind a trusted proxy).",
-        number(settings.maxConnectionsPerNetwork));
+        number(options.maxConnectionsPerNetwork));
     const QCommandLineOption requestTimeout = option("request-timeout",
         "Seconds a connection has to send a whole request, from its opening or from the "
         "previous reply, and to be answered; idle connections close after it.",
-        number(double(settings.requestTimeout.count()) / 1000.0));
+        number(double(options.requestTimeout.count()) / 1000.0));
     const QCommandLineOption sendRate = option("min-send-rate",
         "KiB per second a caller must read a reply at: a reply may take this much longer "
         "than the request time-out by its size; 0: no more time than the time-out.",
-        number(settings.minSendRate / 1024));
+        number(options.minSendRate / 1024));
     const QCommandLineOption requestSize
         = option("max-request-size", "Bytes of request line and headers together (at least 4096).",
-            number(settings.maxRequestSize));
+            number(options.maxRequestSize));
     const QCommandLineOption proxies = option("trusted-proxy",
         "Reverse proxy whose X-Forwarded-For header names the caller: an address or "
         "address/prefix; repeat or separate by commas.",
@@ -138,7 +138,7 @@ std::optional<ServerOptions> parseLobbyOptions(int argc, char **argv, int &exitC
         QStringLiteral("127.0.0.0/8,::1"));
     const QCommandLineOption unlistHold
         = option("unlist-hold", "Seconds the owner of an unlisted game may not register games.",
-            number(settings.unlistHold.count()));
+            number(options.unlistHold.count()));
     parser.addOptions({ help, listen, port, db, redis, redisTimeout, expiry, title, perAddress,
         perNetwork, maxGames, rate, burst, networkRate, networkBurst, queryLength, threads,
         connections, connectionsPerAddress, connectionsPerNetwork, requestTimeout, sendRate,
@@ -170,7 +170,7 @@ std::optional<ServerOptions> parseLobbyOptions(int argc, char **argv, int &exitC
     double timeoutSeconds = 0;
     double sendKiB = 0;
     int redisTimeoutMs = 0;
-    LobbyLimits &limits = settings.limits;
+    LobbyLimits &limits = options.limits;
     // The first option with a bad value, named in the error so that the
     // operator need not guess which of many it was.
     const QCommandLineOption *badOption = nullptr;
@@ -178,7 +178,7 @@ std::optional<ServerOptions> parseLobbyOptions(int argc, char **argv, int &exitC
         if (!valid && !badOption)
             badOption = &option;
     };
-    check(port, readInt(parser.value(port), 0, settings.port) && settings.port <= 65535);
+    check(port, readInt(parser.value(port), 0, options.port) && options.port <= 65535);
     check(expiry, readInt(parser.value(expiry), 1, expirySeconds));
     check(redisTimeout, readInt(parser.value(redisTimeout), 1, redisTimeoutMs));
     check(perAddress, readInt(parser.value(perAddress), 0, limits.maxGamesPerAddress));
@@ -189,12 +189,12 @@ std::optional<ServerOptions> parseLobbyOptions(int argc, char **argv, int &exitC
     check(networkRate, readDouble(parser.value(networkRate), limits.networkRequestsPerSecond));
     check(networkBurst, readDouble(parser.value(networkBurst), limits.networkRequestBurst));
     check(queryLength, readInt(parser.value(queryLength), 0, queryBytes));
-    check(threads, readInt(parser.value(threads), 1, settings.threads));
-    check(connections, readInt(parser.value(connections), 1, settings.maxConnections));
+    check(threads, readInt(parser.value(threads), 1, options.threads));
+    check(connections, readInt(parser.value(connections), 1, options.maxConnections));
     check(connectionsPerAddress,
-        readInt(parser.value(connectionsPerAddress), 0, settings.maxConnectionsPerAddress));
+        readInt(parser.value(connectionsPerAddress), 0, options.maxConnectionsPerAddress));
     check(connectionsPerNetwork,
-        readInt(parser.value(connectionsPerNetwork), 0, settings.maxConnectionsPerNetwork));
+        readInt(parser.value(connectionsPerNetwork), 0, options.maxConnectionsPerNetwork));
     check(sendRate, readDouble(parser.value(sendRate), sendKiB));
     check(requestTimeout,
         readDouble(parser.value(requestTimeout), timeoutSeconds) && timeoutSeconds >= 0.1);
@@ -202,24 +202,24 @@ std::optional<ServerOptions> parseLobbyOptions(int argc, char **argv, int &exitC
     for (const QString &value : parser.values(proxies)) {
         for (const QString &entry : value.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
             if (entry != QLatin1String("none"))
-                settings.trustedProxies.push_back(entry.trimmed().toStdString());
+                options.trustedProxies.push_back(entry.trimmed().toStdString());
         }
     }
     int holdSeconds = 0;
     check(unlistHold, readInt(parser.value(unlistHold), 0, holdSeconds));
-    settings.unlistHold = std::chrono::seconds(holdSeconds);
-    settings.metricsFrom.clear();
+    options.unlistHold = std::chrono::seconds(holdSeconds);
+    options.metricsFrom.clear();
     for (const QString &value : parser.values(metricsFrom)) {
         for (const QString &entry : value.split(QLatin1Char(','), Qt::SkipEmptyParts))
-            settings.metricsFrom.push_back(entry.trimmed().toStdString());
+            options.metricsFrom.push_back(entry.trimmed().toStdString());
     }
-    if (!badOption && !TrustedProxies::parse(settings.metricsFrom)) {
+    if (!badOption && !TrustedProxies::parse(options.metricsFrom)) {
         std::fprintf(stderr, "invalid --metrics-from value; see --help\n");
         exitCode = 2;
         return std::nullopt;
     }
-    settings.banFile = parser.value(banFile).toStdString();
-    if (!badOption && !TrustedProxies::parse(settings.trustedProxies)) {
+    options.banFile = parser.value(banFile).toStdString();
+    if (!badOption && !TrustedProxies::parse(options.trustedProxies)) {
         std::fprintf(stderr, "invalid --trusted-proxy value; see --help\n");
         exitCode = 2;
         return std::nullopt;
@@ -231,20 +231,20 @@ std::optional<ServerOptions> parseLobbyOptions(int argc, char **argv, int &exitC
         return std::nullopt;
     }
     limits.expiry = std::chrono::seconds(expirySeconds);
-    settings.redisTimeout = std::chrono::milliseconds(redisTimeoutMs);
-    settings.maxQueryLength = std::size_t(queryBytes);
-    settings.maxRequestSize = std::size_t(requestBytes);
-    settings.requestTimeout = std::chrono::milliseconds(qRound64(timeoutSeconds * 1000));
-    settings.minSendRate = sendKiB * 1024;
-    settings.listenAddress = parser.value(listen).toStdString();
-    settings.databasePath = parser.value(db).toStdString();
-    settings.redis = parser.value(redis).toStdString();
-    settings.versionTitle = parser.value(title).toStdString();
+    options.redisTimeout = std::chrono::milliseconds(redisTimeoutMs);
+    options.maxQueryLength = std::size_t(queryBytes);
+    options.maxRequestSize = std::size_t(requestBytes);
+    options.requestTimeout = std::chrono::milliseconds(qRound64(timeoutSeconds * 1000));
+    options.minSendRate = sendKiB * 1024;
+    options.listenAddress = parser.value(listen).toStdString();
+    options.databasePath = parser.value(db).toStdString();
+    options.redis = parser.value(redis).toStdString();
+    options.versionTitle = parser.value(title).toStdString();
     if (parser.isSet(redis) && parser.isSet(db)) {
         std::fprintf(stderr, "--redis and --db exclude each other\n");
         exitCode = 2;
         return std::nullopt;
     }
     exitCode = 0;
-    return settings;
+    return options;
 }

@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "server/ServerOptions.h"
+#include "server/service/ServerOptions.h"
 
-// Reads the command line into settings. On --help or a bad value it prints
+// Reads the command line into options. On --help or a bad value it prints
 // the help or the error itself and returns nothing; exitCode says how to end.
 std::optional<ServerOptions> parseLobbyOptions(int argc, char **argv, int &exitCode);

@@ -1,11 +1,11 @@
 #pragma once
 
-#include <array>
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "server/net/AddressSet.h"
 
 // The reverse proxies whose X-Forwarded-For header is believed. Only a
 // request whose peer is one of them has its caller taken from the header;
@@ -17,8 +17,8 @@ public:
     // Returns nothing when an entry is not one of these.
     static std::optional<TrustedProxies> parse(const std::vector<std::string> &entries);
 
-    bool isEmpty() const { return m_networks.empty(); }
-    bool contains(std::string_view address) const;
+    bool isEmpty() const { return m_networks.isEmpty(); }
+    bool contains(std::string_view address) const { return m_networks.contains(address); }
 
     struct Caller
     {
@@ -36,18 +36,5 @@ public:
         const std::string &peer, std::optional<std::string_view> forwardedFor) const;
 
 private:
-    struct Network
-    {
-        std::array<std::uint8_t, 16> bytes {}; // IPv4 as IPv4-mapped IPv6
-        int prefix = 0; // in bits of the 128
-    };
-    std::vector<Network> m_networks;
+    AddressSet m_networks;
 };
-
-// An address as text, IPv4-mapped IPv6 written as plain IPv4; nothing when
-// the text is no address.
-std::optional<std::string> canonicalAddress(std::string_view text);
-
-// 127.0.0.0/8 and ::1, also written as IPv4-mapped IPv6: this machine, when a
-// connection comes from it.
-bool isLoopback(std::string_view address);

@@ -1,4 +1,4 @@
-#include "server/http/LobbyEndpoint.h"
+#include "server/service/LobbyEndpoint.h"
 
 #include <algorithm>
 #include <array>

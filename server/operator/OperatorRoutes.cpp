@@ -1,4 +1,4 @@
-#include "server/http/OperatorRoutes.h"
+#include "server/operator/OperatorRoutes.h"
 
 #include <cstdio>
 #include <memory>
@@ -6,13 +6,12 @@
 
 #include <microhttpd.h>
 
-#include "server/LobbyText.h"
-#include "server/http/HttpExchange.h"
-#include "server/http/RefusalLog.h"
 #include "server/operator/BanFile.h"
 #include "server/operator/GamePage.h"
 #include "server/operator/GamesJson.h"
 #include "server/registry/WireReply.h"
+#include "server/text/GameText.h"
+#include "server/text/LogText.h"
 
 namespace {
 
@@ -40,34 +39,34 @@ OperatorReply unavailable()
 } // namespace
 
 OperatorRoutes::OperatorRoutes(GameRegistry &registry, LobbyMetrics &metrics,
-    const ServerOptions &settings, std::FILE *log, WallClock clock)
+    const ServerOptions &options, std::FILE *log, WallClock clock)
     : m_registry(registry)
     , m_metrics(metrics)
-    , m_banFile(settings.banFile)
-    , m_unlistHoldMs(std::chrono::milliseconds(settings.unlistHold).count())
-    , m_metricsFrom(TrustedProxies::parse(settings.metricsFrom).value_or(TrustedProxies()))
+    , m_banFile(options.banFile)
+    , m_unlistHoldMs(std::chrono::milliseconds(options.unlistHold).count())
+    , m_metricsFrom(TrustedProxies::parse(options.metricsFrom).value_or(TrustedProxies()))
     , m_log(log)
     , m_clock(std::move(clock))
     , m_views([this] { return m_registry.listing(); }, GamePage::render, GamesJson::render, m_clock)
 { }
 
-bool OperatorRoutes::acceptsPost(std::string_view path)
+bool OperatorRoutes::acceptsPost(std::string_view path) const
 {
     return path == UnlistPath;
 }
 
-std::optional<OperatorReply> OperatorRoutes::serve(MHD_Connection *connection,
-    LobbyEndpoint endpoint, std::string_view path, std::string_view method,
-    const std::string &caller)
+std::optional<OperatorReply> OperatorRoutes::serve(const OperatorRequest &request)
 {
-    const bool unlisting = endpoint == LobbyEndpoint::Admin && path == UnlistPath;
+    const LobbyEndpoint endpoint = request.endpoint;
+    const std::string_view method = request.method;
+    const bool unlisting = endpoint == LobbyEndpoint::Admin && request.path == UnlistPath;
     const bool internal = endpoint == LobbyEndpoint::Metrics || unlisting;
-    if (internal && !m_metricsFrom.contains(caller)) {
+    if (internal && !m_metricsFrom.contains(request.caller)) {
         m_metrics.refused("not_metrics_address");
         return plain(MHD_HTTP_FORBIDDEN, "Forbidden.");
     }
     if (unlisting)
-        return unlist(connection, method);
+        return unlist(request.arguments, method);
     // A HEAD request takes the copy there is; only a reader asks for a new one.
     const bool reading = method != MHD_HTTP_METHOD_HEAD;
     switch (endpoint) {
@@ -132,14 +131,14 @@ OperatorReply OperatorRoutes::metricsText()
         "text/plain; version=0.0.4; charset=utf-8", { { "Cache-Control", "no-store" } } };
 }
 
-OperatorReply OperatorRoutes::unlist(MHD_Connection *connection, std::string_view method)
+OperatorReply OperatorRoutes::unlist(const RequestArguments &arguments, std::string_view method)
 {
     if (method != MHD_HTTP_METHOD_POST) {
         OperatorReply reply = plain(MHD_HTTP_METHOD_NOT_ALLOWED, "Method not allowed.");
         reply.headers.emplace_back("Allow", "POST");
         return reply;
     }
-    const auto id = LobbyText::parseGameId(HttpExchange::argument(connection, "id"));
+    const auto id = LobbyText::parseGameId(arguments.argument("id"));
     if (!id)
         return plain(MHD_HTTP_BAD_REQUEST, "Give the game as ?id=<number>.");
     const std::int64_t now = m_clock();
@@ -227,7 +226,7 @@ void OperatorRoutes::log(const std::vector<std::string> &lines)
 {
     if (!m_log || lines.empty())
         return;
-    const std::string stamp = logTimestamp(m_clock());
+    const std::string stamp = LobbyText::logTimestamp(m_clock());
     std::string text;
     for (const std::string &line : lines) {
         text += stamp;
@@ -240,19 +239,4 @@ void OperatorRoutes::log(const std::vector<std::string> &lines)
     // and a reload that adds 100,000 bans costs one write, not 100,000.
     std::fwrite(text.data(), 1, text.size(), m_log);
     std::fflush(m_log);
-}
-
-int queueOperatorReply(MHD_Connection *connection, const OperatorReply &reply, bool closeAfter)
-{
-    MHD_Response *response = HttpExchange::sharedResponse(reply.body);
-    if (!response)
-        return MHD_NO;
-    MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, reply.contentType);
-    for (const auto &[name, value] : reply.headers)
-        MHD_add_response_header(response, name, value.c_str());
-    if (closeAfter)
-        MHD_add_response_header(response, MHD_HTTP_HEADER_CONNECTION, "close");
-    const int queued = MHD_queue_response(connection, unsigned(reply.status), response);
-    MHD_destroy_response(response);
-    return queued;
 }

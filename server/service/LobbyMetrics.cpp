@@ -1,4 +1,4 @@
-#include "server/operator/LobbyMetrics.h"
+#include "server/service/LobbyMetrics.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -9,51 +9,33 @@
 #include <utility>
 #include <vector>
 
-#include "server/ServerOptions.h"
-#include "server/http/LobbyEndpoint.h"
-#include "server/http/TrustedProxies.h"
+#include "server/net/TrustedProxies.h"
 #include "server/operator/BanList.h"
-#include "server/operator/LobbyMetrics.h"
 #include "server/operator/RenderedViews.h"
 #include "server/registry/GameRegistry.h"
-
-struct MHD_Connection;
-
-// One reply of the operator's routes, with its own headers.
-struct OperatorReply
-{
-    int status = 200;
-    std::shared_ptr<const std::string> body;
-    const char *contentType = "text/plain; charset=utf-8";
-    std::vector<std::pair<const char *, std::string>> headers;
-};
+#include "server/service/LobbyEndpoint.h"
+#include "server/service/LobbyMetrics.h"
+#include "server/service/OperatorDesk.h"
+#include "server/service/ServerOptions.h"
 
 // What the people who run the lobby see and do, beside the client protocol:
 // the public page (/ and /skarnel/), the JSON list (/skarnel/games.json),
 // /healthz, /metrics and POST /admin/unlist?id=N (the last two only from the
-// addresses the settings name), and the ban list. Safe from any thread.
-class OperatorRoutes final
+// addresses the options name), and the ban list. Safe from any thread.
+class OperatorRoutes final : public OperatorDesk
 {
 public:
-    OperatorRoutes(GameRegistry &registry, LobbyMetrics &metrics, const ServerOptions &settings,
+    OperatorRoutes(GameRegistry &registry, LobbyMetrics &metrics, const ServerOptions &options,
         std::FILE *log, WallClock clock = systemWallClock);
     OperatorRoutes(const OperatorRoutes &) = delete;
     OperatorRoutes &operator=(const OperatorRoutes &) = delete;
 
-    LobbyMetrics &metrics() { return m_metrics; }
+    LobbyMetrics &metrics() override { return m_metrics; }
+    bool acceptsPost(std::string_view path) const override;
+    std::optional<OperatorReply> serve(const OperatorRequest &request) override;
+    std::optional<std::string> refusal(const std::string &caller, bool registering) override;
 
-    // The only path a POST reaches serve() by: the front refuses every other.
-    static bool acceptsPost(std::string_view path);
-    // The reply for a path of these routes (its endpoint, as lobbyEndpointOf()
-    // names it); nothing for any other path.
-    std::optional<OperatorReply> serve(MHD_Connection *connection, LobbyEndpoint endpoint,
-        std::string_view path, std::string_view method, const std::string &caller);
-
-    // "NOT_OK …" when the caller may not do this; a registration also meets
-    // the holds of unlisted games' owners.
-    std::optional<std::string> refusal(const std::string &caller, bool registering);
-
-    // Reads the ban file (the settings' banFile) and puts it in force: each
+    // Reads the ban file (the options' banFile) and puts it in force: each
     // change logged once, the banned callers' games taken off the list.
     // False, with the old bans kept, when the file cannot be read or parsed
     // (at start the lobby then does not start), or when `stop` came first.
@@ -65,7 +47,7 @@ private:
     OperatorReply gamesJson(bool reading);
     OperatorReply health();
     OperatorReply metricsText();
-    OperatorReply unlist(MHD_Connection *connection, std::string_view method);
+    OperatorReply unlist(const RequestArguments &arguments, std::string_view method);
     void unlistBanned(const std::stop_token &stop);
     void log(const std::string &line);
     void log(const std::vector<std::string> &lines);
@@ -83,6 +65,3 @@ private:
 
     RenderedViews m_views; // last: its thread reads the registry and the clock
 };
-
-// Queues an operator reply with its headers; closeAfter closes the connection once sent.
-int queueOperatorReply(MHD_Connection *connection, const OperatorReply &reply, bool closeAfter);

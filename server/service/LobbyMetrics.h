@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "server/http/LobbyEndpoint.h"
+#include "server/service/LobbyEndpoint.h"
 #include "server/store/Outcome.h"
 
 // The lobby's counters for monitoring, written out in the Prometheus text
