@@ -1,11 +1,12 @@
 # skarnel_add_test(NAME <name> SOURCES <files...> LIBS <targets...> [GUI] [TESTGAME]
-#                  [TIMEOUT <s>] [LABELS <l...>])
+#                  [LOBBY] [TIMEOUT <s>] [LABELS <l...>])
 #
 # One Qt Test executable per subject, registered with ctest. Every test runs
 # with a private HOME and XDG folders so that settings written by the code
 # under test never touch the developer's own, and GUI tests run offscreen.
 # TESTGAME builds the stand-in game first and compiles its path in as
 # SKARNEL_TESTGAME_PATH (as Wine sees it, on Z:, in the Windows build).
+# LOBBY does the same for the lobby executable, as SKARNEL_LOBBY_EXECUTABLE.
 # Every test requires the skarnel_suite fixture, whose clean-up checks that
 # no test left a process of this build running.
 
@@ -36,7 +37,7 @@ function(skarnel_test_environment out name)
 endfunction()
 
 function(skarnel_add_test)
-    cmake_parse_arguments(T "GUI;TESTGAME" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+    cmake_parse_arguments(T "GUI;TESTGAME;LOBBY" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
     if(NOT T_TIMEOUT)
         set(T_TIMEOUT 120)
     endif()
@@ -52,6 +53,11 @@ function(skarnel_add_test)
         target_compile_definitions(${T_NAME} PRIVATE
             SKARNEL_TESTGAME_PATH="${drive}$<TARGET_FILE:skarnel-testgame>")
         add_dependencies(${T_NAME} skarnel-testgame)
+    endif()
+    if(T_LOBBY)
+        target_compile_definitions(${T_NAME} PRIVATE
+            SKARNEL_LOBBY_EXECUTABLE="$<TARGET_FILE:skarnel-lobby>")
+        add_dependencies(${T_NAME} skarnel-lobby)
     endif()
     add_test(NAME ${T_NAME} COMMAND ${T_NAME})
     if(T_GUI)
