@@ -74,6 +74,14 @@ void WidgetDialogs::failure(const QString &message)
     makeFailureBox(nullptr, message)->exec();
 }
 
+bool WidgetDialogs::confirm(const QString &title, const QString &question)
+{
+    QMessageBox box(
+        QMessageBox::Question, title, question, QMessageBox::Yes | QMessageBox::No, m_window);
+    box.setDefaultButton(QMessageBox::Yes);
+    return box.exec() == QMessageBox::Yes;
+}
+
 std::optional<QString> WidgetDialogs::chooseGameFile()
 {
     if (!m_openDialog) {

@@ -8,6 +8,7 @@
 #include "app/GameGrid.h"
 #include "gamelist/GameListModel.h"
 #include "gamelist/GameListSortFilterModel.h"
+#include "tests/support/RecordingDialogs.h"
 
 namespace {
 
@@ -309,18 +310,16 @@ void tst_GameGrid::deleteWithConfirmation()
     m_model->setRows(rows(count));
     if (count > 0)
         QTest::mouseClick(m_grid->viewport(), Qt::LeftButton, {}, cellCenter(1, C::Players));
-    int questions = 0;
-    m_grid->setDeleteQuestion([&](QWidget *, const QString &title, const QString &text) {
-        ++questions;
-        [&] {
-            QCOMPARE(title, QStringLiteral("Confirm"));
-            QCOMPARE(text, QStringLiteral("Delete record?"));
-        }();
-        return answer;
-    });
+    RecordingDialogs dialogs;
+    dialogs.confirmAnswer = answer;
+    m_grid->setDialogs(&dialogs);
     QTest::keyClick(m_grid, Qt::Key_Delete); // without Ctrl: nothing
     QTest::keyClick(m_grid, Qt::Key_Delete, Qt::ControlModifier);
-    QCOMPARE(questions, asked);
+    QCOMPARE(dialogs.questions.size(), 2 * asked);
+    for (int i = 0; i < asked; ++i) {
+        QCOMPARE(dialogs.questions.at(2 * i), QStringLiteral("Confirm"));
+        QCOMPARE(dialogs.questions.at(2 * i + 1), QStringLiteral("Delete record?"));
+    }
 
     QStringList left;
     for (const GameRow &row : m_model->rows())
