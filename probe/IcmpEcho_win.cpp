@@ -205,6 +205,15 @@ private:
 
 } // namespace
 
+// Qt on Windows serves precise timers, and any of 20 ms or less, from winmm's
+// timer thread, whose end can crash the process under Wine. Here the
+// deadlines use the system's own timers and wait a little longer instead: a
+// deadline that fires late only reports a missing echo late.
+IcmpEcho::DeadlineTiming IcmpEcho::deadlineTiming() noexcept
+{
+    return { Qt::CoarseTimer, std::chrono::milliseconds(21) };
+}
+
 std::unique_ptr<IcmpEcho> IcmpEcho::open(QObject *parent)
 {
     IcmpHandle handle(::IcmpCreateFile());

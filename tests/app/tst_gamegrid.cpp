@@ -315,11 +315,10 @@ void tst_GameGrid::deleteWithConfirmation()
     m_grid->setDialogs(&dialogs);
     QTest::keyClick(m_grid, Qt::Key_Delete); // without Ctrl: nothing
     QTest::keyClick(m_grid, Qt::Key_Delete, Qt::ControlModifier);
-    QCOMPARE(dialogs.questions.size(), 2 * asked);
-    for (int i = 0; i < asked; ++i) {
-        QCOMPARE(dialogs.questions.at(2 * i), QStringLiteral("Confirm"));
-        QCOMPARE(dialogs.questions.at(2 * i + 1), QStringLiteral("Delete record?"));
-    }
+    QStringList questions;
+    for (int i = 0; i < asked; ++i)
+        questions << QStringLiteral("Confirm") << QStringLiteral("Delete record?");
+    QCOMPARE(dialogs.questions, questions);
 
     QStringList left;
     for (const GameRow &row : m_model->rows())
