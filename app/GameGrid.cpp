@@ -5,13 +5,13 @@
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionHeader>
 #include <QStyleOptionViewItem>
 
+#include "app/UserDialogs.h"
 #include "gamelist/GameListSortFilterModel.h"
 
 namespace {
@@ -106,18 +106,10 @@ private:
     QTableView *m_view;
 };
 
-bool askWithMessageBox(QWidget *parent, const QString &title, const QString &text)
-{
-    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, parent);
-    box.setDefaultButton(QMessageBox::Yes);
-    return box.exec() == QMessageBox::Yes;
-}
-
 } // namespace
 
 GameGrid::GameGrid(QWidget *parent)
     : QTableView(parent)
-    , m_question(askWithMessageBox)
 {
     auto *titles = new TitleHeader(this, [this](int section) { emit titleClicked(section); });
     setHorizontalHeader(titles);
@@ -149,6 +141,15 @@ GameGrid::GameGrid(QWidget *parent)
 }
 
 GameGrid::~GameGrid() = default;
+
+UserDialogs &GameGrid::dialogs()
+{
+    if (m_dialogs)
+        return *m_dialogs;
+    if (!m_ownDialogs)
+        m_ownDialogs = std::make_unique<WidgetDialogs>(this);
+    return *m_ownDialogs;
+}
 
 void GameGrid::setGames(GameListSortFilterModel *games)
 {
@@ -339,7 +340,7 @@ void GameGrid::keyPressEvent(QKeyEvent *event)
         const int row = currentIndex().row();
         if (!m_games || row < 0)
             return;
-        if (m_question && m_question(this, tr("Confirm"), tr("Delete record?")))
+        if (dialogs().confirm(tr("Confirm"), tr("Delete record?")))
             m_games->removeRow(row);
         return;
     }

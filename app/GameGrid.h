@@ -1,12 +1,13 @@
 #pragma once
 
-#include <functional>
+#include <memory>
 
 #include <QTableView>
 
 #include "gamelist/CurrentGame.h"
 
 class GameListSortFilterModel;
+class UserDialogs;
 
 // The game list grid: a title row that reports clicks (a moved column counts
 // as a click where it is dropped, a resize does not), an indicator column that
@@ -23,18 +24,15 @@ public:
     static constexpr int RowHeight = 17;
     static constexpr int IndicatorWidth = 12;
 
-    // Asked before a row is deleted; true means yes. Replaceable so that the
-    // modal box does not block tests.
-    using Question
-        = std::function<bool(QWidget *parent, const QString &title, const QString &text)>;
-
     explicit GameGrid(QWidget *parent = nullptr);
     ~GameGrid() override;
 
     void setGames(GameListSortFilterModel *games);
     GameListSortFilterModel *games() const { return m_games; }
 
-    void setDeleteQuestion(Question question) { m_question = std::move(question); }
+    // Where the question before a row is deleted goes: the window's boxes (or
+    // a test's answers). Until one is set, the grid asks with boxes of its own.
+    void setDialogs(UserDialogs *dialogs) { m_dialogs = dialogs; }
 
     // The width of a column the design gives no width: 20 digits of the font.
     int digitsColumnWidth(int column) const;
@@ -83,8 +81,11 @@ private:
     void setCurrentRow(int row);
     void choose(int row, bool clicked);
 
+    UserDialogs &dialogs();
+
     GameListSortFilterModel *m_games = nullptr;
-    Question m_question;
+    UserDialogs *m_dialogs = nullptr;
+    std::unique_ptr<UserDialogs> m_ownDialogs; // made when first needed
     CurrentGame m_current;
     bool m_afterDoubleClick = false; // its release is no second pick
     int m_currentColumn = -1; // of the current cell before a refresh

@@ -215,6 +215,7 @@ void MainWindow::buildLayout()
     m_games->setSourceModel(m_gameList);
     m_grid = place<GameGrid>(this, N::GameGrid, DesignGrid);
     m_grid->setGames(m_games);
+    m_grid->setDialogs(m_dialogs.get()); // its delete question is one of the window's boxes
     m_grid->raise();
     m_statusLine = place<QLabel>(this, N::StatusLine, {});
     m_statusLine->raise();

@@ -8,6 +8,7 @@
 #include <QtDebug>
 
 #include "app/SingleInstancePlatform.h"
+#include "common/UniqueHandle.h"
 
 namespace {
 
@@ -48,11 +49,7 @@ std::wstring linkWindowName(const QString &keyName)
     return (QStringLiteral("SkarnelNet link ") + keyName).toStdWString();
 }
 
-// Closes a kernel handle or destroys a window when its owner goes.
-struct HandleCloser
-{
-    void operator()(HANDLE handle) const { ::CloseHandle(handle); }
-};
+// Destroys a window when its owner goes.
 struct WindowDestroyer
 {
     void operator()(HWND window) const { ::DestroyWindow(window); }
@@ -75,7 +72,7 @@ public:
         const HANDLE mutex
             = ::CreateMutexW(nullptr, FALSE, reinterpret_cast<const wchar_t *>(name.utf16()));
         const DWORD error = ::GetLastError();
-        std::unique_ptr<void, HandleCloser> held(mutex);
+        UniqueHandle held(mutex);
         if (mutex && error == ERROR_ALREADY_EXISTS)
             return false;
         if (!mutex && error == ERROR_ACCESS_DENIED)
@@ -139,7 +136,7 @@ private:
 
     SingleInstance &m_owner;
     // Held while the program runs.
-    std::unique_ptr<void, HandleCloser> m_namedMutex;
+    UniqueHandle m_namedMutex;
     std::unique_ptr<std::remove_pointer_t<HWND>, WindowDestroyer> m_linkWindow;
 };
 

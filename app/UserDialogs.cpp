@@ -81,6 +81,14 @@ void WidgetDialogs::failure(const QString &message)
     makeFailureBox(nullptr, message)->exec();
 }
 
+bool WidgetDialogs::confirm(const QString &title, const QString &question)
+{
+    QMessageBox box(
+        QMessageBox::Question, title, question, QMessageBox::Yes | QMessageBox::No, m_window);
+    box.setDefaultButton(QMessageBox::Yes);
+    return box.exec() == QMessageBox::Yes;
+}
+
 // A dialog of its own each time: its name completion lists the folder on a
 // thread and may open its popup after the dialog has closed, over the window
 // and holding the keyboard; gone with the dialog, it cannot. The next one

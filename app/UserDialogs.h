@@ -24,6 +24,8 @@ public:
     // The password of a game an invite link joins, asked with `prompt`
     // (which names the game); nullopt when the user cancels.
     virtual std::optional<QString> askPassword(const QString &prompt) = 0;
+    // A question with Yes (the default) and No; true means yes.
+    virtual bool confirm(const QString &title, const QString &question) = 0;
 };
 
 // The real boxes, owned by the main window.
@@ -37,6 +39,7 @@ public:
     void failure(const QString &text) override;
     std::optional<QString> chooseGameFile() override;
     std::optional<QString> askPassword(const QString &prompt) override;
+    bool confirm(const QString &title, const QString &question) override;
 
 private:
     QWidget *m_window;

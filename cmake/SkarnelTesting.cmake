@@ -1,13 +1,27 @@
 # skarnel_add_test(NAME <name> SOURCES <files...> LIBS <targets...> [GUI] [TESTGAME]
-#                  [TIMEOUT <s>] [LABELS <l...>])
+#                  [LOBBY] [WINDOWS] [DEFINES <d...>] [DEPENDS <targets...>]
+#                  [ENVIRONMENT <v...>] [TIMEOUT <s>] [LABELS <l...>])
 #
-# One Qt Test executable per subject, registered with ctest. Every test runs
+# One Qt Test executable per subject, registered with ctest. A test runs on
+# Linux; WINDOWS says it runs in the Windows build too (under Wine), where a
+# test without it is not declared at all. Every test runs
 # with a private HOME and XDG folders so that settings written by the code
 # under test never touch the developer's own, and GUI tests run offscreen.
 # TESTGAME builds the stand-in game first and compiles its path in as
 # SKARNEL_TESTGAME_PATH (as Wine sees it, on Z:, in the Windows build).
+# LOBBY does the same for the lobby executable, as SKARNEL_LOBBY_EXECUTABLE.
+# DEFINES are compile definitions, DEPENDS targets built first, ENVIRONMENT
+# entries added to (or overriding) the test's environment. A path that the
+# test hands to a Windows program starts with ${SKARNEL_TEST_DRIVE}.
 # Every test requires the skarnel_suite fixture, whose clean-up checks that
 # no test left a process of this build running.
+
+# Where Wine sees the build's files: its Z: drive is the Linux root.
+if(WIN32)
+    set(SKARNEL_TEST_DRIVE "Z:")
+else()
+    set(SKARNEL_TEST_DRIVE "")
+endif()
 
 # The environment of test <name> into <out>; GUI adds the offscreen platform.
 # For tests registered with add_test() directly, so they get the same.
@@ -36,7 +50,11 @@ function(skarnel_test_environment out name)
 endfunction()
 
 function(skarnel_add_test)
-    cmake_parse_arguments(T "GUI;TESTGAME" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+    cmake_parse_arguments(T "GUI;TESTGAME;LOBBY;WINDOWS" "NAME;TIMEOUT"
+        "SOURCES;LIBS;LABELS;DEFINES;DEPENDS;ENVIRONMENT" ${ARGN})
+    if(WIN32 AND NOT T_WINDOWS)
+        return()
+    endif()
     if(NOT T_TIMEOUT)
         set(T_TIMEOUT 120)
     endif()
@@ -44,14 +62,21 @@ function(skarnel_add_test)
     # Includes name their folder from the project root, tests/support/... too.
     target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR})
     target_link_libraries(${T_NAME} PRIVATE Qt6::Test ${T_LIBS})
+    if(T_DEFINES)
+        target_compile_definitions(${T_NAME} PRIVATE ${T_DEFINES})
+    endif()
+    if(T_DEPENDS)
+        add_dependencies(${T_NAME} ${T_DEPENDS})
+    endif()
     if(T_TESTGAME)
-        set(drive "")
-        if(WIN32)
-            set(drive "Z:")
-        endif()
         target_compile_definitions(${T_NAME} PRIVATE
-            SKARNEL_TESTGAME_PATH="${drive}$<TARGET_FILE:skarnel-testgame>")
+            SKARNEL_TESTGAME_PATH="${SKARNEL_TEST_DRIVE}$<TARGET_FILE:skarnel-testgame>")
         add_dependencies(${T_NAME} skarnel-testgame)
+    endif()
+    if(T_LOBBY)
+        target_compile_definitions(${T_NAME} PRIVATE
+            SKARNEL_LOBBY_EXECUTABLE="$<TARGET_FILE:skarnel-lobby>")
+        add_dependencies(${T_NAME} skarnel-lobby)
     endif()
     add_test(NAME ${T_NAME} COMMAND ${T_NAME})
     if(T_GUI)
@@ -59,6 +84,7 @@ function(skarnel_add_test)
     else()
         skarnel_test_environment(env ${T_NAME})
     endif()
+    list(APPEND env ${T_ENVIRONMENT})
     set_tests_properties(${T_NAME} PROPERTIES
         ENVIRONMENT "${env}"
         TIMEOUT ${T_TIMEOUT}

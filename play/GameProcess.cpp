@@ -22,16 +22,9 @@ bool GameProcess::passesWhole(
         && std::none_of(arguments.begin(), arguments.end(), hasNul);
 }
 
-// The end is seen once; the pidfd (none on Windows) has nothing more to say.
-void GameProcess::markEnded() noexcept
-{
-    m_ended = true;
-    m_pidfd.reset();
-}
-
-GameProcess::GameProcess(pid_t pid, UniqueFd pidfd) noexcept
+GameProcess::GameProcess(pid_t pid, SystemHandlePtr handle) noexcept
     : m_pid(pid)
-    , m_pidfd(std::move(pidfd))
+    , m_handle(std::move(handle))
 { }
 
 GameProcess::~GameProcess()
@@ -41,8 +34,7 @@ GameProcess::~GameProcess()
 
 GameProcess::GameProcess(GameProcess &&other) noexcept
     : m_pid(std::exchange(other.m_pid, 0))
-    , m_pidfd(std::move(other.m_pidfd))
-    , m_handle(std::exchange(other.m_handle, nullptr))
+    , m_handle(std::move(other.m_handle))
     , m_ended(std::exchange(other.m_ended, false))
 { }
 
@@ -51,8 +43,7 @@ GameProcess &GameProcess::operator=(GameProcess &&other) noexcept
     if (this != &other) {
         release();
         m_pid = std::exchange(other.m_pid, 0);
-        m_pidfd = std::move(other.m_pidfd);
-        m_handle = std::exchange(other.m_handle, nullptr);
+        m_handle = std::move(other.m_handle);
         m_ended = std::exchange(other.m_ended, false);
     }
     return *this;

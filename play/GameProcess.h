@@ -7,8 +7,6 @@
 #include <QString>
 #include <QStringList>
 
-#include "common/UniqueFd.h"
-
 class GameEndNotifier;
 
 // The record of the game started last. It owns the child process until the
@@ -49,10 +47,6 @@ public:
 
     bool isValid() const noexcept { return m_pid > 0; }
     pid_t pid() const noexcept { return m_pid; }
-    // Readable once the game has ended; -1 when the kernel gave none, the
-    // end has been collected, or on Windows. Owned by the record: watch it,
-    // never close it.
-    int pidfd() const noexcept { return m_pidfd.get(); }
 
     // A notifier for the game's end on the calling thread's event loop; null
     // for an invalid or ended record. It must not outlive the record.
@@ -63,7 +57,16 @@ public:
     WaitResult checkExit();
 
 private:
-    GameProcess(pid_t pid, UniqueFd pidfd) noexcept;
+    // The system's own hold on the game, defined in GameProcess_posix.cpp
+    // (the pidfd) and GameProcess_win.cpp (the process handle).
+    struct SystemHandle;
+    struct DropSystemHandle
+    {
+        void operator()(SystemHandle *handle) const noexcept;
+    };
+    using SystemHandlePtr = std::unique_ptr<SystemHandle, DropSystemHandle>;
+
+    GameProcess(pid_t pid, SystemHandlePtr handle) noexcept;
     // False when a NUL would cut the path, the folder or an argument short:
     // the system would start some other file, or pass the game less.
     static bool passesWhole(
@@ -72,7 +75,6 @@ private:
     void markEnded() noexcept;
 
     pid_t m_pid = 0;
-    UniqueFd m_pidfd;
-    void *m_handle = nullptr; // Windows: the process handle
+    SystemHandlePtr m_handle; // null: the system gave none
     bool m_ended = false;
 };

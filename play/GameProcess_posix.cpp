@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -19,6 +20,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include "common/UniqueFd.h"
 #include "play/GameEndNotifier.h"
 
 extern char **environ;
@@ -158,11 +160,28 @@ private:
 
 } // namespace
 
+struct GameProcess::SystemHandle
+{
+    UniqueFd pidfd; // readable once the game has ended
+};
+
+void GameProcess::DropSystemHandle::operator()(SystemHandle *handle) const noexcept
+{
+    delete handle;
+}
+
+// The end is seen once; the pidfd has nothing more to say.
+void GameProcess::markEnded() noexcept
+{
+    m_ended = true;
+    m_handle.reset();
+}
+
 void GameProcess::release() noexcept
 {
     if (m_pid > 0 && !m_ended && tryReap(m_pid, false) == ReapResult::Running)
         reapInBackground(m_pid);
-    m_pidfd.reset();
+    m_handle.reset();
     m_pid = 0;
     m_ended = false;
 }
@@ -227,14 +246,17 @@ GameProcess GameProcess::start(
 
     // The pidfd lets a watcher sleep until the end; without one (an old
     // kernel) the status is polled instead.
-    return GameProcess(pid, UniqueFd(openPidfd(pid)));
+    UniqueFd pidfd(openPidfd(pid));
+    if (!pidfd)
+        return GameProcess(pid, nullptr);
+    return GameProcess(pid, SystemHandlePtr(new SystemHandle { std::move(pidfd) }));
 }
 
 std::unique_ptr<GameEndNotifier> GameProcess::endNotifier() const
 {
     if (!isValid() || m_ended)
         return nullptr;
-    return std::make_unique<PidfdEndNotifier>(m_pidfd.get());
+    return std::make_unique<PidfdEndNotifier>(m_handle ? m_handle->pidfd.get() : -1);
 }
 
 GameProcess::WaitResult GameProcess::checkExit()

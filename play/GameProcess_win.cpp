@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <utility>
 
 #include <windows.h>
@@ -11,6 +12,7 @@
 #include <QTimer>
 #include <QWinEventNotifier>
 
+#include "common/UniqueHandle.h"
 #include "play/GameEndNotifier.h"
 #include "play/WindowsCommandLine.h"
 
@@ -30,25 +32,22 @@ class HandleEndNotifier final : public GameEndNotifier
 public:
     explicit HandleEndNotifier(HANDLE process)
     {
-        if (::DuplicateHandle(::GetCurrentProcess(), process, ::GetCurrentProcess(), &m_process,
+        HANDLE copy = nullptr;
+        if (::DuplicateHandle(::GetCurrentProcess(), process, ::GetCurrentProcess(), &copy,
                 SYNCHRONIZE, FALSE, 0)) {
-            m_notifier = std::make_unique<QWinEventNotifier>(m_process);
+            m_process.reset(copy);
+            m_notifier = std::make_unique<QWinEventNotifier>(m_process.get());
             connect(
                 m_notifier.get(), &QWinEventNotifier::activated, this, &GameEndNotifier::activated);
         } else {
-            m_process = nullptr;
             m_poll.setInterval(PollInterval);
             connect(&m_poll, &QTimer::timeout, this, &GameEndNotifier::activated);
             m_poll.start();
         }
     }
 
-    ~HandleEndNotifier() override
-    {
-        m_notifier.reset();
-        if (m_process)
-            ::CloseHandle(m_process);
-    }
+    // The wait goes before the handle it waits on (members end in reverse).
+    ~HandleEndNotifier() override = default;
 
     void setEnabled(bool enabled) override
     {
@@ -61,19 +60,33 @@ public:
     }
 
 private:
-    HANDLE m_process = nullptr;
+    UniqueHandle m_process;
     std::unique_ptr<QWinEventNotifier> m_notifier;
     QTimer m_poll;
 };
 
 } // namespace
 
+struct GameProcess::SystemHandle
+{
+    UniqueHandle process; // signalled once the game has ended
+};
+
+void GameProcess::DropSystemHandle::operator()(SystemHandle *handle) const noexcept
+{
+    delete handle;
+}
+
+// The handle stays after the end: checkExit() keeps asking it.
+void GameProcess::markEnded() noexcept
+{
+    m_ended = true;
+}
+
 // Windows keeps no zombie: closing our handle is all there is to let go.
 void GameProcess::release() noexcept
 {
-    if (m_handle)
-        ::CloseHandle(m_handle);
-    m_handle = nullptr;
+    m_handle.reset();
     m_pid = 0;
     m_ended = false;
 }
@@ -102,17 +115,16 @@ GameProcess GameProcess::start(
     if (!::CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
             CREATE_UNICODE_ENVIRONMENT, nullptr, directory.c_str(), &startup, &created))
         return {};
-    ::CloseHandle(created.hThread);
-    GameProcess game(pid_t(created.dwProcessId), UniqueFd());
-    game.m_handle = created.hProcess;
-    return game;
+    const UniqueHandle thread(created.hThread);
+    return GameProcess(pid_t(created.dwProcessId),
+        SystemHandlePtr(new SystemHandle { UniqueHandle(created.hProcess) }));
 }
 
 std::unique_ptr<GameEndNotifier> GameProcess::endNotifier() const
 {
     if (!isValid() || m_ended || !m_handle)
         return nullptr;
-    return std::make_unique<HandleEndNotifier>(m_handle);
+    return std::make_unique<HandleEndNotifier>(m_handle->process.get());
 }
 
 GameProcess::WaitResult GameProcess::checkExit()
@@ -121,7 +133,7 @@ GameProcess::WaitResult GameProcess::checkExit()
         return WaitResult::Failed;
     if (m_ended)
         return WaitResult::Ended;
-    switch (::WaitForSingleObject(m_handle, 0)) {
+    switch (::WaitForSingleObject(m_handle->process.get(), 0)) {
     case WAIT_OBJECT_0:
         markEnded();
         return WaitResult::Ended;

@@ -45,6 +45,15 @@ public:
     // ICMP echoes at all.
     static std::unique_ptr<IcmpEcho> open(QObject *parent = nullptr);
 
+    // How the batch's deadlines are timed here: the timer type, and the
+    // shortest wait a deadline is given.
+    struct DeadlineTiming
+    {
+        Qt::TimerType type;
+        std::chrono::milliseconds shortest;
+    };
+    static DeadlineTiming deadlineTiming() noexcept;
+
     ~IcmpEcho() override = default;
     Q_DISABLE_COPY_MOVE(IcmpEcho)
 

@@ -73,6 +73,11 @@ std::unique_ptr<IcmpEcho> icmpEchoOver(IcmpSocket socket, QObject *parent)
     return std::make_unique<SocketEcho>(std::move(socket), parent);
 }
 
+IcmpEcho::DeadlineTiming IcmpEcho::deadlineTiming() noexcept
+{
+    return { Qt::PreciseTimer, std::chrono::milliseconds(0) };
+}
+
 std::unique_ptr<IcmpEcho> IcmpEcho::open(QObject *parent)
 {
     auto socket = IcmpSocket::openAny();

@@ -12,9 +12,12 @@
 #include <cstring>
 #include <deque>
 #include <list>
+#include <utility>
 
 #include <QTimer>
 #include <QWinEventNotifier>
+
+#include "common/UniqueHandle.h"
 
 namespace {
 
@@ -30,6 +33,13 @@ constexpr DWORD EchoTimeoutMs = DWORD(PingTimeout.count()) + 500;
 // can crash the process under Wine.
 constexpr int SweepIntervalMs = 30;
 
+// The ICMP helper's handle, given back with IcmpCloseHandle.
+struct CloseIcmpHandle
+{
+    void operator()(HANDLE handle) const noexcept { ::IcmpCloseHandle(handle); }
+};
+using IcmpHandle = BasicUniqueHandle<CloseIcmpHandle>;
+
 // One echo on its way: its event and the buffer the system writes the reply
 // into. Both must stay until the system has signalled the event, even after
 // the echo was cancelled.
@@ -38,16 +48,11 @@ struct Echo
     Echo()
         : event(::CreateEventW(nullptr, TRUE, FALSE, nullptr))
     { }
-    ~Echo()
-    {
-        if (event)
-            ::CloseHandle(event);
-    }
     Q_DISABLE_COPY_MOVE(Echo)
 
-    bool isDone() const { return ::WaitForSingleObject(event, 0) == WAIT_OBJECT_0; }
+    bool isDone() const { return ::WaitForSingleObject(event.get(), 0) == WAIT_OBJECT_0; }
 
-    HANDLE event;
+    UniqueHandle event;
     quint16 sequence = 0;
     std::chrono::system_clock::time_point sentAt;
     std::array<unsigned char, ReplyBufferBytes> buffer {};
@@ -70,9 +75,9 @@ std::list<Echo> &abandonedEchoes()
 class HelperEcho final : public IcmpEcho
 {
 public:
-    HelperEcho(HANDLE handle, QObject *parent)
+    HelperEcho(IcmpHandle handle, QObject *parent)
         : IcmpEcho(parent)
-        , m_handle(handle)
+        , m_handle(std::move(handle))
     {
         m_notifier.setEnabled(false);
         connect(&m_notifier, &QWinEventNotifier::activated, this, &HelperEcho::collectAndTell);
@@ -86,7 +91,7 @@ public:
         m_sweep.stop();
         // Cancels the echoes still out; the system still signals each, and
         // only then may its buffer go.
-        ::IcmpCloseHandle(m_handle);
+        m_handle.reset();
         auto &abandoned = abandonedEchoes();
         abandoned.splice(abandoned.end(), m_out);
     }
@@ -105,9 +110,9 @@ public:
         echo.sentAt = std::chrono::system_clock::now();
         IPAddr address;
         std::memcpy(&address, to.data(), sizeof address); // both in network order
-        const DWORD result = ::IcmpSendEcho2(m_handle, echo.event, nullptr, nullptr, address,
-            const_cast<char *>(Payload.data()), WORD(Payload.size()), nullptr, echo.buffer.data(),
-            ReplyBufferBytes, EchoTimeoutMs);
+        const DWORD result = ::IcmpSendEcho2(m_handle.get(), echo.event.get(), nullptr, nullptr,
+            address, const_cast<char *>(Payload.data()), WORD(Payload.size()), nullptr,
+            echo.buffer.data(), ReplyBufferBytes, EchoTimeoutMs);
         if (result == 0 && ::GetLastError() != ERROR_IO_PENDING) {
             m_out.pop_back();
             return SendResult::Failed;
@@ -166,9 +171,9 @@ private:
         }
         if (!m_sweep.isActive())
             m_sweep.start();
-        if (m_notifier.handle() != m_out.front().event) {
+        if (m_notifier.handle() != m_out.front().event.get()) {
             m_notifier.setEnabled(false);
-            m_notifier.setHandle(m_out.front().event);
+            m_notifier.setHandle(m_out.front().event.get());
         }
         m_notifier.setEnabled(true);
     }
@@ -191,7 +196,7 @@ private:
         return reply;
     }
 
-    HANDLE m_handle;
+    IcmpHandle m_handle;
     std::list<Echo> m_out; // in send order
     std::deque<Reply> m_replies;
     QWinEventNotifier m_notifier;
@@ -200,10 +205,19 @@ private:
 
 } // namespace
 
+// Qt on Windows serves precise timers, and any of 20 ms or less, from winmm's
+// timer thread, whose end can crash the process under Wine. Here the
+// deadlines use the system's own timers and wait a little longer instead: a
+// deadline that fires late only reports a missing echo late.
+IcmpEcho::DeadlineTiming IcmpEcho::deadlineTiming() noexcept
+{
+    return { Qt::CoarseTimer, std::chrono::milliseconds(21) };
+}
+
 std::unique_ptr<IcmpEcho> IcmpEcho::open(QObject *parent)
 {
-    const HANDLE handle = ::IcmpCreateFile();
-    if (handle == INVALID_HANDLE_VALUE)
+    IcmpHandle handle(::IcmpCreateFile());
+    if (!handle)
         return nullptr;
-    return std::make_unique<HelperEcho>(handle, parent);
+    return std::make_unique<HelperEcho>(std::move(handle), parent);
 }

@@ -23,18 +23,6 @@ std::optional<Ipv4Address> firstIpv4(const QHostInfo &info)
     return std::nullopt;
 }
 
-// Qt on Windows serves precise timers, and any of 20 ms or less, from winmm's
-// timer thread, whose end can crash the process under Wine. There the
-// deadlines use the system's own timers and wait a little longer instead: a
-// deadline that fires late only reports a missing echo late.
-#ifdef Q_OS_WIN
-constexpr Qt::TimerType DeadlineTimerType = Qt::CoarseTimer;
-constexpr std::chrono::milliseconds ShortestDeadline { 21 };
-#else
-constexpr Qt::TimerType DeadlineTimerType = Qt::PreciseTimer;
-constexpr std::chrono::milliseconds ShortestDeadline { 0 };
-#endif
-
 } // namespace
 
 PingBatch::PingBatch(QObject *parent)
@@ -43,9 +31,9 @@ PingBatch::PingBatch(QObject *parent)
     m_kick.setSingleShot(true);
     m_kick.setInterval(0);
     m_deadline.setSingleShot(true);
-    m_deadline.setTimerType(DeadlineTimerType);
+    m_deadline.setTimerType(IcmpEcho::deadlineTiming().type);
     m_budgetTimer.setSingleShot(true);
-    m_budgetTimer.setTimerType(DeadlineTimerType);
+    m_budgetTimer.setTimerType(IcmpEcho::deadlineTiming().type);
 
     connect(&m_kick, &QTimer::timeout, this, &PingBatch::advance);
     connect(&m_deadline, &QTimer::timeout, this, &PingBatch::advance);
@@ -308,7 +296,7 @@ void PingBatch::armDeadline()
     }
     // Round up so that the timer never fires before the deadline it waits for.
     const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*next - Clock::now());
-    m_deadline.start(std::max(wait, ShortestDeadline));
+    m_deadline.start(std::max(wait, IcmpEcho::deadlineTiming().shortest));
 }
 
 bool PingBatch::report(int index, PingResult result)

@@ -21,6 +21,8 @@
 
 #include <windows.h>
 
+#include "common/UniqueHandle.h"
+
 namespace {
 
 std::string utf8(const std::wstring &text)
@@ -55,14 +57,16 @@ bool writeRecord(const std::wstring &path, int argc, wchar_t **argv)
         text += "arg:" + utf8(argv[i]) + "\n";
 
     const std::wstring temporary = path + L".part" + std::to_wstring(::GetCurrentProcessId());
-    const HANDLE file = ::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-        FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    DWORD written = 0;
-    const bool ok = ::WriteFile(file, text.data(), DWORD(text.size()), &written, nullptr)
-        && written == text.size();
-    ::CloseHandle(file);
+    bool ok = false;
+    {
+        const UniqueHandle file(::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr,
+            CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!file)
+            return false;
+        DWORD written = 0;
+        ok = ::WriteFile(file.get(), text.data(), DWORD(text.size()), &written, nullptr)
+            && written == text.size();
+    } // closed before the rename
     if (!ok) {
         ::DeleteFileW(temporary.c_str());
         return false;

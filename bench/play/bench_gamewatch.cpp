@@ -9,12 +9,15 @@
 
 #include <benchmark/benchmark.h>
 #include <poll.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QRandomGenerator>
 #include <QTimer>
 
+#include "common/UniqueFd.h"
 #include "play/GameProcess.h"
 #include "play/GameWatch.h"
 
@@ -31,11 +34,12 @@ GameProcess startGame()
     return GameProcess::start(QStringLiteral(SKARNEL_TESTGAME_PATH), { QStringLiteral("-host") });
 }
 
-// The old watch's blocking wait: up to `timeout` on the pidfd, then collect.
+// The old watch's blocking wait: up to `timeout` on a pidfd, then collect.
 GameProcess::WaitResult waitForExit(GameProcess &game, std::chrono::milliseconds timeout)
 {
-    if (game.pidfd() >= 0) {
-        pollfd ready { game.pidfd(), POLLIN, 0 };
+    const UniqueFd pidfd(static_cast<int>(::syscall(SYS_pidfd_open, game.pid(), 0)));
+    if (pidfd) {
+        pollfd ready { pidfd.get(), POLLIN, 0 };
         ::poll(&ready, 1, int(timeout.count()));
     }
     return game.checkExit();

@@ -5,10 +5,9 @@ target_link_libraries(instance_probe PRIVATE skarnel_singleinstance)
 
 skarnel_add_test(NAME tst_singleinstance
     SOURCES tst_singleinstance.cpp
-    LIBS skarnel_singleinstance Qt6::Network)
-target_compile_definitions(tst_singleinstance PRIVATE
-    INSTANCE_PROBE_PATH="$<TARGET_FILE:instance_probe>")
-add_dependencies(tst_singleinstance instance_probe)
+    LIBS skarnel_singleinstance Qt6::Network
+    DEFINES INSTANCE_PROBE_PATH="$<TARGET_FILE:instance_probe>"
+    DEPENDS instance_probe)
 
 # The link a later start hands over, both ends in one process.
 skarnel_add_test(NAME tst_singleinstancelink

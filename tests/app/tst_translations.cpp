@@ -559,14 +559,11 @@ void tst_Translations::pseudoTranslatedWindow()
     menu->close();
 
     // The question before a row is hidden.
-    QStringList asked;
-    grid->setDeleteQuestion([&asked](QWidget *, const QString &title, const QString &text) {
-        asked << title << text;
-        return false;
-    });
+    RecordingDialogs questions;
+    grid->setDialogs(&questions);
     QTest::keyClick(grid, Qt::Key_Delete, Qt::ControlModifier);
-    QCOMPARE(asked.size(), 2);
-    for (const QString &text : std::as_const(asked))
+    QCOMPARE(questions.questions.size(), 2);
+    for (const QString &text : std::as_const(questions.questions))
         inspect.text(QStringLiteral("question"), text);
 
     // The real file dialog and password box.

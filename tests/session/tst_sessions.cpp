@@ -456,7 +456,7 @@ void tst_Sessions::secondHostWithdrawsTheHeldRegistration()
     QCOMPARE(host.registration()->gameId, QStringLiteral("43"));
     QTRY_VERIFY_WITH_TIMEOUT(game.pid() != first, WaitMs);
     QCOMPARE(host.gamePid(), game.pid());
-    ::kill(first, SIGTERM); // the earlier game is no longer this session's
+    stopProcess(first); // the earlier game is no longer this session's
 }
 
 void tst_Sessions::failedLaunchStopsTheKeepAlive_data()

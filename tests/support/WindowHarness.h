@@ -1,7 +1,5 @@
 #pragma once
 
-#include <deque>
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -21,48 +19,8 @@
 #include "session/HostPinger.h"
 #include "session/HostSession.h"
 #include "session/JoinSession.h"
+#include "tests/support/RecordingDialogs.h"
 #include "tests/support/ScriptedLobby.h"
-
-// Answers the window's boxes in place of a person, and keeps what they said.
-class RecordingDialogs final : public UserDialogs
-{
-public:
-    QStringList notices;
-    QStringList failures; // as the error box shows them, full stop rule applied
-    int fileDialogsOpened = 0;
-    std::deque<std::optional<QString>> fileAnswers; // empty: the user cancels
-    std::function<void(const QString &)> onNotice; // runs while the "box" is open
-    int passwordsAsked = 0;
-    QString passwordPrompt; // the last one asked
-    std::optional<QString> passwordAnswer; // nullopt: the user cancels
-    std::function<void()> onPasswordAsked; // runs while the "box" is open
-
-    void notice(const QString &text) override
-    {
-        notices << text;
-        if (onNotice)
-            onNotice(text);
-    }
-    void failure(const QString &message) override { failures << failureText(message); }
-    std::optional<QString> chooseGameFile() override
-    {
-        ++fileDialogsOpened;
-        std::optional<QString> answer;
-        if (!fileAnswers.empty()) {
-            answer = std::move(fileAnswers.front());
-            fileAnswers.pop_front();
-        }
-        return answer;
-    }
-    std::optional<QString> askPassword(const QString &prompt) override
-    {
-        ++passwordsAsked;
-        passwordPrompt = prompt;
-        if (onPasswordAsked)
-            onPasswordAsked();
-        return passwordAnswer;
-    }
-};
 
 // Answers every ping from a table, all at once, on the event loop; a host not
 // in the table gives no reply. Records the hosts it was asked for.

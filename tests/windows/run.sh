@@ -6,7 +6,7 @@
 #
 # in a private Wine prefix made for the run, with one wineserver kept up for
 # all of them, in a network namespace of their own where 10.78.0.0/24 is
-# routed into lo and never answers (tests/windows/support/SilentNetwork.h).
+# routed into lo and never answers (tests/support/SilentNetwork_win.cpp).
 # Where no namespace can be had, the cases that need it skip.
 # scripts/test.sh --windows builds and then runs this.
 set -euo pipefail

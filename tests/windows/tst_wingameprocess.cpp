@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "common/UniqueHandle.h"
 #include "play/GameProcess.h"
 #include "play/GameWatch.h"
 #include "play/WineLaunch.h"
@@ -193,13 +194,12 @@ void WinGameProcessTest::manyLaunchesLeaveNoHandle()
     for (const DWORD pid : std::as_const(ended)) {
         QTRY_VERIFY_WITH_TIMEOUT(
             [pid] {
-                const HANDLE process = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+                const UniqueHandle process(
+                    ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
                 if (!process)
                     return true;
                 DWORD code = 0;
-                const bool running = ::GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
-                ::CloseHandle(process);
-                return running;
+                return ::GetExitCodeProcess(process.get(), &code) && code == STILL_ACTIVE;
             }(),
             EventTimeoutMs);
     }

@@ -2,12 +2,15 @@
 // deletion, and the current game kept through sorts, filters and refreshes.
 #include <QApplication>
 #include <QHeaderView>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include "app/GameGrid.h"
 #include "gamelist/GameListModel.h"
 #include "gamelist/GameListSortFilterModel.h"
+#include "tests/support/RecordingDialogs.h"
 
 namespace {
 
@@ -51,6 +54,8 @@ private slots:
     void currentGameFollowed();
     void deleteWithConfirmation_data();
     void deleteWithConfirmation();
+    void deleteAsksWithItsOwnBox_data();
+    void deleteAsksWithItsOwnBox();
 
 private:
     QPoint cellCenter(int row, C column) const
@@ -309,18 +314,55 @@ void tst_GameGrid::deleteWithConfirmation()
     m_model->setRows(rows(count));
     if (count > 0)
         QTest::mouseClick(m_grid->viewport(), Qt::LeftButton, {}, cellCenter(1, C::Players));
-    int questions = 0;
-    m_grid->setDeleteQuestion([&](QWidget *, const QString &title, const QString &text) {
-        ++questions;
-        [&] {
-            QCOMPARE(title, QStringLiteral("Confirm"));
-            QCOMPARE(text, QStringLiteral("Delete record?"));
-        }();
-        return answer;
-    });
+    RecordingDialogs dialogs;
+    dialogs.confirmAnswer = answer;
+    m_grid->setDialogs(&dialogs);
     QTest::keyClick(m_grid, Qt::Key_Delete); // without Ctrl: nothing
     QTest::keyClick(m_grid, Qt::Key_Delete, Qt::ControlModifier);
-    QCOMPARE(questions, asked);
+    QStringList questions;
+    for (int i = 0; i < asked; ++i)
+        questions << QStringLiteral("Confirm") << QStringLiteral("Delete record?");
+    QCOMPARE(dialogs.questions, questions);
+
+    QStringList left;
+    for (const GameRow &row : m_model->rows())
+        left.append(row.address);
+    QCOMPARE(left, remaining);
+}
+
+// Without the window's boxes the grid asks with a question box of its own:
+// Yes is the default, Escape says no.
+void tst_GameGrid::deleteAsksWithItsOwnBox_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QStringList>("remaining");
+
+    QTest::newRow("Enter: yes") << int(Qt::Key_Return) << QStringList { "10.0.0.0", "10.0.0.2" };
+    QTest::newRow("Escape: no") << int(Qt::Key_Escape)
+                                << QStringList { "10.0.0.0", "10.0.0.1", "10.0.0.2" };
+}
+
+void tst_GameGrid::deleteAsksWithItsOwnBox()
+{
+    QFETCH(int, key);
+    QFETCH(QStringList, remaining);
+
+    m_model->setRows(rows(3));
+    QTest::mouseClick(m_grid->viewport(), Qt::LeftButton, {}, cellCenter(1, C::Players));
+    QString asked;
+    QTimer answer;
+    answer.setInterval(10);
+    connect(&answer, &QTimer::timeout, this, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        answer.stop();
+        asked = box->windowTitle() + QLatin1Char('|') + box->text();
+        QTest::keyClick(box, Qt::Key(key));
+    });
+    answer.start();
+    QTest::keyClick(m_grid, Qt::Key_Delete, Qt::ControlModifier);
+    QCOMPARE(asked, QStringLiteral("Confirm|Delete record?"));
 
     QStringList left;
     for (const GameRow &row : m_model->rows())
