@@ -19,8 +19,10 @@ const QByteArray OpenPrefix = QByteArrayLiteral("open ");
 // it. A cut link fits: each character is at most 3 bytes, each byte 3 encoded.
 constexpr qint64 MaxMessageBytes = qint64 { 8 } * 1024;
 static_assert(SingleInstance::MaxLinkChars * 9 + 16 < MaxMessageBytes);
-// A Unix socket address holds at most 108 bytes with its terminating zero.
-constexpr qsizetype MaxSocketPathBytes = 107;
+// A Unix socket address holds at most 108 bytes with its terminating zero,
+// yet QLocalServer refused names of the full 107 ("Name error"): keep clear
+// of the bound, the temporary folder serves a longer runtime folder.
+constexpr qsizetype MaxSocketPathBytes = 100;
 constexpr qsizetype MaxReadableKeyChars = 24;
 
 // A file-name-safe stem: a readable part of the key for whoever lists the
