@@ -4,22 +4,14 @@
 
 #include <QPointer>
 
+#include "lobby/RetiredNotifier.h"
+
 namespace {
 
 void ensureCurlInitialised()
 {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-// A notifier may be the sender of the signal being handled: switch it off at
-// once, delete it once control is back in the event loop.
-void retire(std::unique_ptr<QSocketNotifier> &notifier)
-{
-    if (!notifier)
-        return;
-    notifier->setEnabled(false);
-    notifier.release()->deleteLater();
 }
 
 } // namespace

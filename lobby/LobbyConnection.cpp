@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "lobby/LobbyCookieJar.h"
+#include "lobby/RetiredNotifier.h"
 #include "lobby/SocketFailure.h"
 #include "lobby/SocketState.h"
 
@@ -21,16 +22,6 @@ LobbyFailure curlFailure(CURLcode code)
 {
     return LobbyFailure { LobbyFailure::Kind::Transport, 0,
         QString::fromUtf8(curl_easy_strerror(code)) };
-}
-
-// A notifier may be the sender of the signal being handled: switch it off at
-// once, delete it once control is back in the event loop.
-void retire(std::unique_ptr<QSocketNotifier> &notifier)
-{
-    if (!notifier)
-        return;
-    notifier->setEnabled(false);
-    notifier.release()->deleteLater();
 }
 
 } // namespace

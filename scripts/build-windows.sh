@@ -59,24 +59,7 @@ curl_stamp="curl; ${curl_options[*]}"
 stamp_matches() { [ -f "$1/.skarnel-stamp" ] && [ "$(cat "$1/.skarnel-stamp")" = "$2" ]; }
 
 # Debian's sources need a deb-src entry; the machine may have none.
-ensure_deb_src() {
-    if ! apt-get source --simulate qt6-base >/dev/null 2>&1; then
-        $sudo tee /etc/apt/sources.list.d/skarnelnet-deb-src.sources >/dev/null <<'EOF'
-Types: deb-src
-URIs: http://deb.debian.org/debian
-Suites: bookworm bookworm-updates
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-
-Types: deb-src
-URIs: http://deb.debian.org/debian-security
-Suites: bookworm-security
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-EOF
-        $sudo apt-get update -qq
-    fi
-}
+ensure_deb_src() { "$root/scripts/ensure-deb-src.sh" qt6-base; }
 
 # Unpacks a prebuilt copy when the shared cache holds one built the same way:
 # the same Qt version, the same fix, every option of ours in its notes.

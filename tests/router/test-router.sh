@@ -43,25 +43,7 @@ build() {
         echo "$binary"
         return
     fi
-    local sudo=""
-    [ "$(id -u)" -eq 0 ] || sudo="sudo"
-    # Debian's sources need a deb-src entry; the machine may have none.
-    if ! apt-get source --simulate miniupnpd >/dev/null 2>&1; then
-        $sudo tee /etc/apt/sources.list.d/skarnelnet-deb-src.sources >/dev/null <<'SOURCES'
-Types: deb-src
-URIs: http://deb.debian.org/debian
-Suites: bookworm bookworm-updates
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-
-Types: deb-src
-URIs: http://deb.debian.org/debian-security
-Suites: bookworm-security
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-SOURCES
-        $sudo apt-get update -qq
-    fi
+    "$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/../../scripts/ensure-deb-src.sh" miniupnpd >&2
     rm -rf "$cache" && mkdir -p "$cache/src"
     (cd "$cache/src" && apt-get source -qq miniupnpd >&2)
     local tree
