@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include "app/SettingsError.h"
 #include "lobby/LobbyFailure.h"
 #include "session/FlowError.h"
 
@@ -21,6 +22,9 @@ QString lobbyFailure(const LobbyFailure &failure);
 // Which box a flow's error is shown in, and its words.
 Box boxFor(const FlowError &error);
 QString flowError(const FlowError &error);
+
+// The words for a setting the store could not give or keep.
+QString settingsError(const SettingsError &error);
 
 // The notice of a newer version, with the address to get it from.
 QString newVersionAvailable(const QString &address);
