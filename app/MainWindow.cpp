@@ -280,9 +280,8 @@ void MainWindow::announceNewGame(const GameRow &game)
         m_notifier = makeDesktopNotifier(this);
         watchNotifier();
     }
-    m_notifier->notify(
-        tr("New game: ") + (game.description.isEmpty() ? game.address : game.description),
-        game.address, NewGameWatch::keyOf(game));
+    m_notifier->notify(UserTexts::newGameAnnouncement(game.address, game.description), game.address,
+        NewGameWatch::keyOf(game));
 }
 
 void MainWindow::watchNotifier()
@@ -479,12 +478,12 @@ void MainWindow::hostGame()
     if (ignorePressWhile([this] { return m_host->isBusy(); }))
         return;
     if (m_hostAddressCombo->currentText().isEmpty()) {
-        showNotice(tr("Give your IP addres!"));
+        showNotice(UserTexts::hostAddressNeeded());
         focusControl(m_hostAddressCombo);
         return;
     }
     if (m_gamePathEdit->text().isEmpty()) {
-        showNotice(tr("Select game path!"));
+        showNotice(UserTexts::gamePathNeeded());
         browseGamePath();
         return;
     }
@@ -497,12 +496,12 @@ void MainWindow::joinGame()
     if (ignorePressWhile([this] { return m_join->isBusy(); }))
         return;
     if (m_gamePathEdit->text().isEmpty()) {
-        showNotice(tr("Select game path!"));
+        showNotice(UserTexts::gamePathNeeded());
         browseGamePath();
         return;
     }
     if (m_gameIdEdit->text().isEmpty()) {
-        showNotice(tr("Select game from: Available games list."));
+        showNotice(UserTexts::gameNotChosen());
         m_refresh->startOrFollow();
         return;
     }

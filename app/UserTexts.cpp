@@ -158,6 +158,27 @@ QString newVersionAvailable(const QString &address)
     return QCoreApplication::translate("UserTexts", "New version available at ") + address;
 }
 
+QString hostAddressNeeded()
+{
+    return QCoreApplication::translate("UserTexts", "Give your IP addres!");
+}
+
+QString gamePathNeeded()
+{
+    return QCoreApplication::translate("UserTexts", "Select game path!");
+}
+
+QString gameNotChosen()
+{
+    return QCoreApplication::translate("UserTexts", "Select game from: Available games list.");
+}
+
+QString newGameAnnouncement(const QString &address, const QString &description)
+{
+    return QCoreApplication::translate("UserTexts", "New game: ")
+        + (description.isEmpty() ? address : description);
+}
+
 QString cannotFocus()
 {
     return QCoreApplication::translate("UserTexts", "Cannot focus a disabled or invisible window");
