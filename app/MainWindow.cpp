@@ -106,8 +106,7 @@ void MainWindow::wireFlows()
     // The start-up check's results come from the lobby's socket handler: each
     // is taken up, and its box opened, from the event loop.
     connect(m_startupCheck.get(), &StartupCheck::publicAddressKnown, this,
-        [this](
-            const QString &address) { later([this, address] { publicAddressKnown(address); }); });
+        [this](const QString &address) { later([this, address] { offerAddresses(address); }); });
     connect(m_startupCheck.get(), &StartupCheck::versionChecked, this, [this](bool newer) {
         later([this, newer] {
             if (newer)
@@ -236,10 +235,10 @@ void MainWindow::showWindow()
     m_startupCheck->start();
 }
 
-void MainWindow::publicAddressKnown(const QString &address)
+void MainWindow::offerAddresses(const QString &publicAddress)
 {
-    m_hostAddressCombo->addItem(address);
-    m_hostAddressCombo->setEditText(address);
+    m_hostAddressCombo->addItem(publicAddress);
+    m_hostAddressCombo->setEditText(publicAddress);
     m_hostAddressCombo->addItem(localAddress());
 }
 

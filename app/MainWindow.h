@@ -104,7 +104,8 @@ private:
     // may open a box, whose loop must not run inside that handler.
     template <typename Work> void later(Work &&work);
 
-    void publicAddressKnown(const QString &address);
+    // The host address offered: the public one, then this machine's own.
+    void offerAddresses(const QString &publicAddress);
     void endShowSequence();
 
     void refreshGameList();
