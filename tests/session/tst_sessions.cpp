@@ -198,10 +198,10 @@ void tst_Sessions::startupCheck_data()
         << ScriptedReply::raw("HTTP/1.0 404 Not Found\r\nContent-Length: 0\r\n\r\n")
         << ScriptedReply::ok("SkarnelNet v.1") << QStringList({ "HTTP/1.0 404 Not Found" })
         << QStringList({ "ip.php" });
-    QTest::newRow("version fails") << address << resetReply()
-                                   << QStringList({ "address 203.0.113.7",
-                                          "Socket Error # 10054\r\nConnection reset by peer." })
-                                   << both;
+    QTest::newRow("version fails")
+        << address
+        << ScriptedReply::raw("HTTP/1.0 500 Internal Server Error\r\nContent-Length: 0\r\n\r\n")
+        << QStringList({ "address 203.0.113.7", "HTTP/1.0 500 Internal Server Error" }) << both;
 }
 
 void tst_Sessions::startupCheck()
