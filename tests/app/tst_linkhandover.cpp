@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTest>
@@ -167,7 +168,8 @@ void TestLinkHandover::burstOfLaterStartsWhileBoxesAreOpen()
     QTRY_VERIFY_WITH_TIMEOUT(first.finished(), WaitMs);
     QCOMPARE(first.process().exitStatus(), QProcess::NormalExit);
     QCOMPARE(first.process().exitCode(), 0);
-    QCOMPARE(SettingsStore().readGamePath(), TestGame::path());
+    // The store gives the path as the system writes it.
+    QCOMPARE(SettingsStore().readGamePath(), QDir::toNativeSeparators(TestGame::path()));
 }
 
 QTEST_GUILESS_MAIN(TestLinkHandover)
