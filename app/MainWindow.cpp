@@ -20,19 +20,17 @@
 
 #include "Version.h"
 #include "app/GameGrid.h"
-#include "app/HandlerGuard.h"
 #include "app/LocalAddress.h"
 #include "app/UserTexts.h"
 #include "gamelist/GameListModel.h"
 #include "gamelist/GameListReply.h"
 #include "gamelist/GameListSortFilterModel.h"
 #include "lobby/LobbyConfig.h"
-#include "lobby/LobbyEndpoints.h"
-#include "lobby/LobbyReplyText.h"
 #include "session/GameListRefresh.h"
 #include "session/HostPinger.h"
 #include "session/HostSession.h"
 #include "session/JoinSession.h"
+#include "session/StartupCheck.h"
 
 MainWindow::MainWindow(Options options)
     : m_lobbyBaseUrl(options.lobbyBaseUrl.isEmpty()
@@ -58,11 +56,6 @@ MainWindow::MainWindow(Options options)
 
 MainWindow::~MainWindow() = default;
 
-template <typename Handler> void MainWindow::guarded(Handler &&handler)
-{
-    runGuarded(*m_dialogs, std::forward<Handler>(handler));
-}
-
 template <typename Work> void MainWindow::later(Work &&work)
 {
     QMetaObject::invokeMethod(this, std::forward<Work>(work), Qt::QueuedConnection);
@@ -70,28 +63,25 @@ template <typename Work> void MainWindow::later(Work &&work)
 
 void MainWindow::wireFlows()
 {
+    m_startupCheck = std::make_unique<StartupCheck>(
+        m_lobby, m_lobbyBaseUrl, QString::fromLatin1(ApplicationTitle));
     m_refresh = std::make_unique<GameListRefresh>(
         m_lobby, m_lobbyBaseUrl, *m_gameList, std::move(m_pinger));
     m_host = std::make_unique<HostSession>(m_lobby, m_lobbyBaseUrl, m_intervals);
     m_join = std::make_unique<JoinSession>(m_lobby, m_lobbyBaseUrl);
 
-    connect(m_refreshButton, &QPushButton::clicked, this,
-        [this] { guarded([this] { refreshGameList(); }); });
-    connect(m_hostButton, &QPushButton::clicked, this, [this] { guarded([this] { hostGame(); }); });
-    connect(m_joinButton, &QPushButton::clicked, this, [this] { guarded([this] { joinGame(); }); });
-    connect(m_browseButton, &QToolButton::clicked, this,
-        [this] { guarded([this] { browseGamePath(); }); });
-    connect(m_grid, &GameGrid::rowChosen, this,
-        [this](int row, bool clicked) { guarded([&] { fillJoinFieldsFromRow(row, clicked); }); });
-    connect(m_grid, &GameGrid::joinRequested, this,
-        [this](int row) { guarded([&] { joinFromRow(row); }); });
+    connect(m_refreshButton, &QPushButton::clicked, this, &MainWindow::refreshGameList);
+    connect(m_hostButton, &QPushButton::clicked, this, &MainWindow::hostGame);
+    connect(m_joinButton, &QPushButton::clicked, this, &MainWindow::joinGame);
+    connect(m_browseButton, &QToolButton::clicked, this, &MainWindow::browseGamePath);
+    connect(m_grid, &GameGrid::rowChosen, this, &MainWindow::fillJoinFieldsFromRow);
+    connect(m_grid, &GameGrid::joinRequested, this, &MainWindow::joinFromRow);
     connect(m_grid, &GameGrid::titleClicked, this, [this](int column) { sortByTitle(column); });
     connect(m_grid, &GameGrid::copyRequested, this, &MainWindow::copyInviteLink);
     connect(m_grid, &GameGrid::contextMenuRequested, this, &MainWindow::showRowMenu);
     // A click on a game with a password puts the focus into its edit: Enter
     // there joins the game, with the password typed so far or none.
-    connect(m_joinPasswordEdit, &QLineEdit::returnPressed, this,
-        [this] { guarded([this] { joinGame(); }); });
+    connect(m_joinPasswordEdit, &QLineEdit::returnPressed, this, &MainWindow::joinGame);
 
     // The filter applies as the player types.
     connect(m_filterEdit, &QLineEdit::textChanged, this, [this](const QString &text) {
@@ -112,6 +102,25 @@ void MainWindow::wireFlows()
     });
     new QShortcut(QKeySequence(Qt::Key_Escape), m_filterEdit, m_filterEdit, &QLineEdit::clear,
         Qt::WidgetShortcut);
+
+    // The start-up check's results come from the lobby's socket handler: each
+    // is taken up, and its box opened, from the event loop.
+    connect(m_startupCheck.get(), &StartupCheck::publicAddressKnown, this,
+        [this](const QString &address) { later([this, address] { offerAddresses(address); }); });
+    connect(m_startupCheck.get(), &StartupCheck::versionChecked, this, [this](bool newer) {
+        later([this, newer] {
+            if (newer)
+                showNotice(UserTexts::newVersionAvailable(
+                    LobbyConfig::projectPageAddress(m_lobbyBaseUrl)));
+            endShowSequence();
+        });
+    });
+    connect(m_startupCheck.get(), &StartupCheck::error, this, [this](const FlowError &error) {
+        later([this, error] {
+            showFlowError(error);
+            endShowSequence();
+        });
+    });
 
     connect(m_refresh.get(), &GameListRefresh::listRead, this, &MainWindow::listRead);
     m_watch->follow(*m_refresh);
@@ -216,47 +225,21 @@ void MainWindow::showWindow()
         return;
     m_showSequenceRunning = true;
     setWindowTitle(QString::fromLatin1(ApplicationTitle));
-    bool pathRead = false;
-    guarded([&] {
-        m_gamePathEdit->setText(m_settings.readGamePath());
-        pathRead = true;
-    });
-    if (!pathRead) {
+    std::optional<SettingsError> pathError;
+    m_gamePathEdit->setText(m_settings.readGamePath(&pathError));
+    if (pathError) {
+        showFailure(UserTexts::settingsError(*pathError));
         endShowSequence();
         return;
     }
-    m_lobby.get(
-        LobbyEndpoints::publicAddress(m_lobbyBaseUrl), this, [this](const LobbyResult &result) {
-            later([this, result] { publicAddressReceived(result); });
-        });
+    m_startupCheck->start();
 }
 
-void MainWindow::publicAddressReceived(const LobbyResult &result)
+void MainWindow::offerAddresses(const QString &publicAddress)
 {
-    if (!result.succeeded()) {
-        showFailure(UserTexts::lobbyFailure(*result.failure));
-        endShowSequence();
-        return;
-    }
-    const QString publicAddress = LobbyReplyText::text(result.body);
     m_hostAddressCombo->addItem(publicAddress);
     m_hostAddressCombo->setEditText(publicAddress);
     m_hostAddressCombo->addItem(localAddress());
-    m_lobby.get(LobbyEndpoints::version(m_lobbyBaseUrl), this,
-        [this](const LobbyResult &reply) { later([this, reply] { versionReceived(reply); }); });
-}
-
-void MainWindow::versionReceived(const LobbyResult &result)
-{
-    if (!result.succeeded()) {
-        showFailure(UserTexts::lobbyFailure(*result.failure));
-        endShowSequence();
-        return;
-    }
-    if (LobbyReplyText::text(result.body) != windowTitle())
-        showNotice(UserTexts::newVersionAvailable(LobbyConfig::projectPageAddress(m_lobbyBaseUrl)));
-    m_lobby.closeConnection();
-    endShowSequence();
 }
 
 void MainWindow::endShowSequence()
@@ -296,9 +279,8 @@ void MainWindow::announceNewGame(const GameRow &game)
         m_notifier = makeDesktopNotifier(this);
         watchNotifier();
     }
-    m_notifier->notify(
-        tr("New game: ") + (game.description.isEmpty() ? game.address : game.description),
-        game.address, NewGameWatch::keyOf(game));
+    m_notifier->notify(UserTexts::newGameAnnouncement(game.address, game.description), game.address,
+        NewGameWatch::keyOf(game));
 }
 
 void MainWindow::watchNotifier()
@@ -457,21 +439,11 @@ void MainWindow::closeEvent(QCloseEvent *event)
     }
     if (!m_closing) {
         storeListView();
-        bool stored = false;
-        guarded([&] {
-            try {
-                m_settings.writeGamePath(m_gamePathEdit->text());
-            } catch (const Failure &) {
-                // A store that cannot be written must not trap the user in the
-                // window: the first close is refused with the error, a second goes on.
-                if (!m_closeRefusedOnce) {
-                    m_closeRefusedOnce = true;
-                    throw;
-                }
-            }
-            stored = true;
-        });
-        if (!stored) {
+        // A store that cannot be written must not trap the user in the
+        // window: the first close is refused with the error, a second goes on.
+        const std::optional<SettingsError> error = m_settings.writeGamePath(m_gamePathEdit->text());
+        if (error && !std::exchange(m_closeRefusedOnce, true)) {
+            showFailure(UserTexts::settingsError(*error));
             event->ignore();
             return;
         }
@@ -505,12 +477,12 @@ void MainWindow::hostGame()
     if (ignorePressWhile([this] { return m_host->isBusy(); }))
         return;
     if (m_hostAddressCombo->currentText().isEmpty()) {
-        showNotice(tr("Give your IP addres!"));
+        showNotice(UserTexts::hostAddressNeeded());
         focusControl(m_hostAddressCombo);
         return;
     }
     if (m_gamePathEdit->text().isEmpty()) {
-        showNotice(tr("Select game path!"));
+        showNotice(UserTexts::gamePathNeeded());
         browseGamePath();
         return;
     }
@@ -523,12 +495,12 @@ void MainWindow::joinGame()
     if (ignorePressWhile([this] { return m_join->isBusy(); }))
         return;
     if (m_gamePathEdit->text().isEmpty()) {
-        showNotice(tr("Select game path!"));
+        showNotice(UserTexts::gamePathNeeded());
         browseGamePath();
         return;
     }
     if (m_gameIdEdit->text().isEmpty()) {
-        showNotice(tr("Select game from: Available games list."));
+        showNotice(UserTexts::gameNotChosen());
         m_refresh->startOrFollow();
         return;
     }
@@ -543,7 +515,8 @@ void MainWindow::browseGamePath()
         return;
     // The dialog answers with '/' on Windows too.
     m_gamePathEdit->setText(QDir::toNativeSeparators(*path));
-    m_settings.writeGamePath(m_gamePathEdit->text());
+    if (const std::optional<SettingsError> error = m_settings.writeGamePath(m_gamePathEdit->text()))
+        showFailure(UserTexts::settingsError(*error));
 }
 
 void MainWindow::sortByTitle(int column)
@@ -558,7 +531,7 @@ void MainWindow::sortByTitle(int column)
 void MainWindow::listRead(bool complete)
 {
     if (const std::optional<InviteLink> link = std::exchange(m_linkWaitingForList, std::nullopt))
-        later([this, link = *link] { guarded([&] { joinLinkedGame(link); }); });
+        later([this, link = *link] { joinLinkedGame(link); });
     const Qt::SortOrder order
         = m_games->sortDescending() ? Qt::DescendingOrder : Qt::AscendingOrder;
     if (!complete) {

@@ -23,6 +23,7 @@ struct GameRow;
 class GameListRefresh;
 class HostSession;
 class JoinSession;
+class StartupCheck;
 class QCheckBox;
 class QComboBox;
 class QFrame;
@@ -36,7 +37,7 @@ class QToolButton;
 // left, the list of available games on the right and a status line under it.
 // It holds the widgets and wires them to the flows (the game-list refresh,
 // the host and the join session), which do the work on the event loop: the
-// window never waits. A failure that leaves a handler is shown in the error box.
+// window never waits.
 class MainWindow final : public QWidget
 {
     Q_OBJECT
@@ -98,14 +99,13 @@ private:
     void fitLeftPanelToTexts();
     void keepOnScreen();
     void wireFlows();
-    template <typename Handler> void guarded(Handler &&handler);
     // Runs `work` from the event loop once the handler now running has
     // returned: what a socket, notifier, process or window message brings
     // may open a box, whose loop must not run inside that handler.
     template <typename Work> void later(Work &&work);
 
-    void publicAddressReceived(const LobbyResult &result);
-    void versionReceived(const LobbyResult &result);
+    // The host address offered: the public one, then this machine's own.
+    void offerAddresses(const QString &publicAddress);
     void endShowSequence();
 
     void refreshGameList();
@@ -146,6 +146,7 @@ private:
     std::unique_ptr<DesktopNotifier> m_notifier;
     NewGameWatch *m_watch = nullptr;
     // Declared after the lobby client they use, so they are destroyed before it.
+    std::unique_ptr<StartupCheck> m_startupCheck;
     std::unique_ptr<GameListRefresh> m_refresh;
     std::unique_ptr<HostSession> m_host;
     std::unique_ptr<JoinSession> m_join;

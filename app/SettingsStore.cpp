@@ -1,18 +1,11 @@
 #include "app/SettingsStore.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QSettings>
 
-#include "app/Failure.h"
 #include "app/SettingsLocation.h"
 
 namespace {
-
-QString named(const char *pattern, const char *valueName)
-{
-    return QCoreApplication::translate("SettingsStore", pattern).arg(QLatin1String(valueName));
-}
 
 QString textOf(const QSettings &store, const Setting &setting)
 {
@@ -33,7 +26,7 @@ QString SettingsStore::filePath()
     return openSettingsStore().fileName();
 }
 
-QString SettingsStore::readGamePath() const
+QString SettingsStore::readGamePath(std::optional<SettingsError> *error) const
 {
     const QSettings store = openSettingsStore();
     // A store that cannot be opened is skipped, like a missing value.
@@ -44,21 +37,23 @@ QString SettingsStore::readGamePath() const
         return QString::fromLatin1(Settings::GamePath.defaultValue);
     // A plain INI line is text; anything QSettings reads as another type (a
     // number stored by @Variant, a list, bytes) is not a path.
-    if (value.metaType().id() != QMetaType::QString)
-        throw Failure(
-            named(QT_TRANSLATE_NOOP("SettingsStore", "Invalid data type for '%1'"), GamePathKey));
+    if (value.metaType().id() != QMetaType::QString) {
+        if (error)
+            *error = SettingsError { SettingsError::Kind::InvalidDataType, GamePathKey };
+        return QString();
+    }
     // Either separator is read; the path is shown as the system writes it.
     return QDir::toNativeSeparators(value.toString());
 }
 
-void SettingsStore::writeGamePath(const QString &path) const
+std::optional<SettingsError> SettingsStore::writeGamePath(const QString &path) const
 {
     QSettings store = openSettingsStore();
     store.setValue(QLatin1String(GamePathKey), QDir::toNativeSeparators(path));
     store.sync(); // the INI file is written through a temporary file and renamed
     if (store.status() != QSettings::NoError)
-        throw Failure(
-            named(QT_TRANSLATE_NOOP("SettingsStore", "Failed to set data for '%1'"), GamePathKey));
+        return SettingsError { SettingsError::Kind::NotWritten, GamePathKey };
+    return std::nullopt;
 }
 
 QString SettingsStore::readLobbyBaseUrl() const

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <optional>
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+
+#include "app/SettingsError.h"
 
 // One stored setting: its key and the value it has while nothing is stored.
 struct Setting
@@ -46,13 +50,12 @@ class SettingsStore final
 public:
     static constexpr const char *GamePathKey = Settings::GamePath.key;
 
-    // Empty when the value is missing or the store cannot be opened. Throws
-    // Failure "Invalid data type for 'GamePath'" when the stored value is not text.
-    QString readGamePath() const;
+    // Empty when the value is missing or the store cannot be opened. Empty,
+    // and *error set when given, when the stored value is not text.
+    QString readGamePath(std::optional<SettingsError> *error = nullptr) const;
 
-    // Throws Failure "Failed to set data for 'GamePath'" when the store
-    // cannot be written.
-    void writeGamePath(const QString &path) const;
+    // The error when the store cannot be written.
+    std::optional<SettingsError> writeGamePath(const QString &path) const;
 
     // Empty when missing or not text; never throws.
     QString readLobbyBaseUrl() const;

@@ -144,9 +144,39 @@ QString flowError(const FlowError &error)
     return error.detail;
 }
 
+QString settingsError(const SettingsError &error)
+{
+    // In the store's own context, where their translations have always been.
+    const char *pattern = error.kind == SettingsError::Kind::InvalidDataType
+        ? QT_TRANSLATE_NOOP("SettingsStore", "Invalid data type for '%1'")
+        : QT_TRANSLATE_NOOP("SettingsStore", "Failed to set data for '%1'");
+    return QCoreApplication::translate("SettingsStore", pattern).arg(QLatin1String(error.key));
+}
+
 QString newVersionAvailable(const QString &address)
 {
     return QCoreApplication::translate("UserTexts", "New version available at ") + address;
+}
+
+QString hostAddressNeeded()
+{
+    return QCoreApplication::translate("UserTexts", "Give your IP addres!");
+}
+
+QString gamePathNeeded()
+{
+    return QCoreApplication::translate("UserTexts", "Select game path!");
+}
+
+QString gameNotChosen()
+{
+    return QCoreApplication::translate("UserTexts", "Select game from: Available games list.");
+}
+
+QString newGameAnnouncement(const QString &address, const QString &description)
+{
+    return QCoreApplication::translate("UserTexts", "New game: ")
+        + (description.isEmpty() ? address : description);
 }
 
 QString cannotFocus()

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include "app/SettingsError.h"
 #include "lobby/LobbyFailure.h"
 #include "session/FlowError.h"
 
@@ -22,8 +23,20 @@ QString lobbyFailure(const LobbyFailure &failure);
 Box boxFor(const FlowError &error);
 QString flowError(const FlowError &error);
 
+// The words for a setting the store could not give or keep.
+QString settingsError(const SettingsError &error);
+
 // The notice of a newer version, with the address to get it from.
 QString newVersionAvailable(const QString &address);
+
+// The notices for a Host or Join pressed with a field left to fill in: the
+// host's address, the game's path, the game to join.
+QString hostAddressNeeded();
+QString gamePathNeeded();
+QString gameNotChosen();
+
+// The desktop notice of a new game, named by its description or else its host.
+QString newGameAnnouncement(const QString &address, const QString &description);
 
 // A control the keyboard focus cannot go to.
 QString cannotFocus();

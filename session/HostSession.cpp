@@ -24,16 +24,16 @@ HostSession::~HostSession()
     m_lobby.cancel(this);
 }
 
-void HostSession::host(const HostRequest &settings)
+void HostSession::host(const HostRequest &request)
 {
     if (isBusy() || m_closing)
         return;
     // A Windows game with no Wine to start it is never offered to the lobby.
-    if (wineNeeded(settings.gamePath, settings.wineCommand)) {
+    if (wineNeeded(request.gamePath, request.wineCommand)) {
         emit error(FlowError::of(FlowError::Kind::WineNeeded));
         return;
     }
-    m_settings = settings;
+    m_request = request;
     if (!m_registration) {
         registerGame();
         return;
@@ -55,8 +55,8 @@ void HostSession::host(const HostRequest &settings)
 void HostSession::registerGame()
 {
     setState(State::Registering);
-    m_lobby.get(LobbyEndpoints::addGame(m_baseUrl, m_settings.address, m_settings.description,
-                    !m_settings.password.isEmpty()),
+    m_lobby.get(LobbyEndpoints::addGame(m_baseUrl, m_request.address, m_request.description,
+                    !m_request.password.isEmpty()),
         this, [this](const LobbyResult &result) { registered(result); });
 }
 
@@ -88,8 +88,8 @@ void HostSession::registered(const LobbyResult &result)
         return;
     }
     startKeepAlive();
-    if (!m_game.watch(startGame(planGameLaunch(m_settings.gamePath,
-            hostGameArguments(m_settings.password), m_settings.wineCommand)))) {
+    if (!m_game.watch(startGame(planGameLaunch(
+            m_request.gamePath, hostGameArguments(m_request.password), m_request.wineCommand)))) {
         launchFailed();
         return;
     }

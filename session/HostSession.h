@@ -49,7 +49,7 @@ public:
 
     // Registers a new game and starts it. A registration still held is
     // withdrawn first, so that nothing is left behind in the lobby.
-    void host(const HostRequest &settings);
+    void host(const HostRequest &request);
     // The close sequence: waits for a registration or withdraw already on the
     // wire, withdraws whatever registration is then held (a game registered
     // meanwhile is not started) and reports closeReady() once that request
@@ -92,7 +92,7 @@ private:
     LobbyClient &m_lobby;
     QString m_baseUrl;
     PlayIntervals m_intervals;
-    HostRequest m_settings;
+    HostRequest m_request;
     State m_state = State::Idle;
     std::optional<LobbyReplyText::RegisteredGame> m_registration;
     GameWatch m_game;

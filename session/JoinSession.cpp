@@ -21,23 +21,23 @@ JoinSession::~JoinSession()
     m_lobby.cancel(this);
 }
 
-void JoinSession::join(const JoinRequest &settings)
+void JoinSession::join(const JoinRequest &request)
 {
     if (isBusy())
         return;
     // Nothing is asked of the lobby for a game that cannot be started, nor
     // for one the game would be sent nowhere to.
-    if (!JoinAddress::isJoinable(settings.address)) {
-        emit error(FlowError::of(FlowError::Kind::BadJoinAddress, settings.address));
+    if (!JoinAddress::isJoinable(request.address)) {
+        emit error(FlowError::of(FlowError::Kind::BadJoinAddress, request.address));
         return;
     }
-    if (wineNeeded(settings.gamePath, settings.wineCommand)) {
+    if (wineNeeded(request.gamePath, request.wineCommand)) {
         emit error(FlowError::of(FlowError::Kind::WineNeeded));
         return;
     }
-    m_settings = settings;
+    m_request = request;
     setState(State::Checking);
-    m_lobby.get(LobbyEndpoints::checkGame(m_baseUrl, settings.gameId), this,
+    m_lobby.get(LobbyEndpoints::checkGame(m_baseUrl, request.gameId), this,
         [this](const LobbyResult &result) { checked(result); });
 }
 
@@ -59,10 +59,10 @@ void JoinSession::checked(const LobbyResult &result)
         emit error(FlowError::of(FlowError::Kind::UnreadableReply, reply));
         return;
     }
-    const QString gameId = m_settings.gameId;
+    const QString gameId = m_request.gameId;
     // A game that cannot start leaves the game watched before as it was.
-    if (m_game.watch(startGame(planGameLaunch(m_settings.gamePath,
-            joinGameArguments(m_settings.address, m_settings.password), m_settings.wineCommand)))) {
+    if (m_game.watch(startGame(planGameLaunch(m_request.gamePath,
+            joinGameArguments(m_request.address, m_request.password), m_request.wineCommand)))) {
         m_joinedGameId = gameId;
         lobbyAnswered();
         return;

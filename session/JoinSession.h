@@ -41,7 +41,7 @@ public:
     JoinSession(LobbyClient &lobby, QString baseUrl, QObject *parent = nullptr);
     ~JoinSession() override;
 
-    void join(const JoinRequest &settings);
+    void join(const JoinRequest &request);
 
     State state() const { return m_state; }
     bool isBusy() const { return m_state == State::Checking || m_state == State::Reporting; }
@@ -64,7 +64,7 @@ private:
 
     LobbyClient &m_lobby;
     QString m_baseUrl;
-    JoinRequest m_settings;
+    JoinRequest m_request;
     State m_state = State::Idle;
     std::optional<QString> m_joinedGameId;
     GameWatch m_game;

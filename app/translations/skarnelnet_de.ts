@@ -70,13 +70,6 @@
     </message>
 </context>
 <context>
-    <name>HandlerGuard</name>
-    <message>
-        <source>Unexpected failure</source>
-        <translation>Unerwarteter Fehler</translation>
-    </message>
-</context>
-<context>
     <name>MainWindow</name>
     <message>
         <source>Registering game…</source>
@@ -139,10 +132,6 @@
         <translation> (läuft bereits)</translation>
     </message>
     <message>
-        <source>New game: </source>
-        <translation>Neues Spiel: </translation>
-    </message>
-    <message>
         <source>Game</source>
         <translation>Spiel</translation>
     </message>
@@ -153,18 +142,6 @@
     <message>
         <source>Keep this host at the top</source>
         <translation>Diesen Host oben halten</translation>
-    </message>
-    <message>
-        <source>Give your IP addres!</source>
-        <translation>Gib deine IP-Adresse an!</translation>
-    </message>
-    <message>
-        <source>Select game path!</source>
-        <translation>Wähle den Spielpfad!</translation>
-    </message>
-    <message>
-        <source>Select game from: Available games list.</source>
-        <translation>Wähle ein Spiel aus der Liste „Verfügbare Spiele“.</translation>
     </message>
     <message>
         <source>Give password!</source>
@@ -484,6 +461,22 @@ Die Lobby führt dieses Spiel unter %2. Es wurde nichts beigetreten.</translatio
     <message>
         <source>The game %1 needs a password:</source>
         <translation>Das Spiel %1 braucht ein Passwort:</translation>
+    </message>
+    <message>
+        <source>New game: </source>
+        <translation>Neues Spiel: </translation>
+    </message>
+    <message>
+        <source>Give your IP addres!</source>
+        <translation>Gib deine IP-Adresse an!</translation>
+    </message>
+    <message>
+        <source>Select game path!</source>
+        <translation>Wähle den Spielpfad!</translation>
+    </message>
+    <message>
+        <source>Select game from: Available games list.</source>
+        <translation>Wähle ein Spiel aus der Liste „Verfügbare Spiele“.</translation>
     </message>
 </context>
 </TS>

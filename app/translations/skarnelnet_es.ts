@@ -70,13 +70,6 @@
     </message>
 </context>
 <context>
-    <name>HandlerGuard</name>
-    <message>
-        <source>Unexpected failure</source>
-        <translation>Fallo inesperado</translation>
-    </message>
-</context>
-<context>
     <name>MainWindow</name>
     <message>
         <source>Registering game…</source>
@@ -139,10 +132,6 @@
         <translation> (ya en curso)</translation>
     </message>
     <message>
-        <source>New game: </source>
-        <translation>Nueva partida: </translation>
-    </message>
-    <message>
         <source>Game</source>
         <translation>Partida</translation>
     </message>
@@ -153,18 +142,6 @@
     <message>
         <source>Keep this host at the top</source>
         <translation>Mantener este host arriba</translation>
-    </message>
-    <message>
-        <source>Give your IP addres!</source>
-        <translation>¡Indica tu dirección IP!</translation>
-    </message>
-    <message>
-        <source>Select game path!</source>
-        <translation>¡Elige la ruta del juego!</translation>
-    </message>
-    <message>
-        <source>Select game from: Available games list.</source>
-        <translation>Elige una partida de la lista «Partidas disponibles».</translation>
     </message>
     <message>
         <source>Give password!</source>
@@ -484,6 +461,22 @@ El lobby muestra esta partida en %2. No se ha unido a nada.</translation>
     <message>
         <source>The game %1 needs a password:</source>
         <translation>La partida %1 necesita una contraseña:</translation>
+    </message>
+    <message>
+        <source>New game: </source>
+        <translation>Nueva partida: </translation>
+    </message>
+    <message>
+        <source>Give your IP addres!</source>
+        <translation>¡Indica tu dirección IP!</translation>
+    </message>
+    <message>
+        <source>Select game path!</source>
+        <translation>¡Elige la ruta del juego!</translation>
+    </message>
+    <message>
+        <source>Select game from: Available games list.</source>
+        <translation>Elige una partida de la lista «Partidas disponibles».</translation>
     </message>
 </context>
 </TS>

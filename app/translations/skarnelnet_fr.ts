@@ -70,13 +70,6 @@
     </message>
 </context>
 <context>
-    <name>HandlerGuard</name>
-    <message>
-        <source>Unexpected failure</source>
-        <translation>Erreur inattendue</translation>
-    </message>
-</context>
-<context>
     <name>MainWindow</name>
     <message>
         <source>Registering game…</source>
@@ -139,10 +132,6 @@
         <translation> (déjà en cours)</translation>
     </message>
     <message>
-        <source>New game: </source>
-        <translation>Nouvelle partie : </translation>
-    </message>
-    <message>
         <source>Game</source>
         <translation>Partie</translation>
     </message>
@@ -153,18 +142,6 @@
     <message>
         <source>Keep this host at the top</source>
         <translation>Garder cet hôte en haut</translation>
-    </message>
-    <message>
-        <source>Give your IP addres!</source>
-        <translation>Indiquez votre adresse IP !</translation>
-    </message>
-    <message>
-        <source>Select game path!</source>
-        <translation>Choisissez le chemin du jeu !</translation>
-    </message>
-    <message>
-        <source>Select game from: Available games list.</source>
-        <translation>Choisissez une partie dans la liste « Parties disponibles ».</translation>
     </message>
     <message>
         <source>Give password!</source>
@@ -484,6 +461,22 @@ Le lobby indique cette partie sous %2. Aucune partie n&apos;a été rejointe.</t
     <message>
         <source>The game %1 needs a password:</source>
         <translation>La partie %1 demande un mot de passe :</translation>
+    </message>
+    <message>
+        <source>New game: </source>
+        <translation>Nouvelle partie : </translation>
+    </message>
+    <message>
+        <source>Give your IP addres!</source>
+        <translation>Indiquez votre adresse IP !</translation>
+    </message>
+    <message>
+        <source>Select game path!</source>
+        <translation>Choisissez le chemin du jeu !</translation>
+    </message>
+    <message>
+        <source>Select game from: Available games list.</source>
+        <translation>Choisissez une partie dans la liste « Parties disponibles ».</translation>
     </message>
 </context>
 </TS>

@@ -70,13 +70,6 @@
     </message>
 </context>
 <context>
-    <name>HandlerGuard</name>
-    <message>
-        <source>Unexpected failure</source>
-        <translation>Nieoczekiwany błąd</translation>
-    </message>
-</context>
-<context>
     <name>MainWindow</name>
     <message>
         <source>Registering game…</source>
@@ -139,10 +132,6 @@
         <translation> (już trwa)</translation>
     </message>
     <message>
-        <source>New game: </source>
-        <translation>Nowa gra: </translation>
-    </message>
-    <message>
         <source>Game</source>
         <translation>Gra</translation>
     </message>
@@ -153,18 +142,6 @@
     <message>
         <source>Keep this host at the top</source>
         <translation>Trzymaj ten host na górze</translation>
-    </message>
-    <message>
-        <source>Give your IP addres!</source>
-        <translation>Podaj swój adres IP!</translation>
-    </message>
-    <message>
-        <source>Select game path!</source>
-        <translation>Wybierz ścieżkę gry!</translation>
-    </message>
-    <message>
-        <source>Select game from: Available games list.</source>
-        <translation>Wybierz grę z listy „Dostępne gry”.</translation>
     </message>
     <message>
         <source>Give password!</source>
@@ -484,6 +461,22 @@ Lobby podaje tę grę pod adresem %2. Nie dołączono do żadnej gry.</translati
     <message>
         <source>The game %1 needs a password:</source>
         <translation>Gra %1 wymaga hasła:</translation>
+    </message>
+    <message>
+        <source>New game: </source>
+        <translation>Nowa gra: </translation>
+    </message>
+    <message>
+        <source>Give your IP addres!</source>
+        <translation>Podaj swój adres IP!</translation>
+    </message>
+    <message>
+        <source>Select game path!</source>
+        <translation>Wybierz ścieżkę gry!</translation>
+    </message>
+    <message>
+        <source>Select game from: Available games list.</source>
+        <translation>Wybierz grę z listy „Dostępne gry”.</translation>
     </message>
 </context>
 </TS>

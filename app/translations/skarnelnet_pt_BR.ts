@@ -70,13 +70,6 @@
     </message>
 </context>
 <context>
-    <name>HandlerGuard</name>
-    <message>
-        <source>Unexpected failure</source>
-        <translation>Falha inesperada</translation>
-    </message>
-</context>
-<context>
     <name>MainWindow</name>
     <message>
         <source>Registering game…</source>
@@ -139,10 +132,6 @@
         <translation> (já em andamento)</translation>
     </message>
     <message>
-        <source>New game: </source>
-        <translation>Nova partida: </translation>
-    </message>
-    <message>
         <source>Game</source>
         <translation>Partida</translation>
     </message>
@@ -153,18 +142,6 @@
     <message>
         <source>Keep this host at the top</source>
         <translation>Manter este host no topo</translation>
-    </message>
-    <message>
-        <source>Give your IP addres!</source>
-        <translation>Informe seu endereço IP!</translation>
-    </message>
-    <message>
-        <source>Select game path!</source>
-        <translation>Escolha o caminho do jogo!</translation>
-    </message>
-    <message>
-        <source>Select game from: Available games list.</source>
-        <translation>Escolha uma partida da lista &quot;Partidas disponíveis&quot;.</translation>
     </message>
     <message>
         <source>Give password!</source>
@@ -484,6 +461,22 @@ O lobby lista esta partida em %2. Nada foi acessado.</translation>
     <message>
         <source>The game %1 needs a password:</source>
         <translation>A partida %1 precisa de uma senha:</translation>
+    </message>
+    <message>
+        <source>New game: </source>
+        <translation>Nova partida: </translation>
+    </message>
+    <message>
+        <source>Give your IP addres!</source>
+        <translation>Informe seu endereço IP!</translation>
+    </message>
+    <message>
+        <source>Select game path!</source>
+        <translation>Escolha o caminho do jogo!</translation>
+    </message>
+    <message>
+        <source>Select game from: Available games list.</source>
+        <translation>Escolha uma partida da lista &quot;Partidas disponíveis&quot;.</translation>
     </message>
 </context>
 </TS>

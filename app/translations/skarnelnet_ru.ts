@@ -70,13 +70,6 @@
     </message>
 </context>
 <context>
-    <name>HandlerGuard</name>
-    <message>
-        <source>Unexpected failure</source>
-        <translation>Непредвиденная ошибка</translation>
-    </message>
-</context>
-<context>
     <name>MainWindow</name>
     <message>
         <source>Registering game…</source>
@@ -139,10 +132,6 @@
         <translation> (уже выполняется)</translation>
     </message>
     <message>
-        <source>New game: </source>
-        <translation>Новая игра: </translation>
-    </message>
-    <message>
         <source>Game</source>
         <translation>Игра</translation>
     </message>
@@ -153,18 +142,6 @@
     <message>
         <source>Keep this host at the top</source>
         <translation>Держать этот хост наверху</translation>
-    </message>
-    <message>
-        <source>Give your IP addres!</source>
-        <translation>Укажите свой IP-адрес!</translation>
-    </message>
-    <message>
-        <source>Select game path!</source>
-        <translation>Выберите путь к игре!</translation>
-    </message>
-    <message>
-        <source>Select game from: Available games list.</source>
-        <translation>Выберите игру в списке «Доступные игры».</translation>
     </message>
     <message>
         <source>Give password!</source>
@@ -484,6 +461,22 @@ The lobby lists this game under %2. Nothing was joined.</source>
     <message>
         <source>The game %1 needs a password:</source>
         <translation>Для игры %1 нужен пароль:</translation>
+    </message>
+    <message>
+        <source>New game: </source>
+        <translation>Новая игра: </translation>
+    </message>
+    <message>
+        <source>Give your IP addres!</source>
+        <translation>Укажите свой IP-адрес!</translation>
+    </message>
+    <message>
+        <source>Select game path!</source>
+        <translation>Выберите путь к игре!</translation>
+    </message>
+    <message>
+        <source>Select game from: Available games list.</source>
+        <translation>Выберите игру в списке «Доступные игры».</translation>
     </message>
 </context>
 </TS>

@@ -1,4 +1,4 @@
-// The refresh, hosting and joining flows without a window: the scripted lobby
+// The start-up check, the refresh, hosting and joining flows without a window: the scripted lobby
 // answers, pings come from a table, and the stand-in game really runs.
 #include <QSignalSpy>
 #include <QTest>
@@ -14,6 +14,7 @@
 #include "session/HostSession.h"
 #include "session/JoinSession.h"
 #include "session/NewGameWatch.h"
+#include "session/StartupCheck.h"
 #include "tests/support/ScriptedLobby.h"
 #include "tests/support/TestGame.h"
 
@@ -130,6 +131,10 @@ class tst_Sessions final : public QObject
     Q_OBJECT
 
 private slots:
+    void startupCheck_data();
+    void startupCheck();
+    void startupCheckDroppedWhileAsking();
+
     void refreshShowsTheListBeforeItsPings();
     void refreshFailures_data();
     void refreshFailures();
@@ -159,6 +164,84 @@ private slots:
     void joinRefusedOrUnreadable();
     void failedJoinLeavesTheHostedGameWatched();
 };
+
+// What a start-up check signals, in order: "address <text>", "newer",
+// "same" or the words of its error.
+struct StartupEvents
+{
+    QStringList events;
+
+    explicit StartupEvents(StartupCheck *check)
+    {
+        QObject::connect(check, &StartupCheck::publicAddressKnown, check,
+            [this](const QString &address) { events << QStringLiteral("address ") + address; });
+        QObject::connect(check, &StartupCheck::versionChecked, check,
+            [this](bool newer) { events << QString::fromLatin1(newer ? "newer" : "same"); });
+        QObject::connect(check, &StartupCheck::error, check,
+            [this](const FlowError &error) { events << UserTexts::flowError(error); });
+    }
+};
+
+void tst_Sessions::startupCheck_data()
+{
+    QTest::addColumn<ScriptedReply>("addressReply");
+    QTest::addColumn<ScriptedReply>("versionReply");
+    QTest::addColumn<QStringList>("events");
+    QTest::addColumn<QStringList>("endpoints");
+    const ScriptedReply address = ScriptedReply::ok("203.0.113.7", true);
+    const QStringList both { "ip.php", "version.php" };
+    QTest::newRow("same version") << address << ScriptedReply::ok("SkarnelNet v.1", true)
+                                  << QStringList({ "address 203.0.113.7", "same" }) << both;
+    QTest::newRow("another version") << address << ScriptedReply::ok("SkarnelNet v.2", true)
+                                     << QStringList({ "address 203.0.113.7", "newer" }) << both;
+    QTest::newRow("address fails, no version asked")
+        << ScriptedReply::raw("HTTP/1.0 404 Not Found\r\nContent-Length: 0\r\n\r\n")
+        << ScriptedReply::ok("SkarnelNet v.1") << QStringList({ "HTTP/1.0 404 Not Found" })
+        << QStringList({ "ip.php" });
+    QTest::newRow("version fails")
+        << address
+        << ScriptedReply::raw("HTTP/1.0 500 Internal Server Error\r\nContent-Length: 0\r\n\r\n")
+        << QStringList({ "address 203.0.113.7", "HTTP/1.0 500 Internal Server Error" }) << both;
+}
+
+void tst_Sessions::startupCheck()
+{
+    QFETCH(ScriptedReply, addressReply);
+    QFETCH(ScriptedReply, versionReply);
+    QFETCH(QStringList, events);
+    QFETCH(QStringList, endpoints);
+    Lobby l;
+    l.lobby.enqueue(addressReply);
+    l.lobby.enqueue(versionReply);
+    StartupCheck check(l.client, l.lobby.baseUrl(), QStringLiteral("SkarnelNet v.1"));
+    StartupEvents seen(&check);
+    check.start();
+    QTRY_COMPARE_WITH_TIMEOUT(seen.events.size(), events.size(), WaitMs);
+    QCOMPARE(seen.events, events);
+    // It has ended: nothing of it is asked or waits.
+    QCOMPARE(l.client.sharedQueuePosition(&check), -1);
+    QVERIFY(!l.client.isBusy());
+    QCOMPARE(l.lobby.endpoints(), endpoints);
+    // A check that went through leaves no connection open behind it.
+    if (events.last() == "same" || events.last() == "newer")
+        QVERIFY(!l.client.isConnected());
+}
+
+void tst_Sessions::startupCheckDroppedWhileAsking()
+{
+    Lobby l;
+    l.lobby.enqueue(stallReply());
+    QStringList events;
+    {
+        StartupCheck check(l.client, l.lobby.baseUrl(), QStringLiteral("SkarnelNet v.1"));
+        StartupEvents seen(&check);
+        check.start();
+        QTRY_COMPARE_WITH_TIMEOUT(l.lobby.endpoints(), QStringList({ "ip.php" }), WaitMs);
+        events = seen.events;
+    }
+    QCOMPARE(events, QStringList());
+    QVERIFY(!l.client.isBusy());
+}
 
 void tst_Sessions::refreshShowsTheListBeforeItsPings()
 {

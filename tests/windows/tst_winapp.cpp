@@ -4,7 +4,6 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "app/Failure.h"
 #include "app/SettingsStore.h"
 #include "app/SingleInstance.h"
 
@@ -91,12 +90,9 @@ void WinAppTest::gamePathOfAnotherTypeIsRefused()
 {
     const DWORD number = 7;
     QVERIFY(setRegistryValue(L"GamePath", REG_DWORD, &number, sizeof number));
-    try {
-        SettingsStore().readGamePath();
-        QFAIL("a number was taken for a path");
-    } catch (const Failure &failure) {
-        QCOMPARE(failure.message(), QStringLiteral("Invalid data type for 'GamePath'"));
-    }
+    std::optional<SettingsError> error;
+    QVERIFY2(SettingsStore().readGamePath(&error).isEmpty(), "a number was taken for a path");
+    QCOMPARE(error, SettingsError({ SettingsError::Kind::InvalidDataType, "GamePath" }));
 }
 
 void WinAppTest::otherSettingsSitBeside()
