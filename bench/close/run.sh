@@ -47,9 +47,9 @@ export SKARNELNET_LOBBY_URL="http://127.0.0.1:$port/skarnel/" QT_QPA_PLATFORM=xc
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 
 first=""
-for spec in "$@"; do
-    label="${spec%%=*}"; client="${spec#*=}"
-    [ "$label" != "$spec" ] || label="$(basename "$(dirname "$(dirname "$client")")")"
+for argument in "$@"; do
+    label="${argument%%=*}"; client="${argument#*=}"
+    [ "$label" != "$argument" ] || label="$(basename "$(dirname "$(dirname "$client")")")"
     times=()
     for _ in $(seq "$runs"); do
         "$client" >/dev/null 2>&1 &
