@@ -37,6 +37,9 @@ packages+=(nftables dpkg-dev libnftnl-dev libmnl-dev libssl-dev uuid-dev)
 # Close requests from another X client: the test runs its own X server (and
 # window manager) and sends them with a small xcb program.
 packages+=(xvfb openbox libxcb1-dev)
+# What a screen reader hears: the test runs at-spi2-core's accessibility bus
+# and registry on its own session bus and X server, and listens as a reader.
+packages+=(at-spi2-core)
 # Benchmarks and the fuzzer name the extra tools they need as arguments.
 packages+=("$@")
 

@@ -185,22 +185,29 @@ void TestAccessibility::statusLineChangesAreTold()
     harness.lobby.setRoute("send_list.php", slowList);
     QVERIFY(harness.show());
     auto *status = harness.control<QLabel>(ObjectNames::StatusLine);
-    QVERIFY(!accessibleText(status, QAccessible::Description).isEmpty());
+    QAccessibleInterface *line = QAccessible::queryAccessibleInterface(status);
+    QVERIFY(line);
+    // A notification: readers speak one that shows wherever the focus is.
+    QCOMPARE(line->role(), QAccessible::Notification);
+    QVERIFY(!line->text(QAccessible::Description).isEmpty());
+    QVERIFY(status->isHidden());
     g_told.clear();
     QTest::mouseClick(harness.control<QAbstractButton>(ObjectNames::RefreshButton), Qt::LeftButton);
-    // The line's name is its text: a reader tells the change.
-    QCOMPARE(accessibleText(status, QAccessible::Name), QStringLiteral("Refreshing game list…"));
+    // The line's name is its text, and it shows while it has one.
+    QCOMPARE(line->text(QAccessible::Name), QStringLiteral("Refreshing game list…"));
+    QVERIFY(status->isVisible());
     QVERIFY(harness.waitIdle());
-    QCOMPARE(accessibleText(status, QAccessible::Name), QString());
-    // Where a bridge is active, each change is told once.
+    QCOMPARE(line->text(QAccessible::Name), QString());
+    QVERIFY(status->isHidden());
+    // Where a bridge is active, the text shown is told once, the empty line never.
     if (!QAccessible::isActive())
         QSKIP(NoBridge);
     QStringList told;
     for (const Told &event : g_told) {
-        if (event.object == status && event.type == QAccessible::NameChanged)
+        if (event.object == status && event.type == QAccessible::ObjectShow)
             told << event.name;
     }
-    QCOMPARE(told, QStringList({ "Refreshing game list…", "" }));
+    QCOMPARE(told, QStringList({ "Refreshing game list…" }));
 }
 
 void TestAccessibility::keysReachEveryAction()
