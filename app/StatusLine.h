@@ -15,7 +15,6 @@ class StatusLine final : public QLabel
 
 public:
     explicit StatusLine(QWidget *parent = nullptr);
-    ~StatusLine() override = default;
 
     // Shows `text` and tells a reader of it; the same text again tells nothing.
     void setStatus(const QString &text);

@@ -7,12 +7,15 @@
 // only where the focus is): each change of the line is one such event, and an
 // unchanged text is none.
 
+#include <memory>
+#include <optional>
+
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusReply>
 #include <QDBusVariant>
-#include <QProcessEnvironment>
+#include <QFile>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -31,10 +34,69 @@ const QString BusLauncher = QStringLiteral("/usr/libexec/at-spi-bus-launcher");
 const QString Registry = QStringLiteral("org.a11y.atspi.Registry");
 const QString AccessibleInterface = QStringLiteral("org.a11y.atspi.Accessible");
 
-struct Shown
+// An object as AT-SPI names it: the bus name of its program and its path.
+struct AtSpiObject
 {
-    QString sender;
+    QString bus;
     QString path;
+};
+
+QDBusMessage callAccessible(QDBusConnection &a11y, const AtSpiObject &object, const QString &method)
+{
+    return a11y.call(
+        QDBusMessage::createMethodCall(object.bus, object.path, AccessibleInterface, method));
+}
+
+QVariant accessibleProperty(QDBusConnection &a11y, const AtSpiObject &object, const QString &name)
+{
+    const QDBusReply<QDBusVariant> reply
+        = a11y.call(QDBusMessage::createMethodCall(
+                        object.bus, object.path, "org.freedesktop.DBus.Properties", "Get")
+            << AccessibleInterface << name);
+    return reply.isValid() ? reply.value().variant() : QVariant();
+}
+
+// Hears what a screen reader hears on the accessibility bus and, as Orca
+// does, asks each object shown what it is when the event comes: a
+// notification is spoken by its name, wherever the focus is.
+class Reader final : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit Reader(QDBusConnection a11y)
+        : m_a11y(std::move(a11y))
+    { }
+
+    // What was spoken (" (focused)" added where the object held the focus),
+    // and the object spoken of last.
+    QStringList spoken;
+    AtSpiObject lastSpoken;
+
+public slots:
+    void stateChanged(const QDBusMessage &message)
+    {
+        const QList<QVariant> arguments = message.arguments();
+        if (arguments.size() < 2 || arguments.at(0).toString() != QLatin1String("showing")
+            || arguments.at(1).toInt() != 1)
+            return;
+        const AtSpiObject shown { message.service(), message.path() };
+        if (QDBusReply<QString>(callAccessible(m_a11y, shown, "GetRoleName")).value()
+            != QLatin1String("notification"))
+            return;
+        QString said = accessibleProperty(m_a11y, shown, "Name").toString();
+        const QList<QVariant> state = callAccessible(m_a11y, shown, "GetState").arguments();
+        QList<uint> words;
+        if (!state.isEmpty())
+            state.first().value<QDBusArgument>() >> words;
+        if (!words.isEmpty() && (words.first() & (1U << FocusedState)))
+            said += QStringLiteral(" (focused)");
+        spoken << said;
+        lastSpoken = shown;
+    }
+
+private:
+    QDBusConnection m_a11y;
 };
 
 } // namespace
@@ -48,21 +110,12 @@ private slots:
     void cleanupTestCase();
     void statusChangesAreSpokenWithoutFocus();
 
-    // Every state change the program sends on the accessibility bus.
-    void stateChanged(const QDBusMessage &message);
-
 private:
-    QVariant accessibleProperty(const Shown &shown, const QString &name);
-    QDBusMessage callAccessible(const Shown &shown, const QString &method);
-
     std::unique_ptr<ChildProcess> m_xServer;
     PrivateSessionBus m_sessionBus;
     std::unique_ptr<ChildProcess> m_launcher;
     std::optional<QDBusConnection> m_a11y;
-    // What a reader speaks of the notifications shown (" (focused)" added
-    // where one held the focus), and the last of them.
-    QStringList m_spoken;
-    Shown m_line;
+    std::unique_ptr<Reader> m_reader;
 };
 
 void TestScreenReader::initTestCase()
@@ -94,8 +147,9 @@ void TestScreenReader::initTestCase()
     QTRY_VERIFY_WITH_TIMEOUT((address = session.call(askAddress)).isValid(), WaitMs);
     m_a11y = QDBusConnection::connectToBus(address.value(), "a11y");
     QVERIFY(m_a11y->isConnected());
+    m_reader = std::make_unique<Reader>(*m_a11y);
     QVERIFY(m_a11y->connect(QString(), QString(), "org.a11y.atspi.Event.Object", "StateChanged",
-        this, SLOT(stateChanged(QDBusMessage))));
+        m_reader.get(), SLOT(stateChanged(QDBusMessage))));
     // A reader's listener, as libatspi registers it; the program's bridge
     // sends only what some listener asked for.
     const QDBusReply<void> registered
@@ -107,49 +161,12 @@ void TestScreenReader::initTestCase()
 
 void TestScreenReader::cleanupTestCase()
 {
+    m_reader.reset();
     m_a11y.reset();
     QDBusConnection::disconnectFromBus("a11y");
     QDBusConnection::disconnectFromBus("session");
     m_launcher.reset();
     m_xServer.reset();
-}
-
-// As a reader does, the event's object is asked what it is when the event
-// comes: a notification is spoken by its name wherever the focus is.
-void TestScreenReader::stateChanged(const QDBusMessage &message)
-{
-    const QList<QVariant> arguments = message.arguments();
-    if (arguments.size() < 2 || arguments.at(0).toString() != QLatin1String("showing")
-        || arguments.at(1).toInt() != 1)
-        return;
-    const Shown shown { message.service(), message.path() };
-    if (QDBusReply<QString>(callAccessible(shown, "GetRoleName")).value()
-        != QLatin1String("notification"))
-        return;
-    QString said = accessibleProperty(shown, "Name").toString();
-    const QList<QVariant> state = callAccessible(shown, "GetState").arguments();
-    QList<uint> words;
-    if (!state.isEmpty())
-        state.first().value<QDBusArgument>() >> words;
-    if (!words.isEmpty() && (words.first() & (1U << FocusedState)))
-        said += QStringLiteral(" (focused)");
-    m_spoken << said;
-    m_line = shown;
-}
-
-QDBusMessage TestScreenReader::callAccessible(const Shown &shown, const QString &method)
-{
-    return m_a11y->call(
-        QDBusMessage::createMethodCall(shown.sender, shown.path, AccessibleInterface, method));
-}
-
-QVariant TestScreenReader::accessibleProperty(const Shown &shown, const QString &name)
-{
-    const QDBusReply<QDBusVariant> reply
-        = m_a11y->call(QDBusMessage::createMethodCall(
-                           shown.sender, shown.path, "org.freedesktop.DBus.Properties", "Get")
-            << AccessibleInterface << name);
-    return reply.isValid() ? reply.value().variant() : QVariant();
 }
 
 void TestScreenReader::statusChangesAreSpokenWithoutFocus()
@@ -165,33 +182,34 @@ void TestScreenReader::statusChangesAreSpokenWithoutFocus()
     QVERIFY(!client.finished());
     // The program's bridge is up once it has joined the reader's desktop.
     QTRY_VERIFY_WITH_TIMEOUT(
-        accessibleProperty({ Registry, "/org/a11y/atspi/accessible/root" }, "ChildCount").toInt()
+        accessibleProperty(*m_a11y, { Registry, "/org/a11y/atspi/accessible/root" }, "ChildCount")
+                .toInt()
             > 0,
         WaitMs);
     // Nothing is told before the line has something to say.
-    QCOMPARE(m_spoken, QStringList());
+    QCOMPARE(m_reader->spoken, QStringList());
 
-    // Each line's own "done" answer, however often it was sent before.
+    // Sends a line and waits for its own "done", however often it was sent before.
     const auto press = [&](const QByteArray &line) {
         const qsizetype before = client.linesStartingWith("done " + line).size();
         client.send(line);
-        QTRY_COMPARE_WITH_TIMEOUT(
-            client.linesStartingWith("done " + line).size(), before + 1, WaitMs);
+        return QTest::qWaitFor(
+            [&] { return client.linesStartingWith("done " + line).size() > before; }, WaitMs);
     };
-    press("click refreshButton");
-    QTRY_COMPARE_WITH_TIMEOUT(m_spoken, QStringList("Refreshing game list…"), WaitMs);
+    QVERIFY(press("click refreshButton"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_reader->spoken, QStringList("Refreshing game list…"), WaitMs);
     // A press while it runs changes the line once; the same press again
     // leaves it as it is and tells nothing.
-    press("click refreshButton");
+    QVERIFY(press("click refreshButton"));
     const QStringList changed { "Refreshing game list…",
         "Refreshing game list… (already running)" };
-    QTRY_COMPARE_WITH_TIMEOUT(m_spoken, changed, WaitMs);
-    press("click refreshButton");
+    QTRY_COMPARE_WITH_TIMEOUT(m_reader->spoken, changed, WaitMs);
+    QVERIFY(press("click refreshButton"));
     // The program answers this after every event it sent before.
-    QCOMPARE(accessibleProperty(m_line, "Name").toString(), changed.last());
+    QCOMPARE(accessibleProperty(*m_a11y, m_reader->lastSpoken, "Name").toString(), changed.last());
     QCoreApplication::processEvents();
-    QCOMPARE(m_spoken, changed);
-    press("close");
+    QCOMPARE(m_reader->spoken, changed);
+    QVERIFY(press("close"));
     QTRY_VERIFY_WITH_TIMEOUT(client.finished(), WaitMs);
 }
 
