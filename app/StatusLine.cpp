@@ -1,14 +1,10 @@
 #include "app/StatusLine.h"
 
-#include <chrono>
-
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QShowEvent>
 
 namespace {
-
-// About as long as a reader takes to say a short line.
-constexpr std::chrono::milliseconds Spell { 2000 };
 
 // The line for assistive technology: a notification named by its text.
 // Qt's AT-SPI bridge drops Alert events and a reader speaks the name changes
@@ -38,7 +34,7 @@ QAccessibleInterface *statusLineAccessible(const QString &className, QObject *ob
 
 } // namespace
 
-StatusLine::StatusLine(QWidget *parent)
+StatusLine::StatusLine(QWidget *parent, std::chrono::milliseconds spell)
     : QLabel(parent)
 {
     static const bool factoryInstalled = [] {
@@ -49,7 +45,7 @@ StatusLine::StatusLine(QWidget *parent)
     setTextFormat(Qt::PlainText);
     hide();
     m_spell.setSingleShot(true);
-    m_spell.setInterval(Spell);
+    m_spell.setInterval(spell);
     connect(&m_spell, &QTimer::timeout, this, [this] {
         if (m_held)
             announce();
@@ -81,6 +77,15 @@ void StatusLine::setStatus(const QString &text)
     }
 }
 
+void StatusLine::showEvent(QShowEvent *event)
+{
+    QLabel::showEvent(event);
+    // Qt tells a reader of each widget that it shows (not of one the window
+    // system shows again).
+    if (!event->spontaneous())
+        emit told(text());
+}
+
 void StatusLine::announce()
 {
     m_held = false;
@@ -89,4 +94,5 @@ void StatusLine::announce()
         return;
     QAccessibleEvent shown(this, QAccessible::ObjectShow);
     QAccessible::updateAccessibility(&shown);
+    emit told(text());
 }

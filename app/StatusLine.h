@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+
 #include <QLabel>
 #include <QTimer>
 
@@ -14,10 +16,20 @@ class StatusLine final : public QLabel
     Q_DISABLE_COPY_MOVE(StatusLine)
 
 public:
-    explicit StatusLine(QWidget *parent = nullptr);
+    // About as long as a reader takes to say a short line.
+    static constexpr std::chrono::milliseconds DefaultSpell { 2000 };
+
+    explicit StatusLine(QWidget *parent = nullptr, std::chrono::milliseconds spell = DefaultSpell);
 
     // Shows `text` and tells a reader of it; the same text again tells nothing.
     void setStatus(const QString &text);
+
+signals:
+    // A reader has been told the line's text (while the window is shown).
+    void told(const QString &text);
+
+protected:
+    void showEvent(QShowEvent *event) override;
 
 private:
     void announce();
