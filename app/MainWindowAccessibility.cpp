@@ -1,8 +1,6 @@
 // What the window tells a screen reader, and the keys that reach every action.
-#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShortcut>
@@ -10,6 +8,7 @@
 
 #include "app/GameGrid.h"
 #include "app/MainWindow.h"
+#include "app/StatusLine.h"
 
 namespace {
 
@@ -60,7 +59,7 @@ void MainWindow::describeControls()
     describe(m_grid, tr("Available games"),
         tr("Enter joins the game, Ctrl+C copies its invite link, the Menu key or "
            "Shift+F10 opens its menu, Ctrl+Delete hides it"));
-    // The line's text is its name, so that a change is told as one.
+    // The line's text is its name; StatusLine tells each change.
     m_statusLine->setAccessibleDescription(tr("Status"));
 
     const auto shortcut = [this](const QKeySequence &keys, QAbstractButton *button) {
@@ -74,10 +73,5 @@ void MainWindow::describeControls()
 
 void MainWindow::setStatusText(const QString &text)
 {
-    if (text == m_statusLine->text())
-        return;
-    m_statusLine->setText(text);
-    // Told as a change of the line's name, which screen readers announce.
-    QAccessibleEvent changed(m_statusLine, QAccessible::NameChanged);
-    QAccessible::updateAccessibility(&changed);
+    m_statusLine->setStatus(text);
 }

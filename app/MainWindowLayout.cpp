@@ -20,6 +20,7 @@
 #include "app/MainWindow.h"
 #include "app/ObjectNames.h"
 #include "app/ProgramIcon.h"
+#include "app/StatusLine.h"
 #include "gamelist/GameListModel.h"
 #include "gamelist/GameListSortFilterModel.h"
 
@@ -217,7 +218,7 @@ void MainWindow::buildLayout()
     m_grid->setGames(m_games);
     m_grid->setDialogs(m_dialogs.get()); // its delete question is one of the window's boxes
     m_grid->raise();
-    m_statusLine = place<QLabel>(this, N::StatusLine, {});
+    m_statusLine = place<StatusLine>(this, N::StatusLine, {});
     m_statusLine->raise();
 
     fitLeftPanelToTexts();

@@ -37,6 +37,9 @@ packages+=(nftables dpkg-dev libnftnl-dev libmnl-dev libssl-dev uuid-dev)
 # The client reads X11's close requests itself (libxcb); its tests run their
 # own X server (and window manager) and send them with a small xcb program.
 packages+=(xvfb openbox libxcb1-dev)
+# What a screen reader hears: the test runs at-spi2-core's accessibility bus
+# and registry on its own session bus and X server, and listens as a reader.
+packages+=(at-spi2-core)
 # Benchmarks and the fuzzer name the extra tools they need as arguments.
 packages+=("$@")
 

@@ -103,7 +103,7 @@ void TestMainWindow::layout_data()
     row(N::RightPanel, "QFrame", { 221, 0, 662, 597 });
     // The grid gives up one line to the status line under it.
     row(N::GameGrid, "GameGrid", { 229, 24, 647, 555 });
-    row(N::StatusLine, "QLabel", { 229, 580, 647, 16 });
+    row(N::StatusLine, "StatusLine", { 229, 580, 647, 16 });
     row(N::RefreshFrame, "QFrame", { 4, 4, 213, 39 });
     row(N::RefreshButton, "QPushButton", { 12, 11, 113, 25 }, "Refresh game list");
     row(N::SettingsFrame, "QFrame", { 4, 46, 213, 83 });
