@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "server/net/PortReach.h"
 #include "server/service/LobbyEndpoint.h"
 #include "server/store/Outcome.h"
 
@@ -46,6 +47,7 @@ public:
     void registered() { ++m_registrations; }
     void withdrawn() { ++m_withdrawals; }
     void unlisted() { ++m_unlisted; }
+    void portChecked(PortReach reach) { ++m_portChecks[std::size_t(reach)]; }
     void storeCall(std::chrono::nanoseconds took, bool failed);
 
     std::string render(const Snapshot &now) const;
@@ -84,6 +86,7 @@ private:
     std::atomic<std::uint64_t> m_registrations { 0 };
     std::atomic<std::uint64_t> m_withdrawals { 0 };
     std::atomic<std::uint64_t> m_unlisted { 0 };
+    std::array<std::atomic<std::uint64_t>, 3> m_portChecks {}; // by PortReach
     std::atomic<std::uint64_t> m_storeErrors { 0 };
     mutable std::mutex m_refusalsMutex;
     std::map<std::string, std::uint64_t, std::less<>> m_refusals;
