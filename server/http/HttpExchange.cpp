@@ -152,9 +152,12 @@ void HttpExchange::awaitPortCheck(PortProbe &probe, PortProbe::Ticket ticket,
     m_checkTarget = address.text() + ':' + std::to_string(port) + "/tcp";
     if (ConnectionTable::Connection *entry = tableEntry(m_connection))
         m_services.connections.awaiting(entry, bound);
+    m_services.metrics.portCheckStarted();
     // Suspended first: the probe may end the check before this returns.
     MHD_suspend_connection(m_connection);
     probe.check(std::move(ticket), address, port, [this](PortReach reach) {
+        // Counted here, so that a check whose reply never goes counts too.
+        m_services.metrics.portChecked(reach);
         m_reach = reach;
         m_checkEnded = true;
         MHD_resume_connection(m_connection);
@@ -164,7 +167,6 @@ void HttpExchange::awaitPortCheck(PortProbe &probe, PortProbe::Ticket ticket,
 int HttpExchange::replyPortCheck()
 {
     const PortReach reach = m_reach.load();
-    m_services.metrics.portChecked(reach);
     std::string line = LobbyText::logTimestamp(systemWallClock());
     line += ' ';
     line += m_caller;

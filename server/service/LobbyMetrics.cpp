@@ -203,6 +203,9 @@ std::string LobbyMetrics::render(const Snapshot &now) const
         out += std::to_string(m_portChecks[result].load());
         out += '\n';
     }
+    header(out, "skarnel_port_checks_in_flight", "gauge", "Port checks under way now.");
+    out += "skarnel_port_checks_in_flight "
+        + std::to_string(std::max<std::int64_t>(0, m_portChecksInFlight.load())) + '\n';
 
     header(out, "skarnel_refusals_total", "counter", "Requests refused, by reason.");
     {

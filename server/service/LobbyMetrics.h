@@ -47,7 +47,12 @@ public:
     void registered() { ++m_registrations; }
     void withdrawn() { ++m_withdrawals; }
     void unlisted() { ++m_unlisted; }
-    void portChecked(PortReach reach) { ++m_portChecks[std::size_t(reach)]; }
+    void portCheckStarted() { ++m_portChecksInFlight; }
+    void portChecked(PortReach reach)
+    {
+        --m_portChecksInFlight;
+        ++m_portChecks[std::size_t(reach)];
+    }
     void storeCall(std::chrono::nanoseconds took, bool failed);
 
     std::string render(const Snapshot &now) const;
@@ -87,6 +92,7 @@ private:
     std::atomic<std::uint64_t> m_withdrawals { 0 };
     std::atomic<std::uint64_t> m_unlisted { 0 };
     std::array<std::atomic<std::uint64_t>, 3> m_portChecks {}; // by PortReach
+    std::atomic<std::int64_t> m_portChecksInFlight { 0 };
     std::atomic<std::uint64_t> m_storeErrors { 0 };
     mutable std::mutex m_refusalsMutex;
     std::map<std::string, std::uint64_t, std::less<>> m_refusals;
