@@ -15,7 +15,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // A non-blocking socket with its connect begun; invalid when it ended at
-// once, with `reach` saying how.
+// once, with `reach` saying how. What this machine lacks (descriptors,
+// memory, local ports) checked nothing, and says so.
 UniqueFd startConnect(const IpAddress &address, std::uint16_t port, PortReach &reach)
 {
     sockaddr_storage target {};
@@ -33,17 +34,26 @@ UniqueFd startConnect(const IpAddress &address, std::uint16_t port, PortReach &r
         std::memcpy(&v6.sin6_addr, address.bytes.data(), 16);
         length = sizeof v6;
     }
+    reach = PortReach::NotChecked;
     UniqueFd socket(::socket(target.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-    reach = PortReach::Unreachable;
     if (!socket)
         return {};
     if (::connect(socket.get(), reinterpret_cast<const sockaddr *>(&target), length) == 0) {
         reach = PortReach::Reachable;
         return {};
     }
-    if (errno != EINPROGRESS)
+    switch (errno) {
+    case EINPROGRESS:
+        return socket;
+    case EAGAIN:
+    case EADDRNOTAVAIL:
+    case ENOBUFS:
+    case ENOMEM:
         return {};
-    return socket;
+    default: // refused, no route, unreachable network
+        reach = PortReach::Unreachable;
+        return {};
+    }
 }
 
 PortReach connectOutcome(int socket)
@@ -135,7 +145,7 @@ void PortProbe::startAsked(std::vector<Connecting> &connecting)
         asked.swap(m_asked);
     }
     for (Asked &ask : asked) {
-        PortReach reach = PortReach::Unreachable;
+        PortReach reach = PortReach::NotChecked;
         UniqueFd socket = startConnect(ask.address, ask.port, reach);
         epoll_event event {};
         event.events = EPOLLOUT;

@@ -5,5 +5,5 @@ enum class PortReach
 {
     Reachable, // a TCP connection was opened within the bound
     Unreachable, // refused, reset, no route, or nothing within the bound
-    NotChecked, // the lobby stopped before the check could end
+    NotChecked, // the lobby stopped, or lacked what a connect takes
 };
