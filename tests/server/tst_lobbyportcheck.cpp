@@ -1,8 +1,10 @@
 // The lobby checking a hosted game's port from outside (check_port.php), as
 // the real executable on either store: what it answers, where it connects
 // (only to the game's address and port, sending nothing), what it refuses,
-// and that SIGTERM stops it while checks are under way. Every caller and
-// game is some 127.x.y.z, checkable only with --port-check-any-address.
+// and that SIGTERM stops it while checks are under way. Most callers and
+// games are some 127.x.y.z, checkable only with --port-check-any-address;
+// in a network namespace of the test's own, 198.51.100.0/24 (documentation)
+// is local too, and checked as any public address.
 #include <memory>
 #include <vector>
 
@@ -18,6 +20,7 @@
 
 #include "common/UniqueFd.h"
 #include "tests/server/LobbyServerProcess.h"
+#include "tests/server/PrivateLoopback.h"
 #include "tests/server/RawConnection.h"
 #include "tests/server/RawHttp.h"
 #include "tests/server/RedisServerProcess.h"
@@ -142,10 +145,23 @@ struct Game
     QByteArray address;
 };
 
-Game host(const LobbyServerProcess &lobby, const QByteArray &from)
+// Through a trusted proxy on 127.0.0.1 when `proxied`, which names `from`.
+QByteArray body(
+    const LobbyServerProcess &lobby, const QByteArray &from, const QByteArray &target, bool proxied)
+{
+    if (!proxied)
+        return body(lobby, from, target);
+    RawConnection connection("127.0.0.1", lobby.port());
+    connection.send(
+        lobbyRequest("/skarnel/" + target, "HTTP/1.0", "X-Forwarded-For: " + from + "\r\n"));
+    return replyBodies(connection.readAll(10000)).value(0);
+}
+
+Game host(const LobbyServerProcess &lobby, const QByteArray &from, bool proxied = false)
 {
     const QList<QByteArray> reply
-        = body(lobby, from, "add_game.php?ip_addr=" + from + "&desc=game&pass=0").split(' ');
+        = body(lobby, from, "add_game.php?ip_addr=" + from + "&desc=game&pass=0", proxied)
+              .split(' ');
     return { reply.value(0), reply.value(1), from };
 }
 
@@ -231,9 +247,52 @@ private:
     }
 
     RedisServerProcess m_redis;
+    QString m_noNamespace; // why there is no namespace of our own, if there is none
 
 private slots:
-    void initTestCase() { QVERIFY2(m_redis.start(), qPrintable(m_redis.error())); }
+    void initTestCase()
+    {
+        m_noNamespace = PrivateLoopback::enter();
+        if (m_noNamespace.isEmpty()) {
+            QProcess ip;
+            ip.start(
+                QStringLiteral("ip"), { "route", "add", "local", "198.51.100.0/24", "dev", "lo" });
+            QVERIFY(ip.waitForFinished(10000) && ip.exitCode() == 0);
+        }
+        QVERIFY2(m_redis.start(), qPrintable(m_redis.error()));
+    }
+
+    // A public address (as the lobby sees documentation ranges) is checked
+    // without the test option, also when a trusted proxy names the caller.
+    void publicAddress_data()
+    {
+        QTest::addColumn<QString>("store");
+        QTest::addColumn<bool>("proxied");
+        for (const char *store : { "sqlite", "redis" }) {
+            QTest::addRow("%s direct", store) << QString::fromLatin1(store) << false;
+            QTest::addRow("%s through a proxy", store) << QString::fromLatin1(store) << true;
+        }
+    }
+    void publicAddress()
+    {
+        QFETCH(QString, store);
+        QFETCH(bool, proxied);
+        if (!m_noNamespace.isEmpty())
+            QSKIP(qPrintable(QStringLiteral("no network namespace (%1)").arg(m_noNamespace)));
+        LobbyServerProcess lobby;
+        QVERIFY(start(lobby, store, { "--trusted-proxy", "127.0.0.1" }));
+        TestPort gamePort(TestPort::Listening, "0.0.0.0");
+        QVERIFY(gamePort.port());
+        const QByteArray from = "198.51.100.7";
+        const Game game = host(lobby, from, proxied);
+        QVERIFY(!game.token.isEmpty());
+        QCOMPARE(body(lobby, "198.51.100.8", checkTarget(game, gamePort.port()), proxied),
+            "NOT_OK Invalid address.");
+        QCOMPARE(body(lobby, from, checkTarget(game, gamePort.port()), proxied), "REACHABLE");
+        const QList<TestPort::Arrival> arrivals = gamePort.accept();
+        QCOMPARE(arrivals.size(), 1);
+        QCOMPARE(arrivals.first().localAddress, from);
+    }
 
     // Reached: one connection to the game's address and port, closed with
     // nothing sent, logged with its target and counted; nothing asked
