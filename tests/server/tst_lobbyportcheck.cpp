@@ -41,8 +41,8 @@ sockaddr_in socketAddress(const QByteArray &address, quint16 port)
     return out;
 }
 
-// A TCP port on a loopback address (port 0: a free one): listening, with a
-// backlog the test chooses, or bound only, so that a connect is refused.
+// A free TCP port on a local address: listening, bound only (so that a
+// connect is refused), or silent.
 class TestPort final
 {
 public:
@@ -55,12 +55,12 @@ public:
         Silent,
     };
 
-    TestPort(Kind kind, const QByteArray &address = Host, quint16 port = 0)
+    explicit TestPort(Kind kind, const QByteArray &address = Host)
         : m_fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0))
     {
         const int on = 1;
         setsockopt(m_fd.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-        sockaddr_in local = socketAddress(address, port);
+        sockaddr_in local = socketAddress(address, 0);
         socklen_t length = sizeof local;
         if (::bind(m_fd.get(), reinterpret_cast<sockaddr *>(&local), length) != 0
             || getsockname(m_fd.get(), reinterpret_cast<sockaddr *>(&local), &length) != 0
