@@ -92,7 +92,7 @@ PortCheckClaim GameRegistry::claimPortCheck(
     const auto id = LobbyText::parseGameId(gameId);
     if (!id)
         return { Outcome::GameNotFound };
-    // The game's address is kept as registered, canonical; so the caller must be written.
+    // Compared with the game's address as kept, which registration made canonical.
     const std::string own = canonicalAddress(caller).value_or(caller);
     return m_store.claimPortCheck(
         *id, token, PortCheckAsk { own, CallerLevels::networkOf(own), port }, m_clock());

@@ -23,8 +23,10 @@ struct WireReply
 // The one place where outcomes become the texts clients read. A refusal body
 // starts with "NOT_OK" and a space, because clients show what follows "NOT_OK"
 // as it stands. A store that cannot be reached gives 503 in either style, so
-// that a load balancer can tell. An Ok outcome gives "OK"; a registration
-// gives "<id> <token>". A list that is Ok is served from its shared body.
+// that a load balancer can tell (a lobby with too many port checks in flight
+// answers the same text in a 200 reply: it is up, and checks ports). An Ok
+// outcome gives "OK"; a registration gives "<id> <token>". A list that is Ok
+// is served from its shared body.
 WireReply wireReply(Outcome outcome, ReplyStyle style = ReplyStyle::Body);
 WireReply wireReply(const RegistrationResult &registration);
 // A port check that was made; one that could not end is answered as a lobby

@@ -32,7 +32,7 @@ struct NewGame
 // A check of a game's port, asked with the game's token.
 struct PortCheckAsk
 {
-    std::string caller; // as CallerLevels and the front write it
+    std::string caller; // canonical, as a game's address is kept
     std::string network; // the caller's /24 or /64
     std::uint16_t port = 0;
 };
