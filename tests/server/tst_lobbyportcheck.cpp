@@ -496,6 +496,21 @@ private slots:
         }
     }
 
+    // A check waiting on a silent host holds no event thread: with only one,
+    // other requests are answered while the check is still under way.
+    void servesWhileChecking()
+    {
+        LobbyServerProcess lobby;
+        QVERIFY(start(lobby, "sqlite", { "--port-check-any-address", "--threads", "1" }));
+        const TestPort silent(TestPort::Silent);
+        QVERIFY(silent.port());
+        PendingRequest pending(lobby, Host, checkTarget(host(lobby, Host), silent.port()));
+        QVERIFY(checksInFlight(lobby, 1));
+        QCOMPARE(body(lobby, Neighbour, "ip.php"), Neighbour);
+        QCOMPARE(metric(lobby, "skarnel_port_checks_in_flight"), 1);
+        QCOMPARE(pending.body(), "UNREACHABLE");
+    }
+
     // SIGTERM while checks wait on a silent host: the lobby stops at once
     // (the checks end unmade, never waited out) and exits cleanly.
     void sigtermWithChecksInFlight_data() { addStoreRows(); }
