@@ -82,6 +82,9 @@ void MainWindow::setStatusText(const QString &text)
     if (text == m_statusLine->text())
         return;
     m_statusLine->setText(text);
+    // A line longer than the list is wide (a router's long answer, a long
+    // translation) is read whole on hover.
+    m_statusLine->setToolTip(text);
     // Told as a change of the line's name, which screen readers announce.
     QAccessibleEvent changed(m_statusLine, QAccessible::NameChanged);
     QAccessible::updateAccessibility(&changed);
