@@ -152,7 +152,7 @@ void tst_HostPortWindow::hostSaysWhatTheRouterAndTheLobbyFound()
     QVERIFY(w.harness->click(ObjectNames::HostButton));
     QTRY_VERIFY_WITH_TIMEOUT(game.started(), WaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(w.status(), status, WaitMs);
-    QCOMPARE(w.harness->dialogs->notices, notices);
+    QTRY_COMPARE_WITH_TIMEOUT(w.harness->dialogs->notices, notices, WaitMs);
     QVERIFY(w.harness->dialogs->failures.isEmpty());
     auto *address = w.harness->control<QComboBox>(ObjectNames::HostAddressCombo);
     // The router's outside address is offered; the registered one stays chosen.

@@ -228,9 +228,13 @@ void tst_HostPort::aSecondHostRemovesTheFirstMappingFirst()
     h.mapper->delay = 100ms;
     h.hostWith(Udp);
     QTRY_COMPARE_WITH_TIMEOUT(h.host->state(), HostSession::State::Hosting, WaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(h.game.started(), WaitMs);
+    const pid_t first = h.game.pid();
     h.hostWith(Tcp);
     QCOMPARE(h.log->ops(), (std::vector { Op::Map, Op::Remove }));
     QTRY_COMPARE_WITH_TIMEOUT(h.host->state(), HostSession::State::Hosting, WaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(h.game.pid() != first, WaitMs);
+    stopProcess(first); // the earlier game is no longer the session's
     QCOMPARE(h.log->ops(), (std::vector { Op::Map, Op::Remove, Op::Map }));
     QCOMPARE(h.log->calls.back().request.port, Tcp);
     QCOMPARE(h.memory.record->port, Tcp);
