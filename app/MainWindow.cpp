@@ -502,9 +502,9 @@ void MainWindow::closeEvent(QCloseEvent *event)
     }
     if (!m_closing) {
         storeListView();
+        storeGamePort();
         // A store that cannot be written must not trap the user in the
         // window: the first close is refused with the error, a second goes on.
-        storeGamePort();
         const std::optional<SettingsError> error = m_settings.writeGamePath(m_gamePathEdit->text());
         if (error && !std::exchange(m_closeRefusedOnce, true)) {
             showFailure(UserTexts::settingsError(*error));

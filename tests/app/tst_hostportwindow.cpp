@@ -65,6 +65,7 @@ private slots:
     void hostSaysWhatTheRouterAndTheLobbyFound_data();
     void hostSaysWhatTheRouterAndTheLobbyFound();
     void noPortIsRefusedPlainly();
+    void aCrashsMappingGoesAtTheNextStart();
 };
 
 void tst_HostPortWindow::init()
@@ -184,6 +185,29 @@ void tst_HostPortWindow::noPortIsRefusedPlainly()
     QTRY_COMPARE(QApplication::focusWidget(), w.portEdit());
     QVERIFY(w.harness->lobby.requests().isEmpty());
     QVERIFY(w.log->calls.empty());
+}
+
+// What the settings remember of a mapping is removed from the window's set-up,
+// while the window shows and answers.
+void tst_HostPortWindow::aCrashsMappingGoesAtTheNextStart()
+{
+    PortMapping left = grantedFor({ 7777, GamePort::Transport::Both });
+    left.protocol = MappingProtocol::Upnp;
+    left.upnpDescriptionUrl = "http://192.0.2.1:5000/rootDesc.xml?a=1&b=%41";
+    SettingsStore().remember(left);
+    QCOMPARE(SettingsStore().recall()->upnpDescriptionUrl, left.upnpDescriptionUrl);
+
+    auto log = std::make_shared<MapperLog>();
+    auto scripted = std::make_unique<ScriptedMapper>(log);
+    scripted->removal = RemovalOutcome::Removed;
+    scripted->delay = 500ms;
+    WindowHarness harness(Quick, std::nullopt, nullptr, std::nullopt, std::move(scripted));
+    QCOMPARE(log->ops(), std::vector { Op::Remove });
+    QCOMPARE(log->calls.front().mapping.upnpDescriptionUrl, left.upnpDescriptionUrl);
+    QCOMPARE(log->calls.front().mapping.router, left.router);
+    QVERIFY(harness.show());
+    QVERIFY(SettingsStore().recall());
+    QTRY_VERIFY_WITH_TIMEOUT(!SettingsStore().recall(), WaitMs);
 }
 
 QTEST_MAIN(tst_HostPortWindow)
