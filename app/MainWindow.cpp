@@ -255,7 +255,8 @@ void MainWindow::updateBusyState()
     QString text = parts.join(QStringLiteral("; "));
     if (m_ignoredPressWhile && !text.isEmpty())
         text += tr(" (already running)");
-    for (const QString *report : { &m_forwardingReport, &m_portCheckReport }) {
+    // The check's finding first: it settles what the router's answer only promised.
+    for (const QString *report : { &m_portCheckReport, &m_forwardingReport }) {
         if (!report->isEmpty())
             text += (text.isEmpty() ? QString() : QStringLiteral("; ")) + *report;
     }
