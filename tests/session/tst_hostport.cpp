@@ -67,8 +67,13 @@ struct PortHost
     }
     void hostWith(std::optional<GamePort> port)
     {
-        if (mapper->mapAnswer && port)
-            mapper->mapAnswer = grantedFor(*port);
+        // The router grants the port asked for.
+        if (auto *granted
+            = mapper->mapAnswer ? std::get_if<PortMapping>(&*mapper->mapAnswer) : nullptr;
+            granted && port) {
+            granted->port = *port;
+            granted->externalPort = port->number;
+        }
         host->host({ QStringLiteral("127.0.0.1"), QStringLiteral("my game"), QString(),
             TestGame::path(), {}, port });
     }
@@ -104,6 +109,7 @@ private slots:
     void theMappingGoesWithTheGame_data();
     void theMappingGoesWithTheGame();
     void aSecondHostRemovesTheFirstMappingFirst();
+    void aLostMappingIsSaidAndHostingGoesOn();
     void theLobbyChecksATcpPort_data();
     void theLobbyChecksATcpPort();
     void noPortAsksNoRouterAndNoCheck();
@@ -238,6 +244,26 @@ void tst_HostPort::aSecondHostRemovesTheFirstMappingFirst()
     QCOMPARE(h.log->ops(), (std::vector { Op::Map, Op::Remove, Op::Map }));
     QCOMPARE(h.log->calls.back().request.port, Tcp);
     QCOMPARE(h.memory.record->port, Tcp);
+}
+
+// Renewals that fail until the lease runs out: said, and the game stays hosted.
+void tst_HostPort::aLostMappingIsSaidAndHostingGoesOn()
+{
+    PortHost h;
+    PortMapping brief = grantedFor(Udp);
+    brief.lease = 1s;
+    h.mapper->mapAnswer = brief;
+    h.mapper->renewal = MappingFailure::from(
+        { MethodFailure::Reason::NoAnswer, 0 }, { MethodFailure::Reason::NotTried, 0 });
+    QSignalSpy lost(h.host.get(), &HostSession::portMappingLost);
+    h.hostWith(Udp);
+    QVERIFY(lost.wait(WaitMs));
+    QCOMPARE(h.log->ops(), (std::vector { Op::Map, Op::Renew }));
+    QCOMPARE(UserTexts::portMappingLost(lost.first().first().value<GamePort>()),
+        "The router no longer forwards port 7777/UDP: players outside your network may not "
+        "reach your game");
+    QCOMPARE(h.host->state(), HostSession::State::Hosting);
+    QVERIFY(h.host->isWatchingGame());
 }
 
 void tst_HostPort::theLobbyChecksATcpPort_data()

@@ -50,8 +50,10 @@ public:
         m_answer.setSingleShot(true);
     }
 
-    // Answers map() with this, if set; remove() with `removal`, if set.
+    // Answers map() with this, if set, renew() with `renewal` and remove()
+    // with `removal`.
     std::optional<MappingResult> mapAnswer;
+    std::optional<MappingResult> renewal;
     std::optional<RemovalOutcome> removal;
     std::chrono::milliseconds delay { 0 };
 
@@ -59,16 +61,13 @@ public:
     {
         log(MapperLog::Op::Map, {}, request);
         if (mapAnswer)
-            answerLater([this, answer = *mapAnswer] {
-                if (const auto *mapping = std::get_if<PortMapping>(&answer))
-                    emit mapped(*mapping);
-                else
-                    emit failed(std::get<MappingFailure>(answer));
-            });
+            answerLater(*mapAnswer);
     }
     void renew(const PortMapping &mapping, const MappingRequest &request) override
     {
         log(MapperLog::Op::Renew, mapping, request);
+        if (renewal)
+            answerLater(*renewal);
     }
     void remove(const PortMapping &mapping) override
     {
@@ -93,6 +92,15 @@ private:
         m_answer.disconnect(this);
         connect(&m_answer, &QTimer::timeout, this, answer);
         m_answer.start(delay);
+    }
+    void answerLater(const MappingResult &result)
+    {
+        answerLater([this, result] {
+            if (const auto *mapping = std::get_if<PortMapping>(&result))
+                emit mapped(*mapping);
+            else
+                emit failed(std::get<MappingFailure>(result));
+        });
     }
 
     void log(MapperLog::Op op, const PortMapping &mapping = {}, const MappingRequest &request = {})
