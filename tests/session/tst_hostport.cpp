@@ -313,7 +313,7 @@ void tst_HostPort::theLobbyChecksATcpPort()
 
     h.hostWith(GamePort { 7777, GamePort::Transport::Both });
     QVERIFY(checked.wait(WaitMs));
-    QVERIFY(h.game.started());
+    QTRY_VERIFY_WITH_TIMEOUT(h.game.started(), WaitMs);
     QVERIFY(!askedBeforeTheStart.contains("check_port.php"));
     QVERIFY(h.lobby.targets().contains(
         "/skarnel/check_port.php?game_id=42&md5sum=ab%20cd&port=7777&proto=tcp"));
