@@ -290,10 +290,9 @@ void tst_HostPort::theLobbyChecksATcpPort_data()
     QTest::newRow("unreadable")
         << ScriptedReply::ok("MAYBE") << Outcome::UnreadableReply
         << "The lobby's answer about port 7777/TCP could not be read: MAYBE";
-    QTest::newRow("connection reset")
-        << ScriptedReply { {}, false, 0ms, false, true, {}, 0ms } << Outcome::Failed
-        << "The lobby could not check port 7777/TCP: Socket Error # 10054 Connection reset by "
-           "peer.";
+    QTest::newRow("no answer") << ScriptedReply { {}, false, 0ms, true, false, {}, 0ms }
+                               << Outcome::Failed
+                               << "The lobby could not check port 7777/TCP: Read Timeout";
 }
 
 void tst_HostPort::theLobbyChecksATcpPort()
