@@ -53,6 +53,7 @@ private slots:
     void init();
     void closeEndsTheProgram_data();
     void closeEndsTheProgram();
+    void closeAfterHostingWithAPortEndsTheProgram_data();
     void closeAfterHostingWithAPortEndsTheProgram();
 };
 
@@ -154,11 +155,21 @@ void TestClientClose::closeEndsTheProgram()
     QCOMPARE(next.process().exitCode(), 0);
 }
 
+void TestClientClose::closeAfterHostingWithAPortEndsTheProgram_data()
+{
+    QTest::addColumn<bool>("closeWithClick");
+    QTest::newRow("the game runs") << false;
+    // The mapping still being asked for is abandoned; the registration is
+    // waited for and withdrawn, and the game never starts.
+    QTest::newRow("the router is still asked") << true;
+}
+
 // The real router mapper in a network of the test's own that holds nothing
 // but loopback: no router answers, the game is hosted all the same, and the
 // close ends the program with the port kept.
 void TestClientClose::closeAfterHostingWithAPortEndsTheProgram()
 {
+    QFETCH(bool, closeWithClick);
     if (!qEnvironmentVariableIsSet("SKARNEL_IN_NETNS"))
         QSKIP("asks the router: runs only in a network namespace of its own "
               "(tst_clientclose_netns)");
@@ -170,15 +181,21 @@ void TestClientClose::closeAfterHostingWithAPortEndsTheProgram()
     lobby.setRouteBody("add_game.php", "17 00ff");
     lobby.setRouteBody("remove_host.php", "OK");
     lobby.setRouteBody("check_port.php", "UNREACHABLE");
-    Client client(uniqueKey("port"), lobby.baseUrl());
+    Client client(uniqueKey(QTest::currentDataTag()), lobby.baseUrl());
     QTRY_VERIFY_WITH_TIMEOUT(client.said("shown"), WaitMs);
     client.send(
         "set " + QByteArray(ObjectNames::GamePathEdit) + ' ' + QFile::encodeName(TestGame::path()));
     client.send("set " + QByteArray(ObjectNames::GamePortEdit) + " 7777/udp");
-    client.send("click " + QByteArray(ObjectNames::HostButton));
-    QTRY_VERIFY_WITH_TIMEOUT(game.started(), CloseWaitMs);
-    client.send("close");
+    const QByteArray hostClick = "click " + QByteArray(ObjectNames::HostButton);
+    if (closeWithClick) {
+        client.send(hostClick + "\nclose");
+    } else {
+        client.send(hostClick);
+        QTRY_VERIFY_WITH_TIMEOUT(game.started(), CloseWaitMs);
+        client.send("close");
+    }
     QTRY_VERIFY_WITH_TIMEOUT(client.finished(), CloseWaitMs);
+    QCOMPARE(game.started(), !closeWithClick);
     QCOMPARE(client.process().exitCode(), 0);
     QVERIFY(!client.said("box"));
     // Nothing is asked about a UDP port.
