@@ -33,6 +33,11 @@ void MainWindow::describeControls()
     // The focus is in the combo box's own edit, which a reader would name by its text.
     describe(m_hostAddressCombo->lineEdit(), tr("Your IP"),
         tr("The address under which your game is offered"));
+    const QString gamePortHelp = tr("The port your game listens on, forwarded by the router "
+                                    "while you host: a number such as 7777 for TCP and UDP, "
+                                    "or 7777/tcp or 7777/udp for one only; empty: none");
+    describe(m_gamePortEdit, tr("Game port"), gamePortHelp);
+    m_gamePortEdit->setToolTip(gamePortHelp);
     describe(m_hostPasswordEdit, tr("Password for hosting (optional)"),
         tr("Password of the game you host"));
     describe(m_descriptionEdit, tr("Description (optional)"),
@@ -74,4 +79,7 @@ void MainWindow::describeControls()
 void MainWindow::setStatusText(const QString &text)
 {
     m_statusLine->setStatus(text);
+    // A line longer than the list is wide (a router's long answer, a long
+    // translation) is read whole on hover.
+    m_statusLine->setToolTip(text);
 }

@@ -89,6 +89,7 @@ void TestAccessibility::controlsAreNamedAndDescribed_data()
     row(N::GamePathEdit, "Game path");
     row(N::BrowseButton, "Choose the game path");
     row(N::HostAddressCombo, "Your IP");
+    row(N::GamePortEdit, "Game port");
     row(N::HostPasswordEdit, "Password for hosting (optional)");
     row(N::DescriptionEdit, "Description (optional)");
     row(N::HostButton, "Host");

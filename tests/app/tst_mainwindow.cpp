@@ -172,7 +172,7 @@ void TestMainWindow::tabOrder()
     QTRY_COMPARE(QApplication::focusWidget(), harness.control<QWidget>(ObjectNames::RefreshButton));
 
     QStringList visited;
-    for (int i = 0; i < 14; ++i) {
+    for (int i = 0; i < 15; ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QWidget *focus = QApplication::focusWidget();
         // The combo box's own line edit stands for the combo box.
@@ -181,12 +181,13 @@ void TestMainWindow::tabOrder()
         visited << (focus ? focus->objectName() : QStringLiteral("(none)"));
     }
     namespace N = ObjectNames;
-    // The address chooser follows Join, then the list, then its filter.
+    // The game port stands before the host's password, on the row above it;
+    // the address chooser follows Join, then the list, then its filter.
     QCOMPARE(visited,
-        QStringList({ N::GamePathEdit, N::HostPasswordEdit, N::DescriptionEdit, N::HostButton,
-            N::JoinAddressEdit, N::JoinPasswordEdit, N::JoinButton, N::HostAddressCombo,
-            N::GameGrid, N::FilterEdit, N::HidePasswordedBox, N::HideUnreachableBox, N::NewGamesBox,
-            N::RefreshButton }));
+        QStringList({ N::GamePathEdit, N::GamePortEdit, N::HostPasswordEdit, N::DescriptionEdit,
+            N::HostButton, N::JoinAddressEdit, N::JoinPasswordEdit, N::JoinButton,
+            N::HostAddressCombo, N::GameGrid, N::FilterEdit, N::HidePasswordedBox,
+            N::HideUnreachableBox, N::NewGamesBox, N::RefreshButton }));
 }
 
 void TestMainWindow::showSequence_data()
