@@ -27,7 +27,7 @@ struct HostRequest
     QString wineCommand; // for Windows games; empty: `wine` on PATH
     // The port the game listens on: forwarded by the router and checked by
     // the lobby. None: neither is asked, and the lobby hears what it always did.
-    std::optional<GamePort> gamePort;
+    std::optional<GamePort> gamePort {};
 };
 
 // Hosting one game: register it with the lobby, start the game, keep the
