@@ -255,10 +255,11 @@ void MainWindow::updateBusyState()
     QString text = parts.join(QStringLiteral("; "));
     if (m_ignoredPressWhile && !text.isEmpty())
         text += tr(" (already running)");
-    // The check's finding first: it settles what the router's answer only promised.
+    // The check's finding first: it settles what the router's answer only
+    // promised. Each is a sentence of its own, set apart by a dash.
     for (const QString *report : { &m_portCheckReport, &m_forwardingReport }) {
         if (!report->isEmpty())
-            text += (text.isEmpty() ? QString() : QStringLiteral("; ")) + *report;
+            text += (text.isEmpty() ? QString() : QStringLiteral(" — ")) + *report;
     }
     setStatusText(text);
 }

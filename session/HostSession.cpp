@@ -335,7 +335,8 @@ void HostSession::checkPort()
 {
     if (m_state != State::Hosting || !m_registration || !m_request.gamePort)
         return;
-    const GamePort port = *m_request.gamePort;
+    // The lobby checks TCP alone: a port for both is reported as what was checked.
+    const GamePort port { m_request.gamePort->number, GamePort::Transport::Tcp };
     m_lobby.get(LobbyEndpoints::checkPort(
                     m_baseUrl, m_registration->gameId, m_registration->token, port.number),
         &m_portCheckContext, [this, port](const LobbyResult &result) {

@@ -24,7 +24,7 @@ struct PortCheck
     };
 
     Outcome outcome = Outcome::UdpOnly;
-    GamePort port;
+    GamePort port; // as checked: TCP, or the UDP port that cannot be
     QString detail;
     LobbyFailure failure;
 

@@ -112,19 +112,19 @@ void tst_HostPortWindow::hostSaysWhatTheRouterAndTheLobbyFound_data()
     QTest::newRow("UDP forwarded")
         << "7777/udp" << true << QByteArray()
         << "Port 7777/UDP cannot be checked from outside: only the game itself can tell whether "
-           "UDP gets through; Port 7777/UDP forwarded by the router at 192.0.2.1"
+           "UDP gets through — Port 7777/UDP forwarded by the router at 192.0.2.1"
         << QStringList();
     QTest::newRow("TCP, no router, unreachable")
         << "7777/tcp" << false << QByteArray("UNREACHABLE")
         << "The lobby could not reach your game on port 7777/TCP: players outside your network "
-           "cannot join; No router answered: if you are behind one, forward port 7777/TCP by hand"
+           "cannot join — No router answered: if you are behind one, forward port 7777/TCP by hand"
         << QStringList({ "The lobby could not reach your game on port 7777/TCP, so players "
                          "outside your network cannot join it.\n\nForward this port to this "
                          "computer in your router (or turn on UPnP or NAT-PMP there), let it "
                          "through the firewall, and host again." });
     QTest::newRow("both, reachable")
         << "7777" << true << QByteArray("REACHABLE")
-        << "Players can reach your game on port 7777 (TCP and UDP); Port 7777 (TCP and UDP) "
+        << "Players can reach your game on port 7777/TCP — Port 7777 (TCP and UDP) "
            "forwarded by the router at 192.0.2.1"
         << QStringList();
 }
