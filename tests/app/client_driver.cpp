@@ -8,8 +8,9 @@
 // the window as its close box does. It prints "shown" once the window is
 // shown, "box <text>" for every box that opens, "boxes <n>" after each line
 // with the number of boxes open, "status <text>" whenever the status line
-// says something new, and otherwise starts, runs and ends exactly as the
-// program does.
+// says something new, "active" once the window is the active one (under a
+// window manager: from then on keys reach it), and otherwise starts, runs
+// and ends exactly as the program does.
 
 #include <algorithm>
 #include <cstdio>
@@ -191,6 +192,14 @@ int main(int argc, char *argv[])
             say("status " + said.toUtf8());
         });
         status->start(10);
+        auto *active = new QTimer(&window);
+        QObject::connect(active, &QTimer::timeout, &window, [&window, active] {
+            if (!window.isActiveWindow())
+                return;
+            active->stop();
+            say("active");
+        });
+        active->start(10);
         readInput(window);
     });
 }

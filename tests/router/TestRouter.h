@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstring>
 #include <memory>
+#include <string_view>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -145,9 +146,10 @@ public:
     pid_t outsideId() const { return m_outside->tid(); }
 
     // Run on the outside host: a TCP connection to the router's external
-    // address (with a line sent) or a datagram sent there, within a second;
-    // else nothing. The socket stays open for what the game answers.
-    static UniqueFd sendFromOutside(int type, quint16 port)
+    // address, or a datagram socket towards it, within a second, and `line`
+    // sent (nothing if empty); else nothing. The socket stays open for what
+    // the game answers.
+    static UniqueFd sendFromOutside(int type, quint16 port, std::string_view line = "hello\n")
     {
         UniqueFd socket(::socket(AF_INET, type | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
         if (!socket.isValid())
@@ -165,7 +167,11 @@ public:
         int error = 0;
         socklen_t size = sizeof error;
         ::getsockopt(socket.get(), SOL_SOCKET, SO_ERROR, &error, &size);
-        if (error != 0 || ::send(socket.get(), "hello\n", 6, MSG_NOSIGNAL) != 6)
+        if (error != 0)
+            return {};
+        if (!line.empty()
+            && ::send(socket.get(), line.data(), line.size(), MSG_NOSIGNAL)
+                != static_cast<ssize_t>(line.size()))
             return {};
         return socket;
     }
