@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QSessionManager>
 
+#include "app/BlockedCloseFilter.h"
 #include "app/MainWindow.h"
 #include "app/SettingsStore.h"
 #include "app/SingleInstance.h"
@@ -43,6 +44,8 @@ int runClient(
     QObject::connect(qApp, &QGuiApplication::commitDataRequest, &window,
         [&window](QSessionManager &) { window.close(); });
 #endif
+    // A close the system sends while a box is open is taken as well.
+    const BlockedCloseFilter blockedCloses(window);
     window.showWindow();
     if (!link.isEmpty())
         window.openInviteLink(link);

@@ -26,6 +26,8 @@
 #include "gamelist/GameListReply.h"
 #include "gamelist/GameListSortFilterModel.h"
 #include "lobby/LobbyConfig.h"
+#include "router/GamePortMapping.h"
+#include "router/RouterPortMapper.h"
 #include "session/GameListRefresh.h"
 #include "session/HostPinger.h"
 #include "session/HostSession.h"
@@ -48,10 +50,12 @@ MainWindow::MainWindow(Options options)
     describeControls();
     m_watch = new NewGameWatch(
         *m_games, options.newGameInterval.value_or(NewGameWatch::DefaultInterval), this);
-    wireFlows();
+    wireFlows(std::move(options.portMapper));
     if (m_notifier)
         watchNotifier();
     restoreListView();
+    // On the mapper's worker: neither the show sequence nor the window waits.
+    m_host->clearLeftoverMapping();
 }
 
 MainWindow::~MainWindow() = default;
@@ -61,13 +65,16 @@ template <typename Work> void MainWindow::later(Work &&work)
     QMetaObject::invokeMethod(this, std::forward<Work>(work), Qt::QueuedConnection);
 }
 
-void MainWindow::wireFlows()
+void MainWindow::wireFlows(std::unique_ptr<PortMapper> portMapper)
 {
+    if (!portMapper)
+        portMapper = std::make_unique<RouterPortMapper>();
     m_startupCheck = std::make_unique<StartupCheck>(
         m_lobby, m_lobbyBaseUrl, QString::fromLatin1(ApplicationTitle));
     m_refresh = std::make_unique<GameListRefresh>(
         m_lobby, m_lobbyBaseUrl, *m_gameList, std::move(m_pinger));
-    m_host = std::make_unique<HostSession>(m_lobby, m_lobbyBaseUrl, m_intervals);
+    m_host = std::make_unique<HostSession>(m_lobby, m_lobbyBaseUrl, m_intervals,
+        std::make_unique<GamePortMapping>(std::move(portMapper), m_settings));
     m_join = std::make_unique<JoinSession>(m_lobby, m_lobbyBaseUrl);
 
     connect(m_refreshButton, &QPushButton::clicked, this, &MainWindow::refreshGameList);
@@ -152,6 +159,45 @@ void MainWindow::wireFlows()
     connect(m_refresh.get(), &GameListRefresh::pingProgress, this, &MainWindow::updateBusyState);
     connect(m_host.get(), &HostSession::stateChanged, this, &MainWindow::updateBusyState);
     connect(m_join.get(), &JoinSession::stateChanged, this, &MainWindow::updateBusyState);
+    wirePortReports();
+}
+
+// None of these is a failure: hosting goes on, and the status line tells.
+void MainWindow::wirePortReports()
+{
+    const auto report = [this](QString &kept, const QString &text) {
+        kept = text;
+        updateBusyState();
+    };
+    connect(m_host.get(), &HostSession::portForwarded, this,
+        [this, report](const PortMapping &mapping) {
+            offerRouterAddress(mapping.externalAddress);
+            report(m_forwardingReport, UserTexts::portForwarded(mapping));
+        });
+    connect(m_host.get(), &HostSession::portNotForwarded, this,
+        [this, report](const GamePort &port, const MappingFailure &failure) {
+            report(m_forwardingReport, UserTexts::portNotForwarded(port, failure));
+        });
+    connect(
+        m_host.get(), &HostSession::portMappingLost, this, [this, report](const GamePort &port) {
+            report(m_forwardingReport, UserTexts::portMappingLost(port));
+        });
+    connect(m_host.get(), &HostSession::portChecked, this, [this, report](const PortCheck &check) {
+        report(m_portCheckReport, UserTexts::portCheck(check));
+        // The one result the player must act on; the check's answer comes
+        // from the lobby's socket handler.
+        if (check.outcome == PortCheck::Outcome::Unreachable)
+            later(
+                [this, port = check.port] { showNotice(UserTexts::portUnreachableNotice(port)); });
+    });
+    // What was said of a game that is no longer hosted is no longer true.
+    connect(m_host.get(), &HostSession::stateChanged, this, [this](HostSession::State state) {
+        if (state != HostSession::State::Idle)
+            return;
+        m_forwardingReport.clear();
+        m_portCheckReport.clear();
+        updateBusyState();
+    });
 }
 
 // The status line says what runs. The buttons stay enabled: a disabled
@@ -200,6 +246,8 @@ void MainWindow::updateBusyState()
         parts << tr("Pings answered: %1 of %2")
                      .arg(m_refresh->pingsAnswered())
                      .arg(m_refresh->pingsTotal());
+    if (m_host->state() == HostSession::State::Forwarding)
+        parts << UserTexts::askingRouter(m_host->request().gamePort.value_or(GamePort {}));
     if (m_refresh->rowsDropped())
         parts << (parts.isEmpty() ? tr("Only the first %1 of the lobby's games are shown.")
                                   : tr("only the first %1 of the lobby's games are shown"))
@@ -207,6 +255,11 @@ void MainWindow::updateBusyState()
     QString text = parts.join(QStringLiteral("; "));
     if (m_ignoredPressWhile && !text.isEmpty())
         text += tr(" (already running)");
+    // The check's finding first: it settles what the router's answer only promised.
+    for (const QString *report : { &m_portCheckReport, &m_forwardingReport }) {
+        if (!report->isEmpty())
+            text += (text.isEmpty() ? QString() : QStringLiteral("; ")) + *report;
+    }
     setStatusText(text);
 }
 
@@ -227,6 +280,7 @@ void MainWindow::showWindow()
     setWindowTitle(QString::fromLatin1(ApplicationTitle));
     std::optional<SettingsError> pathError;
     m_gamePathEdit->setText(m_settings.readGamePath(&pathError));
+    m_gamePortEdit->setText(m_settings.readGamePort());
     if (pathError) {
         showFailure(UserTexts::settingsError(*pathError));
         endShowSequence();
@@ -240,6 +294,16 @@ void MainWindow::offerAddresses(const QString &publicAddress)
     m_hostAddressCombo->addItem(publicAddress);
     m_hostAddressCombo->setEditText(publicAddress);
     m_hostAddressCombo->addItem(localAddress());
+}
+
+void MainWindow::offerRouterAddress(const QHostAddress &address)
+{
+    if (address.isNull() || m_hostAddressCombo->findText(address.toString()) >= 0)
+        return;
+    // The address typed or chosen stays: the running game is registered under it.
+    const QString chosen = m_hostAddressCombo->currentText();
+    m_hostAddressCombo->insertItem(std::min(1, m_hostAddressCombo->count()), address.toString());
+    m_hostAddressCombo->setEditText(chosen);
 }
 
 void MainWindow::endShowSequence()
@@ -439,6 +503,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
     }
     if (!m_closing) {
         storeListView();
+        storeGamePort();
         // A store that cannot be written must not trap the user in the
         // window: the first close is refused with the error, a second goes on.
         const std::optional<SettingsError> error = m_settings.writeGamePath(m_gamePathEdit->text());
@@ -449,7 +514,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
         }
     }
     // A registration held or still being answered is withdrawn first.
-    if (!m_host->registration() && !m_host->isBusy()) {
+    if (!m_host->registration() && !m_host->isBusy() && !m_host->holdsPortMapping()) {
         event->accept();
         emit closed();
         return;
@@ -486,8 +551,39 @@ void MainWindow::hostGame()
         browseGamePath();
         return;
     }
+    std::optional<GamePort> port;
+    if (!gamePortToHost(port))
+        return;
+    storeGamePort();
+    m_forwardingReport.clear();
+    m_portCheckReport.clear();
     m_host->host({ m_hostAddressCombo->currentText(), m_descriptionEdit->text(),
-        m_hostPasswordEdit->text(), m_gamePathEdit->text(), m_settings.readWineCommand() });
+        m_hostPasswordEdit->text(), m_gamePathEdit->text(), m_settings.readWineCommand(), port });
+    updateBusyState();
+}
+
+bool MainWindow::gamePortToHost(std::optional<GamePort> &port)
+{
+    const QString text = m_gamePortEdit->text();
+    if (text.trimmed().isEmpty())
+        return true;
+    port = GamePort::fromText(text);
+    if (port)
+        return true;
+    showNotice(UserTexts::unusableGamePort(text));
+    focusControl(m_gamePortEdit);
+    return false;
+}
+
+// As GamePort writes it; a text that is no port leaves the stored one as it was.
+void MainWindow::storeGamePort()
+{
+    const QString text = m_gamePortEdit->text();
+    if (text.trimmed().isEmpty()) {
+        m_settings.writeGamePort(QString());
+    } else if (const std::optional<GamePort> port = GamePort::fromText(text)) {
+        m_settings.writeGamePort(port->toText());
+    }
 }
 
 void MainWindow::joinGame()

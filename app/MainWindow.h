@@ -11,6 +11,7 @@
 #include "app/UserDialogs.h"
 #include "lobby/LobbyClient.h"
 #include "play/PlayIntervals.h"
+#include "router/PortMapper.h"
 #include "session/HostPinger.h"
 #include "session/InviteLink.h"
 #include "session/NewGameWatch.h"
@@ -24,10 +25,10 @@ class GameListRefresh;
 class HostSession;
 class JoinSession;
 class StartupCheck;
+class StatusLine;
 class QCheckBox;
 class QComboBox;
 class QFrame;
-class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
@@ -56,6 +57,8 @@ public:
         // for; none: NewGameWatch::DefaultInterval.
         std::optional<std::chrono::milliseconds> newGameInterval;
         std::unique_ptr<DesktopNotifier> notifier; // null: the platform's, made when first needed
+        // Asks the router to forward the game port; null: NAT-PMP and UPnP-IGD.
+        std::unique_ptr<PortMapper> portMapper;
     };
 
     explicit MainWindow(Options options = {});
@@ -98,7 +101,8 @@ private:
     void placeAnchored(QSize client);
     void fitLeftPanelToTexts();
     void keepOnScreen();
-    void wireFlows();
+    void wireFlows(std::unique_ptr<PortMapper> portMapper);
+    void wirePortReports();
     // Runs `work` from the event loop once the handler now running has
     // returned: what a socket, notifier, process or window message brings
     // may open a box, whose loop must not run inside that handler.
@@ -106,6 +110,11 @@ private:
 
     // The host address offered: the public one, then this machine's own.
     void offerAddresses(const QString &publicAddress);
+    // The router's own outside address, offered beside the lobby's answer.
+    void offerRouterAddress(const QHostAddress &address);
+    // The game port's field as a port; nullopt with a notice when it holds no port.
+    bool gamePortToHost(std::optional<GamePort> &port);
+    void storeGamePort();
     void endShowSequence();
 
     void refreshGameList();
@@ -163,6 +172,10 @@ private:
     std::function<bool()> m_ignoredPressWhile; // a press was ignored while this held
     // The sort column kept aside while a list cut short stands unsorted.
     std::optional<int> m_suspendedSort;
+    // What the router and the lobby's check said about the hosted game's
+    // port, kept in the status line while the game is hosted.
+    QString m_forwardingReport;
+    QString m_portCheckReport;
 
     QFrame *m_leftPanel = nullptr;
     // The design's 221 pixels, or wider where a translation needs the room.
@@ -172,6 +185,7 @@ private:
     QLineEdit *m_gamePathEdit = nullptr;
     QToolButton *m_browseButton = nullptr;
     QComboBox *m_hostAddressCombo = nullptr;
+    QLineEdit *m_gamePortEdit = nullptr;
     QLineEdit *m_hostPasswordEdit = nullptr;
     QLineEdit *m_descriptionEdit = nullptr;
     QPushButton *m_hostButton = nullptr;
@@ -186,6 +200,6 @@ private:
     GameListModel *m_gameList = nullptr;
     GameListSortFilterModel *m_games = nullptr;
     GameGrid *m_grid = nullptr;
-    QLabel *m_statusLine = nullptr;
+    StatusLine *m_statusLine = nullptr;
     QMenu *m_rowMenu = nullptr;
 };

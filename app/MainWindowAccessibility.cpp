@@ -1,8 +1,6 @@
 // What the window tells a screen reader, and the keys that reach every action.
-#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShortcut>
@@ -10,6 +8,7 @@
 
 #include "app/GameGrid.h"
 #include "app/MainWindow.h"
+#include "app/StatusLine.h"
 
 namespace {
 
@@ -34,6 +33,11 @@ void MainWindow::describeControls()
     // The focus is in the combo box's own edit, which a reader would name by its text.
     describe(m_hostAddressCombo->lineEdit(), tr("Your IP"),
         tr("The address under which your game is offered"));
+    const QString gamePortHelp = tr("The port your game listens on, forwarded by the router "
+                                    "while you host: a number such as 7777 for TCP and UDP, "
+                                    "or 7777/tcp or 7777/udp for one only; empty: none");
+    describe(m_gamePortEdit, tr("Game port"), gamePortHelp);
+    m_gamePortEdit->setToolTip(gamePortHelp);
     describe(m_hostPasswordEdit, tr("Password for hosting (optional)"),
         tr("Password of the game you host"));
     describe(m_descriptionEdit, tr("Description (optional)"),
@@ -60,7 +64,7 @@ void MainWindow::describeControls()
     describe(m_grid, tr("Available games"),
         tr("Enter joins the game, Ctrl+C copies its invite link, the Menu key or "
            "Shift+F10 opens its menu, Ctrl+Delete hides it"));
-    // The line's text is its name, so that a change is told as one.
+    // The line's text is its name; StatusLine tells each change.
     m_statusLine->setAccessibleDescription(tr("Status"));
 
     const auto shortcut = [this](const QKeySequence &keys, QAbstractButton *button) {
@@ -74,10 +78,8 @@ void MainWindow::describeControls()
 
 void MainWindow::setStatusText(const QString &text)
 {
-    if (text == m_statusLine->text())
-        return;
-    m_statusLine->setText(text);
-    // Told as a change of the line's name, which screen readers announce.
-    QAccessibleEvent changed(m_statusLine, QAccessible::NameChanged);
-    QAccessible::updateAccessibility(&changed);
+    m_statusLine->setStatus(text);
+    // A line longer than the list is wide (a router's long answer, a long
+    // translation) is read whole on hover.
+    m_statusLine->setToolTip(text);
 }

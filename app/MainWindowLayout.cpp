@@ -17,9 +17,11 @@
 #include <QToolButton>
 
 #include "app/GameGrid.h"
+#include "app/GamePortValidator.h"
 #include "app/MainWindow.h"
 #include "app/ObjectNames.h"
 #include "app/ProgramIcon.h"
+#include "app/StatusLine.h"
 #include "gamelist/GameListModel.h"
 #include "gamelist/GameListSortFilterModel.h"
 
@@ -165,6 +167,11 @@ void MainWindow::buildLayout()
     hostAddressLabel->setBuddy(m_hostAddressCombo);
     m_hostAddressCombo->setEditable(true);
     m_hostAddressCombo->setInsertPolicy(QComboBox::NoInsert);
+    // In the design's free room at the right of the address and the password.
+    QLabel *gamePortLabel = label(m_leftPanel, { 137, 162 }, tr("Game port"));
+    m_gamePortEdit = place<QLineEdit>(m_leftPanel, N::GamePortEdit, { 137, 176, 72, 21 });
+    gamePortLabel->setBuddy(m_gamePortEdit);
+    m_gamePortEdit->setValidator(new GamePortValidator(m_gamePortEdit));
     QLabel *hostPasswordLabel = label(m_leftPanel, { 12, 200 }, tr("Password (optional)"));
     m_hostPasswordEdit = place<QLineEdit>(m_leftPanel, N::HostPasswordEdit, { 12, 215, 121, 21 });
     hostPasswordLabel->setBuddy(m_hostPasswordEdit);
@@ -217,17 +224,19 @@ void MainWindow::buildLayout()
     m_grid->setGames(m_games);
     m_grid->setDialogs(m_dialogs.get()); // its delete question is one of the window's boxes
     m_grid->raise();
-    m_statusLine = place<QLabel>(this, N::StatusLine, {});
+    m_statusLine = place<StatusLine>(this, N::StatusLine, {});
     m_statusLine->raise();
 
     fitLeftPanelToTexts();
     placeAnchored(size());
 
     // The address chooser follows Join in the tab chain although it sits
-    // higher up; then the list, then its filter.
-    QWidget *chain[] = { m_refreshButton, m_gamePathEdit, m_hostPasswordEdit, m_descriptionEdit,
-        m_hostButton, m_joinAddressEdit, m_joinPasswordEdit, m_joinButton, m_hostAddressCombo,
-        m_grid, m_filterEdit, m_hidePasswordedBox, m_hideUnreachableBox, m_newGamesBox };
+    // higher up; then the list, then its filter. The game port comes before
+    // the password, as it stands on the row above it.
+    QWidget *chain[]
+        = { m_refreshButton, m_gamePathEdit, m_gamePortEdit, m_hostPasswordEdit, m_descriptionEdit,
+              m_hostButton, m_joinAddressEdit, m_joinPasswordEdit, m_joinButton, m_hostAddressCombo,
+              m_grid, m_filterEdit, m_hidePasswordedBox, m_hideUnreachableBox, m_newGamesBox };
     for (size_t i = 1; i < std::size(chain); ++i)
         setTabOrder(chain[i - 1], chain[i]);
 }

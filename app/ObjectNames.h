@@ -13,6 +13,7 @@ inline constexpr char RefreshButton[] = "refreshButton";
 inline constexpr char GamePathEdit[] = "gamePathEdit";
 inline constexpr char BrowseButton[] = "browseButton";
 inline constexpr char HostAddressCombo[] = "hostAddressCombo";
+inline constexpr char GamePortEdit[] = "gamePortEdit";
 inline constexpr char HostPasswordEdit[] = "hostPasswordEdit";
 inline constexpr char DescriptionEdit[] = "descriptionEdit";
 inline constexpr char HostButton[] = "hostButton";

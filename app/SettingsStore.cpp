@@ -114,3 +114,37 @@ bool SettingsStore::writeFavouriteHosts(const QStringList &hosts) const
     store.sync();
     return store.status() == QSettings::NoError;
 }
+
+QString SettingsStore::readGamePort() const
+{
+    return textOf(openSettingsStore(), Settings::GamePort);
+}
+
+bool SettingsStore::writeGamePort(const QString &text) const
+{
+    QSettings store = openSettingsStore();
+    store.setValue(QLatin1String(Settings::GamePort.key), text);
+    store.sync();
+    return store.status() == QSettings::NoError;
+}
+
+std::optional<PortMapping> SettingsStore::recall() const
+{
+    return MappingRecordText::fromText(textOf(openSettingsStore(), Settings::HeldPortMapping));
+}
+
+// Kept at once: the record is what lets the next start clean up after a crash.
+void SettingsStore::remember(const PortMapping &mapping)
+{
+    QSettings store = openSettingsStore();
+    store.setValue(
+        QLatin1String(Settings::HeldPortMapping.key), MappingRecordText::toText(mapping));
+    store.sync();
+}
+
+void SettingsStore::forget()
+{
+    QSettings store = openSettingsStore();
+    store.remove(QLatin1String(Settings::HeldPortMapping.key));
+    store.sync();
+}

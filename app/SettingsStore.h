@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include "app/SettingsError.h"
+#include "router/MappingMemory.h"
 
 // One stored setting: its key and the value it has while nothing is stored.
 struct Setting
@@ -19,6 +20,12 @@ struct Setting
 namespace Settings {
 // The game executable, as typed or chosen.
 inline constexpr Setting GamePath { "GamePath", "" };
+// The port the game listens on, as GamePort writes it ("7777/udp", "7777/tcp",
+// "7777" for both); empty: none is forwarded or checked.
+inline constexpr Setting GamePort { "GamePort", "" };
+// The port mapping the router holds for a hosted game, as MappingRecordText
+// writes it, until the router has confirmed its removal.
+inline constexpr Setting HeldPortMapping { "PortMapping", "" };
 // The lobby's base address; empty means the environment or the built-in default.
 inline constexpr Setting LobbyBaseUrl { "LobbyBaseUrl", "" };
 // The Wine that starts Windows games: a path, or a name looked up on PATH;
@@ -44,10 +51,14 @@ inline constexpr Setting FavouriteHosts { "GameList/FavouriteHosts", "" };
 
 // The user's settings, where openSettingsStore() keeps them: an INI file in
 // the user's config folder (~/.config/SkarnelNet/SkarnelNet.ini, written
-// atomically) on Linux, the registry on Windows.
-class SettingsStore final
+// atomically) on Linux, the registry on Windows. It is also where the port
+// mapping of a hosted game is remembered, for the next start to remove what a
+// crash left behind.
+class SettingsStore final : public MappingMemory
 {
 public:
+    SettingsStore() = default;
+
     static constexpr const char *GamePathKey = Settings::GamePath.key;
 
     // Empty when the value is missing or the store cannot be opened. Empty,
@@ -80,6 +91,15 @@ public:
     // Never throws; writing returns false when the store cannot be written.
     QStringList readFavouriteHosts() const;
     bool writeFavouriteHosts(const QStringList &hosts) const;
+
+    // The game port's text as stored, which may be no port; empty when
+    // missing or not text. Writing returns false when the store cannot be written.
+    QString readGamePort() const;
+    bool writeGamePort(const QString &text) const;
+
+    std::optional<PortMapping> recall() const override;
+    void remember(const PortMapping &mapping) override;
+    void forget() override;
 
     // Where the settings live.
     static QString filePath();

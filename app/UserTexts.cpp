@@ -209,4 +209,119 @@ QString linkPasswordPrompt(const QString &address, const QString &description)
     return QCoreApplication::translate("UserTexts", "The game %1 needs a password:").arg(game);
 }
 
+QString gamePort(const GamePort &port)
+{
+    switch (port.transport) {
+    case GamePort::Transport::Udp:
+        return QStringLiteral("%1/UDP").arg(port.number);
+    case GamePort::Transport::Tcp:
+        return QStringLiteral("%1/TCP").arg(port.number);
+    case GamePort::Transport::Both:
+        break;
+    }
+    return QCoreApplication::translate("UserTexts", "%1 (TCP and UDP)").arg(port.number);
+}
+
+QString unusableGamePort(const QString &text)
+{
+    return QCoreApplication::translate("UserTexts",
+        "This is not a game port: %1\nGive a number from 1 to 65535, with /tcp or /udp "
+        "after it for one transport only, or leave the field empty.")
+        .arg(quotedCut(text));
+}
+
+QString askingRouter(const GamePort &port)
+{
+    return QCoreApplication::translate("UserTexts", "Asking the router to forward port %1…")
+        .arg(gamePort(port));
+}
+
+QString portForwarded(const PortMapping &mapping)
+{
+    const QString router = mapping.router.toString();
+    // The lobby names no port: players come to the game's own.
+    if (mapping.externalPort != mapping.port.number)
+        return QCoreApplication::translate("UserTexts",
+            "The router at %1 forwards its port %2, not %3: players outside your network may "
+            "not reach your game")
+            .arg(router)
+            .arg(mapping.externalPort)
+            .arg(gamePort(mapping.port));
+    return QCoreApplication::translate("UserTexts", "Port %1 forwarded by the router at %2")
+        .arg(gamePort(mapping.port), router);
+}
+
+QString portNotForwarded(const GamePort &port, const MappingFailure &failure)
+{
+    if (failure.kind == MappingFailure::Kind::NoRouterAnswered)
+        return QCoreApplication::translate(
+            "UserTexts", "No router answered: if you are behind one, forward port %1 by hand")
+            .arg(gamePort(port));
+    // A refusal with its code says more than "off": another machine may hold the port.
+    for (const MethodFailure &method : { failure.upnp, failure.natPmp }) {
+        if (method.reason == MethodFailure::Reason::Refused)
+            return QCoreApplication::translate("UserTexts",
+                "The router did not forward port %1 (it refused with error %2): players outside "
+                "your network may not reach your game")
+                .arg(gamePort(port))
+                .arg(method.code);
+    }
+    return QCoreApplication::translate("UserTexts",
+        "The router did not forward port %1 (UPnP is off or not offered): players outside your "
+        "network may not reach your game")
+        .arg(gamePort(port));
+}
+
+QString portMappingLost(const GamePort &port)
+{
+    return QCoreApplication::translate("UserTexts",
+        "The router no longer forwards port %1: players outside your network may not reach "
+        "your game")
+        .arg(gamePort(port));
+}
+
+QString portCheck(const PortCheck &check)
+{
+    const QString port = gamePort(check.port);
+    switch (check.outcome) {
+    case PortCheck::Outcome::Reachable:
+        return QCoreApplication::translate("UserTexts", "Players can reach your game on port %1")
+            .arg(port);
+    case PortCheck::Outcome::Unreachable:
+        return QCoreApplication::translate("UserTexts",
+            "The lobby could not reach your game on port %1: players outside your network "
+            "cannot join")
+            .arg(port);
+    case PortCheck::Outcome::Refused:
+        return QCoreApplication::translate("UserTexts", "The lobby did not check port %1: %2")
+            .arg(port, quotedCut(check.detail));
+    case PortCheck::Outcome::NotOffered:
+        return QCoreApplication::translate(
+            "UserTexts", "This lobby does not check whether players can reach your game");
+    case PortCheck::Outcome::Failed:
+        // The status line is one line.
+        return QCoreApplication::translate("UserTexts", "The lobby could not check port %1: %2")
+            .arg(port, lobbyFailure(check.failure).simplified());
+    case PortCheck::Outcome::UnreadableReply:
+        return QCoreApplication::translate(
+            "UserTexts", "The lobby's answer about port %1 could not be read: %2")
+            .arg(port, quotedCut(check.detail));
+    case PortCheck::Outcome::UdpOnly:
+        break;
+    }
+    return QCoreApplication::translate("UserTexts",
+        "Port %1 cannot be checked from outside: only the game itself can tell whether UDP "
+        "gets through")
+        .arg(port);
+}
+
+QString portUnreachableNotice(const GamePort &port)
+{
+    return QCoreApplication::translate("UserTexts",
+        "The lobby could not reach your game on port %1, so players outside your network "
+        "cannot join it.\n\nForward this port to this computer in your router (or turn on "
+        "UPnP or NAT-PMP there), let it through the firewall, and host again.")
+        .arg(gamePort(port));
+}
+
 } // namespace UserTexts

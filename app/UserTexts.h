@@ -4,7 +4,9 @@
 
 #include "app/SettingsError.h"
 #include "lobby/LobbyFailure.h"
+#include "router/PortMapping.h"
 #include "session/FlowError.h"
+#include "session/PortCheck.h"
 
 // Every text about a failure that the user reads, made in one place from the
 // typed errors of the lobby client and the flows.
@@ -50,5 +52,23 @@ QString inviteLinkElsewhere(const QString &link, const QString &listedAddress);
 
 // The password prompt of an invite link's game, named by its host and description.
 QString linkPasswordPrompt(const QString &address, const QString &description);
+
+// The game port as the player reads it: "7777/UDP", "7777/TCP", or for both
+// "7777 (TCP and UDP)".
+QString gamePort(const GamePort &port);
+
+// The notice for a game port field that holds no port.
+QString unusableGamePort(const QString &text);
+
+// The status line while the router is asked, and what it answered.
+QString askingRouter(const GamePort &port);
+QString portForwarded(const PortMapping &mapping);
+QString portNotForwarded(const GamePort &port, const MappingFailure &failure);
+QString portMappingLost(const GamePort &port);
+
+// The status line after the lobby's check; the notice when it found the
+// port closed, the one result the player has to act on.
+QString portCheck(const PortCheck &check);
+QString portUnreachableNotice(const GamePort &port);
 
 } // namespace UserTexts

@@ -63,4 +63,11 @@ QString stopPlaying(const QString &baseUrl, const QString &gameId)
     return baseUrl + QStringLiteral("stop_playing.php?game_id=") + encoded(gameId);
 }
 
+QString checkPort(const QString &baseUrl, const QString &gameId, const QString &token, quint16 port)
+{
+    return baseUrl + QStringLiteral("check_port.php?game_id=") + encoded(gameId)
+        + QStringLiteral("&md5sum=") + encoded(token) + QStringLiteral("&port=")
+        + QString::number(port) + QStringLiteral("&proto=tcp");
+}
+
 } // namespace LobbyEndpoints

@@ -16,5 +16,8 @@ QString refreshGame(const QString &baseUrl, const QString &gameId, const QString
 QString removeHost(const QString &baseUrl, const QString &gameId, const QString &token);
 QString checkGame(const QString &baseUrl, const QString &gameId);
 QString stopPlaying(const QString &baseUrl, const QString &gameId);
+// check_port.php: asks the lobby to reach the registered game's TCP port.
+QString checkPort(
+    const QString &baseUrl, const QString &gameId, const QString &token, quint16 port);
 
 } // namespace LobbyEndpoints

@@ -8,4 +8,7 @@ struct PlayIntervals
 {
     // Keep-alive of a hosted game's registration with the lobby.
     std::chrono::milliseconds keepAlive { 30000 };
+    // From the game's start to asking the lobby to reach its port: time for
+    // the game to open it.
+    std::chrono::milliseconds portCheckDelay { 3000 };
 };

@@ -34,9 +34,12 @@ packages+=(qt6-l10n-tools qt6-tools-dev qt6-translations-l10n)
 # build dependencies) and run it in namespaces between nftables rules.
 packages+=(libnatpmp-dev libminiupnpc-dev)
 packages+=(nftables dpkg-dev libnftnl-dev libmnl-dev libssl-dev uuid-dev)
-# Close requests from another X client: the test runs its own X server (and
-# window manager) and sends them with a small xcb program.
+# The client reads X11's close requests itself (libxcb); its tests run their
+# own X server (and window manager) and send them with a small xcb program.
 packages+=(xvfb openbox libxcb1-dev)
+# What a screen reader hears: the test runs at-spi2-core's accessibility bus
+# and registry on its own session bus and X server, and listens as a reader.
+packages+=(at-spi2-core)
 # Benchmarks and the fuzzer name the extra tools they need as arguments.
 packages+=("$@")
 

@@ -5,23 +5,53 @@
 #include "play/GameArguments.h"
 #include "play/GameProcess.h"
 #include "play/WineLaunch.h"
+#include "router/GamePortMapping.h"
 
-HostSession::HostSession(
-    LobbyClient &lobby, QString baseUrl, PlayIntervals intervals, QObject *parent)
+HostSession::HostSession(LobbyClient &lobby, QString baseUrl, PlayIntervals intervals,
+    std::unique_ptr<GamePortMapping> portMapping, QObject *parent)
     : QObject(parent)
     , m_lobby(lobby)
     , m_baseUrl(std::move(baseUrl))
     , m_intervals(intervals)
+    , m_portMapping(std::move(portMapping))
 {
     m_keepAlive.setSingleShot(true);
     m_keepAlive.setInterval(m_intervals.keepAlive);
     connect(&m_keepAlive, &QTimer::timeout, this, &HostSession::sendKeepAlive);
     connect(&m_game, &GameWatch::gameEnded, this, &HostSession::gameEnded);
+    m_portCheckDelay.setSingleShot(true);
+    m_portCheckDelay.setInterval(m_intervals.portCheckDelay);
+    connect(&m_portCheckDelay, &QTimer::timeout, this, &HostSession::checkPort);
+    if (!m_portMapping)
+        return;
+    connect(
+        m_portMapping.get(), &GamePortMapping::mapped, this, [this](const PortMapping &mapping) {
+            emit portForwarded(mapping);
+            portAnswered();
+        });
+    connect(
+        m_portMapping.get(), &GamePortMapping::failed, this, [this](const MappingFailure &failure) {
+            emit portNotForwarded(m_request.gamePort.value_or(GamePort {}), failure);
+            portAnswered();
+        });
+    connect(
+        m_portMapping.get(), &GamePortMapping::lost, this, [this](const MappingFailure &failure) {
+            emit portMappingLost(m_request.gamePort.value_or(GamePort {}), failure);
+        });
+    connect(m_portMapping.get(), &GamePortMapping::removed, this, &HostSession::portRemoved);
 }
 
+// The mapping's own destructor hands a mapping still held to the mapper's
+// bounded removal.
 HostSession::~HostSession()
 {
+    m_lobby.cancel(&m_portCheckContext);
     m_lobby.cancel(this);
+}
+
+bool HostSession::holdsPortMapping() const
+{
+    return m_portMapping && m_portMapping->state() != GamePortMapping::State::Idle;
 }
 
 void HostSession::host(const HostRequest &request)
@@ -34,6 +64,8 @@ void HostSession::host(const HostRequest &request)
         return;
     }
     m_request = request;
+    stopPortCheck();
+    startForwarding();
     if (!m_registration) {
         registerGame();
         return;
@@ -72,11 +104,13 @@ void HostSession::registered(const LobbyResult &result)
         return;
     }
     if (!result.succeeded()) {
+        releasePort();
         failAndIdle(FlowError::of(*result.failure));
         return;
     }
     const QString reply = LobbyReplyText::text(result.body);
     if (LobbyReplyText::isRefusal(reply)) {
+        releasePort();
         m_registration.reset();
         emit error(FlowError::of(FlowError::Kind::HostRefused, reply));
         lobbyAnswered();
@@ -84,17 +118,33 @@ void HostSession::registered(const LobbyResult &result)
     }
     m_registration = LobbyReplyText::usableRegistration(reply);
     if (!m_registration) {
+        releasePort();
         failAndIdle(FlowError::of(FlowError::Kind::UnreadableReply, reply));
         return;
     }
     startKeepAlive();
+    if (!m_portSettled) {
+        // Listed already; the game starts once the router has answered.
+        m_lobby.closeConnection();
+        setState(State::Forwarding);
+        emit listRefreshWanted();
+        return;
+    }
+    launchGame();
+}
+
+void HostSession::launchGame()
+{
+    const bool listed = m_state == State::Forwarding;
     if (!m_game.watch(startGame(planGameLaunch(
             m_request.gamePath, hostGameArguments(m_request.password), m_request.wineCommand)))) {
         launchFailed();
         return;
     }
     setState(State::Hosting);
-    lobbyAnswered();
+    if (!listed)
+        lobbyAnswered();
+    schedulePortCheck();
 }
 
 void HostSession::failAndIdle(const FlowError &failure)
@@ -107,6 +157,7 @@ void HostSession::launchFailed()
 {
     // The keep-alive ends here, even if the lobby cannot hear of it.
     stopKeepAlive();
+    releasePort();
     setState(State::Withdrawing);
     const LobbyReplyText::RegisteredGame held = *m_registration;
     m_lobby.get(LobbyEndpoints::removeHost(m_baseUrl, held.gameId, held.token), this,
@@ -140,6 +191,8 @@ void HostSession::lobbyAnswered()
 void HostSession::gameEnded()
 {
     stopKeepAlive();
+    stopPortCheck();
+    releasePort();
     if (!m_registration) {
         setState(State::Idle);
         emit listRefreshWanted();
@@ -166,11 +219,19 @@ void HostSession::withdrawForClose()
         return;
     m_closing = true;
     stopKeepAlive();
+    stopPortCheck();
     m_game.drop(); // the game outlives the window
+    // The removal runs beside the withdraw; a mapping still being asked for
+    // is abandoned, and the mapper takes back what the router grants after all.
+    m_mapAfterRemoval = false;
+    if (holdsPortMapping()) {
+        m_portRemovedForClose = false;
+        m_portMapping->remove();
+    }
     // A registration or withdraw on the wire is waited for: its answer
     // decides what is left to withdraw, and cutting it off could leave a
     // game in the lobby that nobody hosts.
-    if (!isBusy())
+    if (m_state != State::Registering && m_state != State::Withdrawing)
         finishClose();
 }
 
@@ -178,7 +239,8 @@ void HostSession::finishClose()
 {
     if (!m_registration) {
         setState(State::Idle);
-        QMetaObject::invokeMethod(this, &HostSession::closeReady, Qt::QueuedConnection);
+        m_withdrawnForClose = true;
+        QMetaObject::invokeMethod(this, &HostSession::closeStepEnded, Qt::QueuedConnection);
         return;
     }
     const LobbyReplyText::RegisteredGame held = *std::exchange(m_registration, std::nullopt);
@@ -188,8 +250,103 @@ void HostSession::finishClose()
     m_lobby.get(LobbyEndpoints::removeHost(m_baseUrl, held.gameId, held.token), this,
         [this](const LobbyResult &) {
             setState(State::Idle);
-            emit closeReady();
+            m_withdrawnForClose = true;
+            closeStepEnded();
         });
+}
+
+void HostSession::closeStepEnded()
+{
+    if (m_withdrawnForClose && m_portRemovedForClose)
+        emit closeReady();
+}
+
+void HostSession::clearLeftoverMapping()
+{
+    if (m_portMapping)
+        m_portMapping->clearLeftover();
+}
+
+// The previous game's mapping goes first: the router holds one per port.
+void HostSession::startForwarding()
+{
+    m_mapAfterRemoval = false;
+    m_portSettled = !(m_request.gamePort && m_portMapping);
+    if (!m_portMapping)
+        return;
+    using MappingState = GamePortMapping::State;
+    const MappingState held = m_portMapping->state();
+    if (held == MappingState::Mapped || held == MappingState::Mapping)
+        m_portMapping->remove();
+    if (m_portSettled)
+        return;
+    if (m_portMapping->state() == MappingState::Removing)
+        m_mapAfterRemoval = true;
+    else
+        mapPort();
+}
+
+void HostSession::mapPort()
+{
+    MappingRequest request;
+    request.port = *m_request.gamePort;
+    m_portMapping->map(request);
+}
+
+void HostSession::portAnswered()
+{
+    m_portSettled = true;
+    if (m_state == State::Forwarding && !m_closing)
+        launchGame();
+}
+
+void HostSession::portRemoved()
+{
+    if (std::exchange(m_mapAfterRemoval, false) && !m_closing) {
+        mapPort();
+        return;
+    }
+    if (m_closing && !std::exchange(m_portRemovedForClose, true))
+        closeStepEnded();
+}
+
+void HostSession::releasePort()
+{
+    m_mapAfterRemoval = false;
+    m_portSettled = true;
+    if (!holdsPortMapping() || m_portMapping->state() == GamePortMapping::State::Removing)
+        return;
+    m_portMapping->remove();
+}
+
+// A UDP port needs the game's own protocol to be checked: said at once.
+void HostSession::schedulePortCheck()
+{
+    if (!m_request.gamePort)
+        return;
+    if (!m_request.gamePort->carriesTcp()) {
+        emit portChecked({ PortCheck::Outcome::UdpOnly, *m_request.gamePort, {}, {} });
+        return;
+    }
+    m_portCheckDelay.start();
+}
+
+void HostSession::checkPort()
+{
+    if (m_state != State::Hosting || !m_registration || !m_request.gamePort)
+        return;
+    const GamePort port = *m_request.gamePort;
+    m_lobby.get(LobbyEndpoints::checkPort(
+                    m_baseUrl, m_registration->gameId, m_registration->token, port.number),
+        &m_portCheckContext, [this, port](const LobbyResult &result) {
+            emit portChecked(PortCheck::fromReply(port, result));
+        });
+}
+
+void HostSession::stopPortCheck()
+{
+    m_portCheckDelay.stop();
+    m_lobby.cancel(&m_portCheckContext);
 }
 
 void HostSession::startKeepAlive()

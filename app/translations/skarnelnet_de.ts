@@ -295,6 +295,14 @@
         <source>Password for joining (optional)</source>
         <translation>Passwort zum Beitreten (optional)</translation>
     </message>
+    <message>
+        <source>The port your game listens on, forwarded by the router while you host: a number such as 7777 for TCP and UDP, or 7777/tcp or 7777/udp for one only; empty: none</source>
+        <translation>Der Port, auf dem dein Spiel lauscht und den der Router weiterleitet, während du hostest: eine Zahl wie 7777 für TCP und UDP oder 7777/tcp bzw. 7777/udp für nur eines; leer: keiner</translation>
+    </message>
+    <message>
+        <source>Game port</source>
+        <translation>Spielport</translation>
+    </message>
 </context>
 <context>
     <name>SettingsStore</name>
@@ -477,6 +485,80 @@ Die Lobby führt dieses Spiel unter %2. Es wurde nichts beigetreten.</translatio
     <message>
         <source>Select game from: Available games list.</source>
         <translation>Wähle ein Spiel aus der Liste „Verfügbare Spiele“.</translation>
+    </message>
+    <message>
+        <source>%1 (TCP and UDP)</source>
+        <translation>%1 (TCP und UDP)</translation>
+    </message>
+    <message>
+        <source>This is not a game port: %1
+Give a number from 1 to 65535, with /tcp or /udp after it for one transport only, or leave the field empty.</source>
+        <translation>Dies ist kein Spielport: %1
+Gib eine Zahl von 1 bis 65535 an, mit /tcp oder /udp dahinter für nur ein Protokoll, oder lass das Feld leer.</translation>
+    </message>
+    <message>
+        <source>Asking the router to forward port %1…</source>
+        <translation>Router wird gebeten, Port %1 weiterzuleiten…</translation>
+    </message>
+    <message>
+        <source>The router at %1 forwards its port %2, not %3: players outside your network may not reach your game</source>
+        <translation>Der Router unter %1 leitet seinen Port %2 weiter, nicht %3: Spieler außerhalb deines Netzwerks erreichen dein Spiel womöglich nicht</translation>
+    </message>
+    <message>
+        <source>Port %1 forwarded by the router at %2</source>
+        <translation>Port %1 vom Router unter %2 weitergeleitet</translation>
+    </message>
+    <message>
+        <source>No router answered: if you are behind one, forward port %1 by hand</source>
+        <translation>Kein Router hat geantwortet: Falls du hinter einem bist, leite Port %1 von Hand weiter</translation>
+    </message>
+    <message>
+        <source>The router did not forward port %1 (it refused with error %2): players outside your network may not reach your game</source>
+        <translation>Der Router hat Port %1 nicht weitergeleitet (abgelehnt mit Fehler %2): Spieler außerhalb deines Netzwerks erreichen dein Spiel womöglich nicht</translation>
+    </message>
+    <message>
+        <source>The router did not forward port %1 (UPnP is off or not offered): players outside your network may not reach your game</source>
+        <translation>Der Router hat Port %1 nicht weitergeleitet (UPnP ist aus oder wird nicht angeboten): Spieler außerhalb deines Netzwerks erreichen dein Spiel womöglich nicht</translation>
+    </message>
+    <message>
+        <source>The router no longer forwards port %1: players outside your network may not reach your game</source>
+        <translation>Der Router leitet Port %1 nicht mehr weiter: Spieler außerhalb deines Netzwerks erreichen dein Spiel womöglich nicht</translation>
+    </message>
+    <message>
+        <source>Players can reach your game on port %1</source>
+        <translation>Spieler erreichen dein Spiel auf Port %1</translation>
+    </message>
+    <message>
+        <source>The lobby could not reach your game on port %1: players outside your network cannot join</source>
+        <translation>Die Lobby hat dein Spiel auf Port %1 nicht erreicht: Spieler außerhalb deines Netzwerks können nicht beitreten</translation>
+    </message>
+    <message>
+        <source>The lobby did not check port %1: %2</source>
+        <translation>Die Lobby hat Port %1 nicht geprüft: %2</translation>
+    </message>
+    <message>
+        <source>This lobby does not check whether players can reach your game</source>
+        <translation>Diese Lobby prüft nicht, ob Spieler dein Spiel erreichen</translation>
+    </message>
+    <message>
+        <source>The lobby could not check port %1: %2</source>
+        <translation>Die Lobby konnte Port %1 nicht prüfen: %2</translation>
+    </message>
+    <message>
+        <source>The lobby&apos;s answer about port %1 could not be read: %2</source>
+        <translation>Die Antwort der Lobby zu Port %1 ist nicht lesbar: %2</translation>
+    </message>
+    <message>
+        <source>Port %1 cannot be checked from outside: only the game itself can tell whether UDP gets through</source>
+        <translation>Port %1 lässt sich von außen nicht prüfen: Nur das Spiel selbst kann sagen, ob UDP durchkommt</translation>
+    </message>
+    <message>
+        <source>The lobby could not reach your game on port %1, so players outside your network cannot join it.
+
+Forward this port to this computer in your router (or turn on UPnP or NAT-PMP there), let it through the firewall, and host again.</source>
+        <translation>Die Lobby hat dein Spiel auf Port %1 nicht erreicht, also können Spieler außerhalb deines Netzwerks nicht beitreten.
+
+Leite diesen Port in deinem Router an diesen Computer weiter (oder schalte dort UPnP oder NAT-PMP ein), lass ihn durch die Firewall und hoste erneut.</translation>
     </message>
 </context>
 </TS>

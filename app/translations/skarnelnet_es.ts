@@ -295,6 +295,14 @@
         <source>Password for joining (optional)</source>
         <translation>Contraseña para unirse (opcional)</translation>
     </message>
+    <message>
+        <source>The port your game listens on, forwarded by the router while you host: a number such as 7777 for TCP and UDP, or 7777/tcp or 7777/udp for one only; empty: none</source>
+        <translation>El puerto en el que escucha tu juego, redirigido por el router mientras alojas: un número como 7777 para TCP y UDP, o 7777/tcp o 7777/udp para uno solo; vacío: ninguno</translation>
+    </message>
+    <message>
+        <source>Game port</source>
+        <translation>Puerto</translation>
+    </message>
 </context>
 <context>
     <name>SettingsStore</name>
@@ -477,6 +485,80 @@ El lobby muestra esta partida en %2. No se ha unido a nada.</translation>
     <message>
         <source>Select game from: Available games list.</source>
         <translation>Elige una partida de la lista «Partidas disponibles».</translation>
+    </message>
+    <message>
+        <source>%1 (TCP and UDP)</source>
+        <translation>%1 (TCP y UDP)</translation>
+    </message>
+    <message>
+        <source>This is not a game port: %1
+Give a number from 1 to 65535, with /tcp or /udp after it for one transport only, or leave the field empty.</source>
+        <translation>Esto no es un puerto de juego: %1
+Escribe un número del 1 al 65535, con /tcp o /udp detrás para un solo protocolo, o deja el campo vacío.</translation>
+    </message>
+    <message>
+        <source>Asking the router to forward port %1…</source>
+        <translation>Pidiendo al router que redirija el puerto %1…</translation>
+    </message>
+    <message>
+        <source>The router at %1 forwards its port %2, not %3: players outside your network may not reach your game</source>
+        <translation>El router en %1 redirige su puerto %2, no %3: puede que los jugadores de fuera de tu red no lleguen a tu partida</translation>
+    </message>
+    <message>
+        <source>Port %1 forwarded by the router at %2</source>
+        <translation>Puerto %1 redirigido por el router en %2</translation>
+    </message>
+    <message>
+        <source>No router answered: if you are behind one, forward port %1 by hand</source>
+        <translation>Ningún router respondió: si estás detrás de uno, redirige el puerto %1 a mano</translation>
+    </message>
+    <message>
+        <source>The router did not forward port %1 (it refused with error %2): players outside your network may not reach your game</source>
+        <translation>El router no redirigió el puerto %1 (lo rechazó con el error %2): puede que los jugadores de fuera de tu red no lleguen a tu partida</translation>
+    </message>
+    <message>
+        <source>The router did not forward port %1 (UPnP is off or not offered): players outside your network may not reach your game</source>
+        <translation>El router no redirigió el puerto %1 (UPnP está desactivado o no se ofrece): puede que los jugadores de fuera de tu red no lleguen a tu partida</translation>
+    </message>
+    <message>
+        <source>The router no longer forwards port %1: players outside your network may not reach your game</source>
+        <translation>El router ya no redirige el puerto %1: puede que los jugadores de fuera de tu red no lleguen a tu partida</translation>
+    </message>
+    <message>
+        <source>Players can reach your game on port %1</source>
+        <translation>Los jugadores pueden llegar a tu partida en el puerto %1</translation>
+    </message>
+    <message>
+        <source>The lobby could not reach your game on port %1: players outside your network cannot join</source>
+        <translation>El lobby no pudo llegar a tu partida en el puerto %1: los jugadores de fuera de tu red no pueden unirse</translation>
+    </message>
+    <message>
+        <source>The lobby did not check port %1: %2</source>
+        <translation>El lobby no comprobó el puerto %1: %2</translation>
+    </message>
+    <message>
+        <source>This lobby does not check whether players can reach your game</source>
+        <translation>Este lobby no comprueba si los jugadores pueden llegar a tu partida</translation>
+    </message>
+    <message>
+        <source>The lobby could not check port %1: %2</source>
+        <translation>El lobby no pudo comprobar el puerto %1: %2</translation>
+    </message>
+    <message>
+        <source>The lobby&apos;s answer about port %1 could not be read: %2</source>
+        <translation>No se puede leer la respuesta del lobby sobre el puerto %1: %2</translation>
+    </message>
+    <message>
+        <source>Port %1 cannot be checked from outside: only the game itself can tell whether UDP gets through</source>
+        <translation>El puerto %1 no se puede comprobar desde fuera: solo el propio juego puede saber si pasa el UDP</translation>
+    </message>
+    <message>
+        <source>The lobby could not reach your game on port %1, so players outside your network cannot join it.
+
+Forward this port to this computer in your router (or turn on UPnP or NAT-PMP there), let it through the firewall, and host again.</source>
+        <translation>El lobby no pudo llegar a tu partida en el puerto %1, así que los jugadores de fuera de tu red no pueden unirse.
+
+Redirige este puerto a este ordenador en tu router (o activa allí UPnP o NAT-PMP), déjalo pasar por el cortafuegos y vuelve a alojar.</translation>
     </message>
 </context>
 </TS>

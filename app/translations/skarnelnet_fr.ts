@@ -295,6 +295,14 @@
         <source>Password for joining (optional)</source>
         <translation>Mot de passe pour rejoindre (facultatif)</translation>
     </message>
+    <message>
+        <source>The port your game listens on, forwarded by the router while you host: a number such as 7777 for TCP and UDP, or 7777/tcp or 7777/udp for one only; empty: none</source>
+        <translation>Le port sur lequel votre jeu écoute, redirigé par le routeur pendant que vous hébergez : un nombre comme 7777 pour TCP et UDP, ou 7777/tcp ou 7777/udp pour un seul ; vide : aucun</translation>
+    </message>
+    <message>
+        <source>Game port</source>
+        <translation>Port du jeu</translation>
+    </message>
 </context>
 <context>
     <name>SettingsStore</name>
@@ -477,6 +485,80 @@ Le lobby indique cette partie sous %2. Aucune partie n&apos;a été rejointe.</t
     <message>
         <source>Select game from: Available games list.</source>
         <translation>Choisissez une partie dans la liste « Parties disponibles ».</translation>
+    </message>
+    <message>
+        <source>%1 (TCP and UDP)</source>
+        <translation>%1 (TCP et UDP)</translation>
+    </message>
+    <message>
+        <source>This is not a game port: %1
+Give a number from 1 to 65535, with /tcp or /udp after it for one transport only, or leave the field empty.</source>
+        <translation>Ce n&apos;est pas un port de jeu : %1
+Indiquez un nombre de 1 à 65535, suivi de /tcp ou /udp pour un seul protocole, ou laissez le champ vide.</translation>
+    </message>
+    <message>
+        <source>Asking the router to forward port %1…</source>
+        <translation>Demande au routeur de rediriger le port %1…</translation>
+    </message>
+    <message>
+        <source>The router at %1 forwards its port %2, not %3: players outside your network may not reach your game</source>
+        <translation>Le routeur %1 redirige son port %2, et non %3 : les joueurs hors de votre réseau risquent de ne pas atteindre votre partie</translation>
+    </message>
+    <message>
+        <source>Port %1 forwarded by the router at %2</source>
+        <translation>Port %1 redirigé par le routeur %2</translation>
+    </message>
+    <message>
+        <source>No router answered: if you are behind one, forward port %1 by hand</source>
+        <translation>Aucun routeur n&apos;a répondu : si vous êtes derrière un routeur, redirigez le port %1 à la main</translation>
+    </message>
+    <message>
+        <source>The router did not forward port %1 (it refused with error %2): players outside your network may not reach your game</source>
+        <translation>Le routeur n&apos;a pas redirigé le port %1 (refus avec l&apos;erreur %2) : les joueurs hors de votre réseau risquent de ne pas atteindre votre partie</translation>
+    </message>
+    <message>
+        <source>The router did not forward port %1 (UPnP is off or not offered): players outside your network may not reach your game</source>
+        <translation>Le routeur n&apos;a pas redirigé le port %1 (UPnP est désactivé ou non proposé) : les joueurs hors de votre réseau risquent de ne pas atteindre votre partie</translation>
+    </message>
+    <message>
+        <source>The router no longer forwards port %1: players outside your network may not reach your game</source>
+        <translation>Le routeur ne redirige plus le port %1 : les joueurs hors de votre réseau risquent de ne pas atteindre votre partie</translation>
+    </message>
+    <message>
+        <source>Players can reach your game on port %1</source>
+        <translation>Les joueurs peuvent atteindre votre partie sur le port %1</translation>
+    </message>
+    <message>
+        <source>The lobby could not reach your game on port %1: players outside your network cannot join</source>
+        <translation>Le lobby n&apos;a pas pu atteindre votre partie sur le port %1 : les joueurs hors de votre réseau ne peuvent pas la rejoindre</translation>
+    </message>
+    <message>
+        <source>The lobby did not check port %1: %2</source>
+        <translation>Le lobby n&apos;a pas vérifié le port %1 : %2</translation>
+    </message>
+    <message>
+        <source>This lobby does not check whether players can reach your game</source>
+        <translation>Ce lobby ne vérifie pas si les joueurs peuvent atteindre votre partie</translation>
+    </message>
+    <message>
+        <source>The lobby could not check port %1: %2</source>
+        <translation>Le lobby n&apos;a pas pu vérifier le port %1 : %2</translation>
+    </message>
+    <message>
+        <source>The lobby&apos;s answer about port %1 could not be read: %2</source>
+        <translation>La réponse du lobby sur le port %1 est illisible : %2</translation>
+    </message>
+    <message>
+        <source>Port %1 cannot be checked from outside: only the game itself can tell whether UDP gets through</source>
+        <translation>Le port %1 ne peut pas être vérifié de l&apos;extérieur : seul le jeu lui-même peut dire si l&apos;UDP passe</translation>
+    </message>
+    <message>
+        <source>The lobby could not reach your game on port %1, so players outside your network cannot join it.
+
+Forward this port to this computer in your router (or turn on UPnP or NAT-PMP there), let it through the firewall, and host again.</source>
+        <translation>Le lobby n&apos;a pas pu atteindre votre partie sur le port %1 : les joueurs hors de votre réseau ne peuvent donc pas la rejoindre.
+
+Redirigez ce port vers cet ordinateur dans votre routeur (ou activez-y UPnP ou NAT-PMP), laissez-le passer le pare-feu, puis hébergez à nouveau.</translation>
     </message>
 </context>
 </TS>

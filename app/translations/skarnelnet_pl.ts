@@ -295,6 +295,14 @@
         <source>Password for joining (optional)</source>
         <translation>Hasło do dołączenia (opcjonalne)</translation>
     </message>
+    <message>
+        <source>The port your game listens on, forwarded by the router while you host: a number such as 7777 for TCP and UDP, or 7777/tcp or 7777/udp for one only; empty: none</source>
+        <translation>Port, na którym nasłuchuje twoja gra, przekierowywany przez router podczas hostowania: liczba, np. 7777 dla TCP i UDP, albo 7777/tcp lub 7777/udp tylko dla jednego; puste: żaden</translation>
+    </message>
+    <message>
+        <source>Game port</source>
+        <translation>Port gry</translation>
+    </message>
 </context>
 <context>
     <name>SettingsStore</name>
@@ -477,6 +485,80 @@ Lobby podaje tę grę pod adresem %2. Nie dołączono do żadnej gry.</translati
     <message>
         <source>Select game from: Available games list.</source>
         <translation>Wybierz grę z listy „Dostępne gry”.</translation>
+    </message>
+    <message>
+        <source>%1 (TCP and UDP)</source>
+        <translation>%1 (TCP i UDP)</translation>
+    </message>
+    <message>
+        <source>This is not a game port: %1
+Give a number from 1 to 65535, with /tcp or /udp after it for one transport only, or leave the field empty.</source>
+        <translation>To nie jest port gry: %1
+Podaj liczbę od 1 do 65535, z /tcp lub /udp na końcu dla jednego protokołu, albo zostaw pole puste.</translation>
+    </message>
+    <message>
+        <source>Asking the router to forward port %1…</source>
+        <translation>Proszenie routera o przekierowanie portu %1…</translation>
+    </message>
+    <message>
+        <source>The router at %1 forwards its port %2, not %3: players outside your network may not reach your game</source>
+        <translation>Router pod adresem %1 przekierowuje swój port %2, a nie %3: gracze spoza twojej sieci mogą nie dotrzeć do twojej gry</translation>
+    </message>
+    <message>
+        <source>Port %1 forwarded by the router at %2</source>
+        <translation>Port %1 przekierowany przez router pod adresem %2</translation>
+    </message>
+    <message>
+        <source>No router answered: if you are behind one, forward port %1 by hand</source>
+        <translation>Żaden router nie odpowiedział: jeśli jesteś za routerem, przekieruj port %1 ręcznie</translation>
+    </message>
+    <message>
+        <source>The router did not forward port %1 (it refused with error %2): players outside your network may not reach your game</source>
+        <translation>Router nie przekierował portu %1 (odmówił z błędem %2): gracze spoza twojej sieci mogą nie dotrzeć do twojej gry</translation>
+    </message>
+    <message>
+        <source>The router did not forward port %1 (UPnP is off or not offered): players outside your network may not reach your game</source>
+        <translation>Router nie przekierował portu %1 (UPnP jest wyłączone lub niedostępne): gracze spoza twojej sieci mogą nie dotrzeć do twojej gry</translation>
+    </message>
+    <message>
+        <source>The router no longer forwards port %1: players outside your network may not reach your game</source>
+        <translation>Router nie przekierowuje już portu %1: gracze spoza twojej sieci mogą nie dotrzeć do twojej gry</translation>
+    </message>
+    <message>
+        <source>Players can reach your game on port %1</source>
+        <translation>Gracze mogą dotrzeć do twojej gry na porcie %1</translation>
+    </message>
+    <message>
+        <source>The lobby could not reach your game on port %1: players outside your network cannot join</source>
+        <translation>Lobby nie dotarło do twojej gry na porcie %1: gracze spoza twojej sieci nie mogą dołączyć</translation>
+    </message>
+    <message>
+        <source>The lobby did not check port %1: %2</source>
+        <translation>Lobby nie sprawdziło portu %1: %2</translation>
+    </message>
+    <message>
+        <source>This lobby does not check whether players can reach your game</source>
+        <translation>To lobby nie sprawdza, czy gracze mogą dotrzeć do twojej gry</translation>
+    </message>
+    <message>
+        <source>The lobby could not check port %1: %2</source>
+        <translation>Lobby nie mogło sprawdzić portu %1: %2</translation>
+    </message>
+    <message>
+        <source>The lobby&apos;s answer about port %1 could not be read: %2</source>
+        <translation>Nie można odczytać odpowiedzi lobby o porcie %1: %2</translation>
+    </message>
+    <message>
+        <source>Port %1 cannot be checked from outside: only the game itself can tell whether UDP gets through</source>
+        <translation>Portu %1 nie da się sprawdzić z zewnątrz: tylko sama gra wie, czy UDP przechodzi</translation>
+    </message>
+    <message>
+        <source>The lobby could not reach your game on port %1, so players outside your network cannot join it.
+
+Forward this port to this computer in your router (or turn on UPnP or NAT-PMP there), let it through the firewall, and host again.</source>
+        <translation>Lobby nie dotarło do twojej gry na porcie %1, więc gracze spoza twojej sieci nie mogą dołączyć.
+
+Przekieruj ten port na ten komputer w routerze (albo włącz tam UPnP lub NAT-PMP), przepuść go przez zaporę i hostuj ponownie.</translation>
     </message>
 </context>
 </TS>

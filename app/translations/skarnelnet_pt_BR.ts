@@ -295,6 +295,14 @@
         <source>Password for joining (optional)</source>
         <translation>Senha para entrar (opcional)</translation>
     </message>
+    <message>
+        <source>The port your game listens on, forwarded by the router while you host: a number such as 7777 for TCP and UDP, or 7777/tcp or 7777/udp for one only; empty: none</source>
+        <translation>A porta em que seu jogo escuta, redirecionada pelo roteador enquanto você hospeda: um número como 7777 para TCP e UDP, ou 7777/tcp ou 7777/udp para só um; vazio: nenhuma</translation>
+    </message>
+    <message>
+        <source>Game port</source>
+        <translation>Porta do jogo</translation>
+    </message>
 </context>
 <context>
     <name>SettingsStore</name>
@@ -477,6 +485,80 @@ O lobby lista esta partida em %2. Nada foi acessado.</translation>
     <message>
         <source>Select game from: Available games list.</source>
         <translation>Escolha uma partida da lista &quot;Partidas disponíveis&quot;.</translation>
+    </message>
+    <message>
+        <source>%1 (TCP and UDP)</source>
+        <translation>%1 (TCP e UDP)</translation>
+    </message>
+    <message>
+        <source>This is not a game port: %1
+Give a number from 1 to 65535, with /tcp or /udp after it for one transport only, or leave the field empty.</source>
+        <translation>Isto não é uma porta de jogo: %1
+Informe um número de 1 a 65535, com /tcp ou /udp depois para um só protocolo, ou deixe o campo vazio.</translation>
+    </message>
+    <message>
+        <source>Asking the router to forward port %1…</source>
+        <translation>Pedindo ao roteador para redirecionar a porta %1…</translation>
+    </message>
+    <message>
+        <source>The router at %1 forwards its port %2, not %3: players outside your network may not reach your game</source>
+        <translation>O roteador em %1 redireciona a porta %2 dele, não %3: jogadores fora da sua rede talvez não alcancem sua partida</translation>
+    </message>
+    <message>
+        <source>Port %1 forwarded by the router at %2</source>
+        <translation>Porta %1 redirecionada pelo roteador em %2</translation>
+    </message>
+    <message>
+        <source>No router answered: if you are behind one, forward port %1 by hand</source>
+        <translation>Nenhum roteador respondeu: se você estiver atrás de um, redirecione a porta %1 manualmente</translation>
+    </message>
+    <message>
+        <source>The router did not forward port %1 (it refused with error %2): players outside your network may not reach your game</source>
+        <translation>O roteador não redirecionou a porta %1 (recusou com o erro %2): jogadores fora da sua rede talvez não alcancem sua partida</translation>
+    </message>
+    <message>
+        <source>The router did not forward port %1 (UPnP is off or not offered): players outside your network may not reach your game</source>
+        <translation>O roteador não redirecionou a porta %1 (UPnP está desligado ou não é oferecido): jogadores fora da sua rede talvez não alcancem sua partida</translation>
+    </message>
+    <message>
+        <source>The router no longer forwards port %1: players outside your network may not reach your game</source>
+        <translation>O roteador não redireciona mais a porta %1: jogadores fora da sua rede talvez não alcancem sua partida</translation>
+    </message>
+    <message>
+        <source>Players can reach your game on port %1</source>
+        <translation>Os jogadores alcançam sua partida na porta %1</translation>
+    </message>
+    <message>
+        <source>The lobby could not reach your game on port %1: players outside your network cannot join</source>
+        <translation>O lobby não alcançou sua partida na porta %1: jogadores fora da sua rede não conseguem entrar</translation>
+    </message>
+    <message>
+        <source>The lobby did not check port %1: %2</source>
+        <translation>O lobby não verificou a porta %1: %2</translation>
+    </message>
+    <message>
+        <source>This lobby does not check whether players can reach your game</source>
+        <translation>Este lobby não verifica se os jogadores alcançam sua partida</translation>
+    </message>
+    <message>
+        <source>The lobby could not check port %1: %2</source>
+        <translation>O lobby não pôde verificar a porta %1: %2</translation>
+    </message>
+    <message>
+        <source>The lobby&apos;s answer about port %1 could not be read: %2</source>
+        <translation>A resposta do lobby sobre a porta %1 não pôde ser lida: %2</translation>
+    </message>
+    <message>
+        <source>Port %1 cannot be checked from outside: only the game itself can tell whether UDP gets through</source>
+        <translation>A porta %1 não pode ser verificada de fora: só o próprio jogo sabe dizer se o UDP passa</translation>
+    </message>
+    <message>
+        <source>The lobby could not reach your game on port %1, so players outside your network cannot join it.
+
+Forward this port to this computer in your router (or turn on UPnP or NAT-PMP there), let it through the firewall, and host again.</source>
+        <translation>O lobby não alcançou sua partida na porta %1, então jogadores fora da sua rede não conseguem entrar.
+
+Redirecione esta porta para este computador no seu roteador (ou ative UPnP ou NAT-PMP nele), libere-a no firewall e hospede de novo.</translation>
     </message>
 </context>
 </TS>

@@ -295,6 +295,14 @@
         <source>Password for joining (optional)</source>
         <translation>Пароль для подключения (необязательно)</translation>
     </message>
+    <message>
+        <source>The port your game listens on, forwarded by the router while you host: a number such as 7777 for TCP and UDP, or 7777/tcp or 7777/udp for one only; empty: none</source>
+        <translation>Порт, на котором ваша игра принимает подключения; роутер пробрасывает его, пока вы создаёте игру: число, например 7777 для TCP и UDP, или 7777/tcp или 7777/udp только для одного; пусто: нет</translation>
+    </message>
+    <message>
+        <source>Game port</source>
+        <translation>Порт игры</translation>
+    </message>
 </context>
 <context>
     <name>SettingsStore</name>
@@ -477,6 +485,80 @@ The lobby lists this game under %2. Nothing was joined.</source>
     <message>
         <source>Select game from: Available games list.</source>
         <translation>Выберите игру в списке «Доступные игры».</translation>
+    </message>
+    <message>
+        <source>%1 (TCP and UDP)</source>
+        <translation>%1 (TCP и UDP)</translation>
+    </message>
+    <message>
+        <source>This is not a game port: %1
+Give a number from 1 to 65535, with /tcp or /udp after it for one transport only, or leave the field empty.</source>
+        <translation>Это не порт игры: %1
+Укажите число от 1 до 65535, с /tcp или /udp после него для одного протокола, или оставьте поле пустым.</translation>
+    </message>
+    <message>
+        <source>Asking the router to forward port %1…</source>
+        <translation>Роутер просят пробросить порт %1…</translation>
+    </message>
+    <message>
+        <source>The router at %1 forwards its port %2, not %3: players outside your network may not reach your game</source>
+        <translation>Роутер %1 пробросил свой порт %2, а не %3: игроки вне вашей сети могут не попасть в вашу игру</translation>
+    </message>
+    <message>
+        <source>Port %1 forwarded by the router at %2</source>
+        <translation>Порт %1 проброшен роутером %2</translation>
+    </message>
+    <message>
+        <source>No router answered: if you are behind one, forward port %1 by hand</source>
+        <translation>Ни один роутер не ответил: если вы за роутером, пробросьте порт %1 вручную</translation>
+    </message>
+    <message>
+        <source>The router did not forward port %1 (it refused with error %2): players outside your network may not reach your game</source>
+        <translation>Роутер не пробросил порт %1 (отказ с ошибкой %2): игроки вне вашей сети могут не попасть в вашу игру</translation>
+    </message>
+    <message>
+        <source>The router did not forward port %1 (UPnP is off or not offered): players outside your network may not reach your game</source>
+        <translation>Роутер не пробросил порт %1 (UPnP выключен или не поддерживается): игроки вне вашей сети могут не попасть в вашу игру</translation>
+    </message>
+    <message>
+        <source>The router no longer forwards port %1: players outside your network may not reach your game</source>
+        <translation>Роутер больше не пробрасывает порт %1: игроки вне вашей сети могут не попасть в вашу игру</translation>
+    </message>
+    <message>
+        <source>Players can reach your game on port %1</source>
+        <translation>Игроки могут подключиться к вашей игре на порту %1</translation>
+    </message>
+    <message>
+        <source>The lobby could not reach your game on port %1: players outside your network cannot join</source>
+        <translation>Лобби не смогло подключиться к вашей игре на порту %1: игроки вне вашей сети не смогут присоединиться</translation>
+    </message>
+    <message>
+        <source>The lobby did not check port %1: %2</source>
+        <translation>Лобби не проверило порт %1: %2</translation>
+    </message>
+    <message>
+        <source>This lobby does not check whether players can reach your game</source>
+        <translation>Это лобби не проверяет, могут ли игроки подключиться к вашей игре</translation>
+    </message>
+    <message>
+        <source>The lobby could not check port %1: %2</source>
+        <translation>Лобби не смогло проверить порт %1: %2</translation>
+    </message>
+    <message>
+        <source>The lobby&apos;s answer about port %1 could not be read: %2</source>
+        <translation>Не удалось прочитать ответ лобби о порте %1: %2</translation>
+    </message>
+    <message>
+        <source>Port %1 cannot be checked from outside: only the game itself can tell whether UDP gets through</source>
+        <translation>Порт %1 нельзя проверить снаружи: только сама игра может сказать, проходит ли UDP</translation>
+    </message>
+    <message>
+        <source>The lobby could not reach your game on port %1, so players outside your network cannot join it.
+
+Forward this port to this computer in your router (or turn on UPnP or NAT-PMP there), let it through the firewall, and host again.</source>
+        <translation>Лобби не смогло подключиться к вашей игре на порту %1, поэтому игроки вне вашей сети не смогут присоединиться.
+
+Пробросьте этот порт на этот компьютер в настройках роутера (или включите там UPnP или NAT-PMP), разрешите его в брандмауэре и создайте игру заново.</translation>
     </message>
 </context>
 </TS>

@@ -115,6 +115,12 @@ void ConnectionTable::replying(Connection *connection, std::size_t bytes)
     connection->deadline = Clock::now() + m_limits.requestTimeout + sending;
 }
 
+void ConnectionTable::awaiting(Connection *connection, std::chrono::milliseconds wait)
+{
+    const std::lock_guard lock(m_mutex);
+    connection->deadline = Clock::now() + m_limits.requestTimeout + wait;
+}
+
 void ConnectionTable::replied(Connection *connection)
 {
     const Clock::time_point now = Clock::now();

@@ -60,6 +60,9 @@ public:
     // (turned away, or overdue), so that its request must not run.
     bool requestArrived(Connection *connection);
     void replying(Connection *connection, std::size_t bytes); // the reply's size sets its time
+    // The request waits for work bounded by `wait` (a port check): its reply may come that much
+    // later.
+    void awaiting(Connection *connection, std::chrono::milliseconds wait);
     // The reply is queued: from now on the peer must take some of it now and then.
     void answered(Connection *connection);
     void replied(Connection *connection); // idle again; the clock starts for the next request

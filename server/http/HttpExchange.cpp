@@ -145,6 +145,42 @@ std::optional<int> HttpExchange::refuseBanned(bool registering)
     return reply(WireReply { MHD_HTTP_OK, *banned });
 }
 
+void HttpExchange::awaitPortCheck(PortProbe &probe, PortProbe::Ticket ticket,
+    const IpAddress &address, std::uint16_t port, std::chrono::milliseconds bound)
+{
+    m_awaitsCheck = true;
+    m_checkTarget = address.text() + ':' + std::to_string(port) + "/tcp";
+    if (ConnectionTable::Connection *entry = tableEntry(m_connection))
+        m_services.connections.awaiting(entry, bound);
+    m_services.metrics.portCheckStarted();
+    // Suspended first: the probe may end the check before this returns.
+    MHD_suspend_connection(m_connection);
+    probe.check(std::move(ticket), address, port, [this](PortReach reach) {
+        // Counted here, so that a check whose reply never goes counts too.
+        m_services.metrics.portChecked(reach);
+        m_reach = reach;
+        m_checkEnded = true;
+        MHD_resume_connection(m_connection);
+    });
+}
+
+int HttpExchange::replyPortCheck()
+{
+    const PortReach reach = m_reach.load();
+    std::string line = LobbyText::logTimestamp(systemWallClock());
+    line += ' ';
+    line += m_caller;
+    line += " port-check ";
+    LobbyText::appendClean(line, gameId(), LobbyText::CleanText::Field, 24);
+    line += ' ';
+    LobbyText::appendClean(line, m_checkTarget, LobbyText::CleanText::Field, 64);
+    line += reach == PortReach::Reachable ? " reachable\n"
+        : reach == PortReach::Unreachable ? " unreachable\n"
+                                          : " not-checked\n";
+    m_services.log.write(line);
+    return reply(wireReply(reach));
+}
+
 void HttpExchange::finish()
 {
     if (!m_turnedAway) {

@@ -1,12 +1,15 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "server/net/PortProbe.h"
 #include "server/registry/WireReply.h"
 #include "server/service/LobbyEndpoint.h"
 #include "server/service/OperatorDesk.h"
@@ -91,6 +94,16 @@ public:
     // counted; nothing lets the request in.
     std::optional<int> refuseBanned(bool registering);
 
+    // Suspends the request until the probe has checked address:port (within
+    // `bound`). The library calls for the request again once it is resumed;
+    // then replyPortCheck() answers it.
+    void awaitPortCheck(PortProbe &probe, PortProbe::Ticket ticket, const IpAddress &address,
+        std::uint16_t port, std::chrono::milliseconds bound);
+    bool awaitsPortCheck() const { return m_awaitsCheck; }
+    bool portCheckEnded() const { return m_checkEnded.load(); }
+    // The check's result, logged with its target and counted.
+    int replyPortCheck();
+
     // The library is done with the request: counted under the endpoint the
     // target named, unless it was turned away.
     void finish();
@@ -114,6 +127,11 @@ private:
     bool m_turnedAway = false;
     bool m_forwarded = false;
     bool m_closeAfter = false;
+    bool m_awaitsCheck = false;
+    // Set by the probe's thread before it resumes the connection.
+    std::atomic<bool> m_checkEnded { false };
+    std::atomic<PortReach> m_reach { PortReach::NotChecked };
+    std::string m_checkTarget; // address:port, for the log
     std::string m_caller;
     const char *m_method = "";
     const char *m_path = "";

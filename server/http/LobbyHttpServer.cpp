@@ -60,10 +60,12 @@ LobbyHttpServer::LobbyHttpServer(GameRegistry &registry, OperatorDesk &operatorD
     , m_refusals(log, systemWallClock)
     , m_connections(connectionLimits(options))
     , m_services { registry, operatorDesk, m_metrics, m_refusals, m_connections, m_accessLog }
+    , m_portProbe(options.portCheckTimeout, std::size_t(std::max(1, options.maxPortChecks)))
 { }
 
 LobbyHttpServer::~LobbyHttpServer()
 {
+    m_portProbe.stop();
     if (m_daemon)
         MHD_stop_daemon(m_daemon);
 }
@@ -171,7 +173,7 @@ bool LobbyHttpServer::run()
             return true;
     }
     m_daemon = MHD_start_daemon(MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_USE_TURBO
-            | MHD_USE_SUPPRESS_DATE_NO_CLOCK | MHD_USE_ERROR_LOG,
+            | MHD_USE_SUPPRESS_DATE_NO_CLOCK | MHD_USE_ERROR_LOG | MHD_ALLOW_SUSPEND_RESUME,
         0, nullptr, nullptr, onRequestThunk, this, MHD_OPTION_ARRAY, libraryOptions.data(),
         MHD_OPTION_END);
     if (!m_daemon)
@@ -185,6 +187,9 @@ bool LobbyHttpServer::run()
     m_stateChanged.wait(lock, [this] { return m_stopRequested; });
     m_running = false;
     lock.unlock();
+    // Checks under way end now, each resuming its request: the library
+    // must not stop with a request suspended.
+    m_portProbe.stop();
     MHD_stop_daemon(m_daemon);
     m_daemon = nullptr;
     return true;
@@ -289,8 +294,17 @@ int LobbyHttpServer::onRequest(MHD_Connection *connection, const char *path, con
         *uploadSize = 0;
         return MHD_YES;
     }
+    if (exchange->awaitsPortCheck()) {
+        // Called again once resumed, so the check has ended.
+        if (!exchange->portCheckEnded())
+            return MHD_YES;
+        const int queued = exchange->replyPortCheck();
+        exchange->answered();
+        return queued;
+    }
     const int queued = answer(*exchange);
-    exchange->answered();
+    if (!exchange->awaitsPortCheck())
+        exchange->answered();
     return queued;
 }
 
@@ -311,6 +325,7 @@ const LobbyHttpServer::Route &LobbyHttpServer::routeOf(LobbyEndpoint endpoint)
         set(LobbyEndpoint::StopPlaying, &LobbyHttpServer::answerStopPlaying, Admission::ByCaller);
         set(LobbyEndpoint::RefreshGame, &LobbyHttpServer::answerRefreshGame, Admission::ByOwner);
         set(LobbyEndpoint::RemoveHost, &LobbyHttpServer::answerRemoveHost, Admission::ByOwner);
+        set(LobbyEndpoint::CheckPort, &LobbyHttpServer::answerCheckPort, Admission::ByOwner);
         return routes;
     }();
     return Routes[std::size_t(endpoint)];
@@ -412,6 +427,45 @@ int LobbyHttpServer::answerOwner(HttpExchange &exchange, bool refresh)
     if (outcome == Outcome::TooManyRequests)
         return exchange.refuse(answered, "too many keep-alives for one game");
     return answerOutcome(exchange, outcome, answered);
+}
+
+int LobbyHttpServer::answerCheckPort(HttpExchange &exchange)
+{
+    // Refused before the game's token is known good: the caller pays as for any request.
+    const auto refuseCaller = [&](Outcome outcome) {
+        if (const auto refused = exchange.admit(ReplyStyle::Body))
+            return *refused;
+        return answerOutcome(exchange, outcome, wireReply(outcome));
+    };
+    if (!m_options.portChecks)
+        return refuseCaller(Outcome::PortChecksOff);
+    if (const auto banned = exchange.refuseBanned(false))
+        return *banned;
+    const JudgedPortCheck judged = m_registry.judgePortCheck(exchange.caller(),
+        exchange.argument("port"), exchange.argument("proto"), m_options.portCheckAnyAddress);
+    if (judged.outcome != Outcome::Ok)
+        return refuseCaller(judged.outcome);
+    // A place among the checks in flight first, so that a lobby too busy to
+    // check spends none of the game's checks.
+    std::optional<PortProbe::Ticket> ticket = m_portProbe.reserve();
+    if (!ticket)
+        return refuseCaller(Outcome::PortChecksBusy);
+    const PortCheckClaim claim = m_registry.claimPortCheck(
+        exchange.caller(), exchange.gameId(), exchange.argument("md5sum"), judged.port);
+    if (claim.outcome == Outcome::GameNotFound || claim.outcome == Outcome::WrongToken)
+        return refuseCaller(claim.outcome);
+    if (claim.outcome == Outcome::TooManyRequests)
+        return exchange.refuse(wireReply(claim.outcome), "too many requests for one game");
+    if (claim.outcome != Outcome::Ok)
+        return answerOutcome(exchange, claim.outcome, wireReply(claim.outcome));
+    // The address the game was registered under, which the claim found to
+    // be the caller's, judged above.
+    const auto target = IpAddress::parse(claim.address);
+    if (!target)
+        return answerOutcome(exchange, Outcome::Unavailable, wireReply(Outcome::Unavailable));
+    exchange.awaitPortCheck(
+        m_portProbe, std::move(*ticket), *target, judged.port, m_options.portCheckTimeout);
+    return MHD_YES;
 }
 
 int LobbyHttpServer::answerOutcome(

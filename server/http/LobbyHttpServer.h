@@ -11,6 +11,7 @@
 #include "server/http/ConnectionTable.h"
 #include "server/http/HttpExchange.h"
 #include "server/http/RefusalLog.h"
+#include "server/net/PortProbe.h"
 #include "server/net/TrustedProxies.h"
 #include "server/registry/WireReply.h"
 #include "server/service/ServerOptions.h"
@@ -77,6 +78,9 @@ private:
     int answerStopPlaying(HttpExchange &exchange);
     int answerRefreshGame(HttpExchange &exchange);
     int answerRemoveHost(HttpExchange &exchange);
+    // A check of the caller's game's port from here: the request is
+    // suspended while the probe connects, so that no event thread waits.
+    int answerCheckPort(HttpExchange &exchange);
     int answerOperator(HttpExchange &exchange);
     // A keep-alive or withdraw: with the game's token it is charged to the
     // game, so that neighbours using up the network's requests cannot make
@@ -94,6 +98,8 @@ private:
     RefusalLog m_refusals;
     ConnectionTable m_connections;
     ExchangeServices m_services;
+    // Stopped before the daemon, so that every suspended request is resumed.
+    PortProbe m_portProbe;
 
     UniqueFd m_listenFd; // the daemon owns it once it runs
     MHD_Daemon *m_daemon = nullptr;

@@ -139,10 +139,24 @@ std::optional<ServerOptions> parseLobbyOptions(int argc, char **argv, int &exitC
     const QCommandLineOption unlistHold
         = option("unlist-hold", "Seconds the owner of an unlisted game may not register games.",
             number(options.unlistHold.count()));
+    const QCommandLineOption noPortCheck(QStringLiteral("no-port-check"),
+        QStringLiteral("Answer no port checks (check_port.php): a host is told they are off."));
+    const QCommandLineOption portChecksInFlight = option("max-port-checks",
+        "Port checks in flight at once; each holds a connection for up to 3 s, and callers "
+        "past this are told to try again later.",
+        number(options.maxPortChecks));
+    const QCommandLineOption portChecksPerNetwork = option("port-checks-per-network",
+        "Port checks a minute for the games of one IPv4 /24 or IPv6 /64 (each game may be "
+        "checked once a minute, on one port); 0: no limit.",
+        number(defaults.portChecksPerNetwork));
+    const QCommandLineOption portCheckAnyAddress(QStringLiteral("port-check-any-address"),
+        QStringLiteral("For tests only: also check games at loopback, private and link-local "
+                       "addresses, which no one on the internet can reach."));
     parser.addOptions({ help, listen, port, db, redis, redisTimeout, expiry, title, perAddress,
         perNetwork, maxGames, rate, burst, networkRate, networkBurst, queryLength, threads,
         connections, connectionsPerAddress, connectionsPerNetwork, requestTimeout, sendRate,
-        requestSize, proxies, banFile, metricsFrom, unlistHold });
+        requestSize, proxies, banFile, metricsFrom, unlistHold, noPortCheck, portChecksInFlight,
+        portChecksPerNetwork, portCheckAnyAddress });
 
     if (!parser.parse(arguments)) {
         std::fprintf(stderr, "%s\n", qPrintable(parser.errorText()));
@@ -205,6 +219,11 @@ std::optional<ServerOptions> parseLobbyOptions(int argc, char **argv, int &exitC
                 options.trustedProxies.push_back(entry.trimmed().toStdString());
         }
     }
+    check(portChecksInFlight, readInt(parser.value(portChecksInFlight), 1, options.maxPortChecks));
+    check(portChecksPerNetwork,
+        readInt(parser.value(portChecksPerNetwork), 0, limits.portChecksPerNetwork));
+    options.portChecks = !parser.isSet(noPortCheck);
+    options.portCheckAnyAddress = parser.isSet(portCheckAnyAddress);
     int holdSeconds = 0;
     check(unlistHold, readInt(parser.value(unlistHold), 0, holdSeconds));
     options.unlistHold = std::chrono::seconds(holdSeconds);

@@ -52,17 +52,22 @@ std::size_t IpAddressHash::operator()(const IpAddress &address) const noexcept
     return std::hash<std::uint64_t>()(high * 0x9e3779b97f4a7c15ULL ^ low);
 }
 
+std::string IpAddress::text() const
+{
+    char out[INET6_ADDRSTRLEN] = {};
+    if (isMappedIPv4())
+        inet_ntop(AF_INET, bytes.data() + 12, out, sizeof out);
+    else
+        inet_ntop(AF_INET6, bytes.data(), out, sizeof out);
+    return out;
+}
+
 std::optional<std::string> canonicalAddress(std::string_view text)
 {
     const auto address = IpAddress::parse(text);
     if (!address)
         return std::nullopt;
-    char out[INET6_ADDRSTRLEN] = {};
-    if (address->isMappedIPv4())
-        inet_ntop(AF_INET, address->bytes.data() + 12, out, sizeof out);
-    else
-        inet_ntop(AF_INET6, address->bytes.data(), out, sizeof out);
-    return std::string(out);
+    return address->text();
 }
 
 bool isLoopback(std::string_view address)

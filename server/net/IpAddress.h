@@ -16,6 +16,8 @@ struct IpAddress
     static std::optional<IpAddress> parse(std::string_view text);
 
     bool isMappedIPv4() const;
+    // IPv4-mapped IPv6 written as plain IPv4.
+    std::string text() const;
     // All but the first `prefix` bits (of the 128) cleared.
     IpAddress masked(int prefix) const;
 

@@ -12,6 +12,10 @@ bool failed(const RegistrationResult &registration)
 {
     return failed(registration.outcome);
 }
+bool failed(const PortCheckClaim &claim)
+{
+    return failed(claim.outcome);
+}
 bool failed(const GameList &list)
 {
     return failed(list.outcome);
@@ -83,6 +87,12 @@ Outcome MeasuredGameStore::join(std::int64_t id, const std::string &caller, std:
 Outcome MeasuredGameStore::leave(std::int64_t id, const std::string &caller, std::int64_t now)
 {
     return timed([&] { return m_store.leave(id, caller, now); });
+}
+
+PortCheckClaim MeasuredGameStore::claimPortCheck(
+    std::int64_t id, std::string_view token, const PortCheckAsk &ask, std::int64_t now)
+{
+    return timed([&] { return m_store.claimPortCheck(id, token, ask, now); });
 }
 
 GameList MeasuredGameStore::list(std::int64_t now)

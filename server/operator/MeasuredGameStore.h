@@ -17,6 +17,8 @@ public:
     Outcome remove(std::int64_t id, std::string_view token, std::int64_t now) override;
     Outcome join(std::int64_t id, const std::string &caller, std::int64_t now) override;
     Outcome leave(std::int64_t id, const std::string &caller, std::int64_t now) override;
+    PortCheckClaim claimPortCheck(std::int64_t id, std::string_view token, const PortCheckAsk &ask,
+        std::int64_t now) override;
     GameList list(std::int64_t now) override;
     Listing listing(std::int64_t now) override;
     Unlisting unlist(std::int64_t id, std::int64_t now) override;

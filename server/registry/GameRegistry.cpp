@@ -3,6 +3,8 @@
 #include <chrono>
 
 #include "server/net/CallerLevels.h"
+#include "server/net/IpAddress.h"
+#include "server/net/PublicAddress.h"
 #include "server/registry/AddressPolicy.h"
 #include "server/text/GameText.h"
 #include "server/text/GameToken.h"
@@ -65,6 +67,35 @@ Outcome GameRegistry::stopPlaying(const std::string &caller, std::string_view ga
 {
     const auto id = LobbyText::parseGameId(gameId);
     return id ? m_store.leave(*id, caller, m_clock()) : Outcome::GameNotFound;
+}
+
+JudgedPortCheck GameRegistry::judgePortCheck(
+    const std::string &caller, std::string_view port, std::string_view transport, bool anyAddress)
+{
+    // Plain decimal only: no sign, no leading zero, no white space.
+    const bool decimal = !port.empty() && port.size() <= 5 && port.front() != '0'
+        && port.find_first_not_of("0123456789") == std::string_view::npos;
+    const long number = decimal ? std::stol(std::string(port)) : 0;
+    if (number < 1 || number > 65535)
+        return { Outcome::InvalidPort };
+    if (transport != "tcp")
+        return { Outcome::NotTcp };
+    const auto address = IpAddress::parse(caller);
+    if (!address || (!anyAddress && !isPublicUnicast(*address)))
+        return { Outcome::AddressNotCheckable };
+    return { Outcome::Ok, std::uint16_t(number) };
+}
+
+PortCheckClaim GameRegistry::claimPortCheck(
+    const std::string &caller, std::string_view gameId, std::string_view token, std::uint16_t port)
+{
+    const auto id = LobbyText::parseGameId(gameId);
+    if (!id)
+        return { Outcome::GameNotFound };
+    // Compared with the game's address as kept, which registration made canonical.
+    const std::string own = canonicalAddress(caller).value_or(caller);
+    return m_store.claimPortCheck(
+        *id, token, PortCheckAsk { own, CallerLevels::networkOf(own), port }, m_clock());
 }
 
 GameList GameRegistry::gameList()

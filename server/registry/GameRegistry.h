@@ -8,6 +8,13 @@
 #include "server/store/GameStore.h"
 #include "server/store/Outcome.h"
 
+// A port check as asked, judged before anything is reserved for it.
+struct JudgedPortCheck
+{
+    Outcome outcome = Outcome::Ok;
+    std::uint16_t port = 0;
+};
+
 // Wall-clock milliseconds since the epoch; replaceable so tests can move time.
 using WallClock = std::function<std::int64_t()>;
 std::int64_t systemWallClock();
@@ -34,6 +41,17 @@ public:
     Outcome removeHost(std::string_view gameId, std::string_view token);
     Outcome checkGame(const std::string &caller, std::string_view gameId);
     Outcome stopPlaying(const std::string &caller, std::string_view gameId);
+    // A check of the caller's game's port, in two steps. First what needs no
+    // store: the port (1-65535, InvalidPort), the transport (only TCP can be
+    // checked without the game's own protocol, NotTcp), and the caller's
+    // address, which the claim requires to be the game's: one the internet
+    // cannot reach is refused (AddressNotCheckable) unless `anyAddress`.
+    JudgedPortCheck judgePortCheck(const std::string &caller, std::string_view port,
+        std::string_view transport, bool anyAddress);
+    // Then the store's rules (GameStore::claimPortCheck); Ok gives the
+    // address to connect to.
+    PortCheckClaim claimPortCheck(const std::string &caller, std::string_view gameId,
+        std::string_view token, std::uint16_t port);
     GameList gameList();
 
     // For the operator: the games with their details, one game removed

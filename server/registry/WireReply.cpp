@@ -28,7 +28,22 @@ const char *refusalText(Outcome outcome)
     case Outcome::NotStored:
         return WireText::NotStored;
     case Outcome::Unavailable:
+    case Outcome::PortChecksBusy:
         return WireText::Unavailable;
+    case Outcome::PortChecksOff:
+        return WireText::PortChecksOff;
+    case Outcome::InvalidPort:
+        return WireText::InvalidPort;
+    case Outcome::NotTcp:
+        return WireText::NotTcp;
+    case Outcome::AddressNotCheckable:
+        return WireText::AddressNotCheckable;
+    case Outcome::AnotherPortChecked:
+        return WireText::AnotherPortChecked;
+    case Outcome::CheckedRecently:
+        return WireText::CheckedRecently;
+    case Outcome::TooManyPortChecks:
+        return WireText::TooManyPortChecks;
     }
     return WireText::Unavailable;
 }
@@ -56,4 +71,17 @@ WireReply wireReply(const RegistrationResult &registration)
     if (registration.outcome != Outcome::Ok)
         return wireReply(registration.outcome);
     return { 200, std::to_string(registration.gameId) + ' ' + registration.token };
+}
+
+WireReply wireReply(PortReach reach)
+{
+    switch (reach) {
+    case PortReach::Reachable:
+        return { 200, WireText::Reachable };
+    case PortReach::Unreachable:
+        return { 200, WireText::Unreachable };
+    case PortReach::NotChecked:
+        break;
+    }
+    return { 200, WireText::Unavailable };
 }

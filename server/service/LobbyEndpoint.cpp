@@ -20,9 +20,9 @@ LobbyEndpoint lobbyEndpointOf(std::string_view path)
     if (name == "games.json")
         return LobbyEndpoint::GamesJson;
     // In the enumeration's order.
-    static constexpr std::array<std::string_view, 8> Client { "ip.php", "version.php",
+    static constexpr std::array<std::string_view, 9> Client { "ip.php", "version.php",
         "send_list.php", "add_game.php", "refresh_game.php", "remove_host.php", "check_game.php",
-        "stop_playing.php" };
+        "stop_playing.php", "check_port.php" };
     const auto found = std::find(Client.begin(), Client.end(), name);
     return found == Client.end() ? LobbyEndpoint::Other : LobbyEndpoint(found - Client.begin());
 }

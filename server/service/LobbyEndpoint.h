@@ -16,6 +16,7 @@ enum class LobbyEndpoint
     RemoveHost,
     CheckGame,
     StopPlaying,
+    CheckPort,
     // The operator's routes.
     Page,
     GamesJson,

@@ -7,7 +7,7 @@ namespace {
 
 constexpr std::array<std::string_view, std::size_t(LobbyMetrics::Endpoint::Count)> EndpointNames {
     "ip", "version", "send_list", "add_game", "refresh_game", "remove_host", "check_game",
-    "stop_playing", "page", "games_json", "healthz", "metrics", "admin", "other"
+    "stop_playing", "check_port", "page", "games_json", "healthz", "metrics", "admin", "other"
 };
 
 // More refusal reasons than this are folded into "other", so that no caller
@@ -71,6 +71,22 @@ std::string_view LobbyMetrics::reasonOf(Outcome outcome)
         return "not_stored";
     case Outcome::Unavailable:
         return "unavailable";
+    case Outcome::PortChecksOff:
+        return "port_checks_off";
+    case Outcome::InvalidPort:
+        return "invalid_port";
+    case Outcome::NotTcp:
+        return "not_tcp";
+    case Outcome::AddressNotCheckable:
+        return "address_not_checkable";
+    case Outcome::AnotherPortChecked:
+        return "another_port_checked";
+    case Outcome::CheckedRecently:
+        return "checked_recently";
+    case Outcome::TooManyPortChecks:
+        return "too_many_port_checks";
+    case Outcome::PortChecksBusy:
+        return "port_checks_busy";
     }
     return "other";
 }
@@ -175,6 +191,21 @@ std::string LobbyMetrics::render(const Snapshot &now) const
     sample(out, "skarnel_withdrawals_total", m_withdrawals.load());
     header(out, "skarnel_unlisted_total", "counter", "Games removed by the operator or a ban.");
     sample(out, "skarnel_unlisted_total", m_unlisted.load());
+
+    header(out, "skarnel_port_checks_total", "counter",
+        "Checks of a game's port made from the lobby, by result.");
+    static constexpr std::array<const char *, 3> Results { "reachable", "unreachable",
+        "not_checked" };
+    for (std::size_t result = 0; result < Results.size(); ++result) {
+        out += "skarnel_port_checks_total{result=\"";
+        out += Results[result];
+        out += "\"} ";
+        out += std::to_string(m_portChecks[result].load());
+        out += '\n';
+    }
+    header(out, "skarnel_port_checks_in_flight", "gauge", "Port checks under way now.");
+    out += "skarnel_port_checks_in_flight "
+        + std::to_string(std::max<std::int64_t>(0, m_portChecksInFlight.load())) + '\n';
 
     header(out, "skarnel_refusals_total", "counter", "Requests refused, by reason.");
     {

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "server/net/PortReach.h"
 #include "server/service/LobbyEndpoint.h"
 #include "server/store/Outcome.h"
 
@@ -46,6 +47,12 @@ public:
     void registered() { ++m_registrations; }
     void withdrawn() { ++m_withdrawals; }
     void unlisted() { ++m_unlisted; }
+    void portCheckStarted() { ++m_portChecksInFlight; }
+    void portChecked(PortReach reach)
+    {
+        --m_portChecksInFlight;
+        ++m_portChecks[std::size_t(reach)];
+    }
     void storeCall(std::chrono::nanoseconds took, bool failed);
 
     std::string render(const Snapshot &now) const;
@@ -84,6 +91,8 @@ private:
     std::atomic<std::uint64_t> m_registrations { 0 };
     std::atomic<std::uint64_t> m_withdrawals { 0 };
     std::atomic<std::uint64_t> m_unlisted { 0 };
+    std::array<std::atomic<std::uint64_t>, 3> m_portChecks {}; // by PortReach
+    std::atomic<std::int64_t> m_portChecksInFlight { 0 };
     std::atomic<std::uint64_t> m_storeErrors { 0 };
     mutable std::mutex m_refusalsMutex;
     std::map<std::string, std::uint64_t, std::less<>> m_refusals;

@@ -50,6 +50,15 @@ struct ServerOptions
     // names the caller; nobody else's is believed.
     std::vector<std::string> trustedProxies;
 
+    // Checks of a hosted game's port from here (check_port.php): on unless
+    // turned off; each connect's bound; how many may be in flight at once;
+    // and, for tests only, whether addresses the internet cannot reach
+    // (loopback, private, link-local) may be checked.
+    bool portChecks = true;
+    std::chrono::milliseconds portCheckTimeout { 3000 };
+    int maxPortChecks = 64;
+    bool portCheckAnyAddress = false;
+
     // Event loop threads; each holds any number of connections.
     int threads = 2;
 

@@ -23,4 +23,8 @@ struct GameRecord
     std::set<std::string> joined; // players (CallerLevels::playerOf) counted in players
     std::map<std::string, int> playersPerSite; // not stored, follows from joined
     std::int64_t keepAliveDueMs = 0; // the game's keep-alive budget; not stored
+    // The port checked first (0: none yet) and when the last check was
+    // made; not stored, so a restart forgets them as it does the budget.
+    std::uint16_t checkedPort = 0;
+    std::int64_t portCheckedMs = 0;
 };

@@ -29,6 +29,26 @@ struct NewGame
     std::string site; // the owner's /24 or /48
 };
 
+// A check of a game's port, asked with the game's token.
+struct PortCheckAsk
+{
+    std::string caller; // canonical, as a game's address is kept
+    std::string network; // the caller's /24 or /64
+    std::uint16_t port = 0;
+};
+
+// Where a port check may go: the game's address, when the outcome is Ok.
+struct PortCheckClaim
+{
+    PortCheckClaim(Outcome outcome = Outcome::Ok, std::string address = {})
+        : outcome(outcome)
+        , address(std::move(address))
+    { }
+
+    Outcome outcome;
+    std::string address;
+};
+
 // A live game as the operator's views show it.
 struct ListedGame
 {
@@ -98,6 +118,16 @@ public:
     // game; leaving lowers the count only for a player that had joined.
     virtual Outcome join(std::int64_t id, const std::string &caller, std::int64_t now) = 0;
     virtual Outcome leave(std::int64_t id, const std::string &caller, std::int64_t now) = 0;
+    // A port check by the game's owner, charged to the game's keep-alive
+    // budget (TooManyRequests when spent). Then, in this order: the caller
+    // must be the game's address (InvalidAddress), the port the first the
+    // game checked (AnotherPortChecked), the game's last check a
+    // portCheckInterval old (CheckedRecently) and the network must have
+    // checks to spare (TooManyPortChecks). Ok counts the check and gives the
+    // address to check.
+    virtual PortCheckClaim claimPortCheck(
+        std::int64_t id, std::string_view token, const PortCheckAsk &ask, std::int64_t now)
+        = 0;
     // Every live game as "<ip> <id> <players> <passflag> <description><BR>", oldest first.
     virtual GameList list(std::int64_t now) = 0;
 

@@ -30,6 +30,10 @@ struct LobbyLimits
     // few at once, then one per interval (clients send one every 30 s).
     std::chrono::milliseconds keepAliveInterval { std::chrono::seconds(5) };
     int keepAliveBurst = 3;
+    // Port checks, on top of a keep-alive's charge to the game: one a
+    // minute per game, and a few a minute per network, whatever its games.
+    std::chrono::milliseconds portCheckInterval { std::chrono::minutes(1) };
+    int portChecksPerNetwork = 4;
 
     // A site's live games; and the players that one site's callers add to
     // any one game, so that a household cannot look like a crowd.

@@ -24,6 +24,16 @@ enum class Outcome
     NotStored,
     // The store cannot be reached at all (a shared store that is down).
     Unavailable,
+    // A port check that is not made.
+    PortChecksOff,
+    InvalidPort,
+    NotTcp,
+    AddressNotCheckable,
+    AnotherPortChecked,
+    CheckedRecently,
+    TooManyPortChecks,
+    // As many checks in flight as the lobby allows at once.
+    PortChecksBusy,
 };
 
 // The outcome of a registration; id and token only when it is Ok.

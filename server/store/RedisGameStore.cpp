@@ -180,6 +180,44 @@ Outcome RedisGameStore::leave(std::int64_t id, const std::string &caller, std::i
     return outcome;
 }
 
+PortCheckClaim RedisGameStore::claimPortCheck(
+    std::int64_t id, std::string_view token, const PortCheckAsk &ask, std::int64_t now)
+{
+    const std::string nowText = std::to_string(now);
+    const std::string idText = std::to_string(id);
+    const std::string interval = std::to_string(m_limits.keepAliveInterval.count());
+    const std::string burst = std::to_string(m_limits.keepAliveBurst);
+    const std::string port = std::to_string(ask.port);
+    const std::string checkInterval = std::to_string(m_limits.portCheckInterval.count());
+    const std::string perNetwork = std::to_string(m_limits.portChecksPerNetwork);
+    const RedisReply reply = run(RedisScripts::ClaimPortCheck, {},
+        { nowText, m_expiry, idText, token, interval, burst, ask.caller, port, checkInterval,
+            ask.network, perNetwork });
+    if (!reply || reply->type != REDIS_REPLY_ARRAY || reply->elements < 1
+        || reply->element[0]->type != REDIS_REPLY_INTEGER)
+        return { Outcome::Unavailable };
+    switch (reply->element[0]->integer) {
+    case 0:
+        if (reply->elements < 2)
+            return { Outcome::Unavailable };
+        return { Outcome::Ok, std::string(text(reply->element[1])) };
+    case -2:
+        return { Outcome::WrongToken };
+    case -3:
+        return { Outcome::TooManyRequests };
+    case -4:
+        return { Outcome::InvalidAddress };
+    case -5:
+        return { Outcome::AnotherPortChecked };
+    case -6:
+        return { Outcome::CheckedRecently };
+    case -7:
+        return { Outcome::TooManyPortChecks };
+    default:
+        return { Outcome::GameNotFound };
+    }
+}
+
 GameList RedisGameStore::list(std::int64_t now)
 {
     const std::lock_guard lock(m_listMutex);

@@ -56,6 +56,15 @@ local function alive(id)
   end
   return true
 end
+-- The game's keep-alive budget by the generic cell rate algorithm, as Admit.
+local function charge(id, interval, burst)
+  if interval <= 0 then return true end
+  local g = P .. 'game:' .. id
+  local due = math.max(tonumber(redis.call('HGET', g, 'keep_alive_due') or '0'), now) + interval
+  if due - now > burst * interval then return false end
+  redis.call('HSET', g, 'keep_alive_due', due)
+  return true
+end
 local function owned(id, token)
   if not alive(id) then return -1 end
   if redis.call('HGET', P .. 'game:' .. id, 'token') ~= token then return -2 end
@@ -99,20 +108,36 @@ render(id)
 return id
 )lua";
 
-// The game's keep-alive budget by the generic cell rate algorithm, as Admit.
 const char RefreshBody[] = R"lua(
 local id = ARGV[3]
 local result = owned(id, ARGV[4])
 if result ~= 0 then return result end
-local interval, burst = tonumber(ARGV[5]), tonumber(ARGV[6])
-if interval > 0 then
-  local g = P .. 'game:' .. id
-  local due = math.max(tonumber(redis.call('HGET', g, 'keep_alive_due') or '0'), now) + interval
-  if due - now > burst * interval then return -3 end
-  redis.call('HSET', g, 'keep_alive_due', due)
-end
+if not charge(id, tonumber(ARGV[5]), tonumber(ARGV[6])) then return -3 end
 redis.call('ZADD', P .. 'seen', now, id)
 return 0
+)lua";
+
+// Checked in the order GameStore::claimPortCheck gives; only a check that
+// will be made sets the port, the time and the network's budget.
+const char ClaimPortCheckBody[] = R"lua(
+local id = ARGV[3]
+local result = owned(id, ARGV[4])
+if result ~= 0 then return { result } end
+if not charge(id, tonumber(ARGV[5]), tonumber(ARGV[6])) then return { -3 } end
+local g = P .. 'game:' .. id
+local address, port, checkedAt = unpack(redis.call('HMGET', g, 'address', 'check_port', 'checked_at'))
+if address ~= ARGV[7] then return { -4 } end
+if port and port ~= ARGV[8] then return { -5 } end
+if checkedAt and now - tonumber(checkedAt) < tonumber(ARGV[9]) then return { -6 } end
+local perMinute = tonumber(ARGV[11])
+if perMinute > 0 then
+  local key, interval = P .. 'rate:pc:' .. ARGV[10], 60000 / perMinute
+  local due = math.max(tonumber(redis.call('GET', key)) or now, now) + interval
+  if due - now > perMinute * interval then return { -7 } end
+  redis.call('SET', key, string.format('%.3f', due), 'PX', math.ceil(due - now) + 1)
+end
+redis.call('HSET', g, 'check_port', ARGV[8], 'checked_at', now)
+return { 0, address }
 )lua";
 
 const char RemoveBody[] = R"lua(
@@ -253,6 +278,7 @@ const std::string &source(Script script)
         std::string(Common) + ListingBody,
         std::string(Common) + UnlistBody,
         std::string(Common) + VoidBody,
+        std::string(Common) + ClaimPortCheckBody,
     };
     static_assert(std::size(sources) == ScriptCount);
     return sources[script];

@@ -20,6 +20,9 @@
 //   expired                 counter of games dropped for want of keep-alives
 //   list, list_version      the list reply rendered for that version (a cache, not persisted)
 //   rate:a:<addr>, rate:n:<net>   request-rate state (GCRA), expiring on their own
+//   rate:pc:<net>           port checks of a network (GCRA), likewise
+// A game's hash also holds keep_alive_due (its keep-alive budget), and
+// check_port and checked_at (the first port checked, the last check's time).
 namespace RedisScripts {
 
 enum Script
@@ -54,6 +57,12 @@ enum Script
     Unlist,
     // ARGV: now, expiry, then tokens. Returns 0.
     Void,
+    // ARGV: now, expiry, id, token, keep-alive interval, keep-alive burst,
+    // caller, port, check interval, network, checks per network a minute.
+    // Returns { 0, address }, or { code }: -1 not found, -2 wrong token, -3
+    // the game's budget is spent, -4 not the caller's address, -5 another
+    // port, -6 checked within the interval, -7 the network's checks are spent.
+    ClaimPortCheck,
     ScriptCount,
 };
 

@@ -14,6 +14,7 @@ SqliteGameStore::SqliteGameStore(const std::string &path, LobbyLimits limits, st
     , m_outage(log, "database")
     , m_addressRate(limits.requestsPerSecond, limits.requestBurst)
     , m_networkRate(limits.networkRequestsPerSecond, limits.networkRequestBurst)
+    , m_portCheckRate(limits.portChecksPerNetwork / 60.0, limits.portChecksPerNetwork)
 {
     for (GameRecord &game : m_file.loadAll()) {
         ++m_gamesPerOwner[game.owner];
@@ -91,18 +92,38 @@ Outcome SqliteGameStore::refresh(std::int64_t id, std::string_view token, std::i
     Games::iterator game;
     if (const Outcome owned = findOwned(id, token, game); owned != Outcome::Ok)
         return owned;
-    // The generic cell rate algorithm, as RedisScripts' Admit.
-    const std::int64_t interval = m_limits.keepAliveInterval.count();
-    const std::int64_t due = std::max(game->second.keepAliveDueMs, now) + interval;
-    if (interval > 0 && due - now > std::int64_t(m_limits.keepAliveBurst) * interval)
+    if (!chargeGame(game->second, now))
         return Outcome::TooManyRequests;
     // A keep-alive needs no room on disk: while the file cannot be written,
     // the time is kept here and written once it can be.
     if (!written([&] { m_file.touch(id, now); }))
         m_unwrittenTouches[id] = now;
     game->second.lastSeenMs = now;
-    game->second.keepAliveDueMs = due;
     return Outcome::Ok;
+}
+
+PortCheckClaim SqliteGameStore::claimPortCheck(
+    std::int64_t id, std::string_view token, const PortCheckAsk &ask, std::int64_t now)
+{
+    const std::lock_guard lock(m_mutex);
+    expire(now);
+    Games::iterator found;
+    if (const Outcome owned = findOwned(id, token, found); owned != Outcome::Ok)
+        return { owned };
+    GameRecord &game = found->second;
+    if (!chargeGame(game, now))
+        return { Outcome::TooManyRequests };
+    if (game.address != ask.caller)
+        return { Outcome::InvalidAddress };
+    if (game.checkedPort != 0 && game.checkedPort != ask.port)
+        return { Outcome::AnotherPortChecked };
+    if (game.portCheckedMs != 0 && now - game.portCheckedMs < m_limits.portCheckInterval.count())
+        return { Outcome::CheckedRecently };
+    if (m_limits.portChecksPerNetwork > 0 && !m_portCheckRate.allow(ask.network, now))
+        return { Outcome::TooManyPortChecks };
+    game.checkedPort = ask.port;
+    game.portCheckedMs = now;
+    return { Outcome::Ok, game.address };
 }
 
 Outcome SqliteGameStore::remove(std::int64_t id, std::string_view token, std::int64_t now)
@@ -299,6 +320,17 @@ Outcome SqliteGameStore::findOwned(std::int64_t id, std::string_view token, Game
     if (!LobbyText::tokensEqual(found->second.token, token))
         return Outcome::WrongToken;
     return Outcome::Ok;
+}
+
+bool SqliteGameStore::chargeGame(GameRecord &game, std::int64_t now)
+{
+    // The generic cell rate algorithm, as RedisScripts' Admit.
+    const std::int64_t interval = m_limits.keepAliveInterval.count();
+    const std::int64_t due = std::max(game.keepAliveDueMs, now) + interval;
+    if (interval > 0 && due - now > std::int64_t(m_limits.keepAliveBurst) * interval)
+        return false;
+    game.keepAliveDueMs = due;
+    return true;
 }
 
 template <typename Write> bool SqliteGameStore::written(Write &&write)

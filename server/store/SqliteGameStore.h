@@ -33,6 +33,8 @@ public:
     Outcome remove(std::int64_t id, std::string_view token, std::int64_t now) override;
     Outcome join(std::int64_t id, const std::string &caller, std::int64_t now) override;
     Outcome leave(std::int64_t id, const std::string &caller, std::int64_t now) override;
+    PortCheckClaim claimPortCheck(std::int64_t id, std::string_view token, const PortCheckAsk &ask,
+        std::int64_t now) override;
     GameList list(std::int64_t now) override;
     Listing listing(std::int64_t now) override;
     Unlisting unlist(std::int64_t id, std::int64_t now) override;
@@ -48,6 +50,8 @@ private:
     // Forgets what has expired by `now`, then finds the game; end() when gone.
     Games::iterator liveGame(std::int64_t id, std::int64_t now);
     Outcome findOwned(std::int64_t id, std::string_view token, Games::iterator &found);
+    // Charges one request to the game's keep-alive budget; false when spent.
+    bool chargeGame(GameRecord &game, std::int64_t now);
     // Runs one write to the file; false, with the outage logged, when it failed.
     template <typename Write> bool written(Write &&write);
     // Writes what keep-alives and withdrawals left in memory while the file failed.
@@ -62,6 +66,7 @@ private:
     OutageLog m_outage;
     RateLimiter m_addressRate;
     RateLimiter m_networkRate;
+    RateLimiter m_portCheckRate; // per network
 
     std::mutex m_mutex;
     Games m_games;

@@ -5,12 +5,12 @@
 // <control>" clicks a button with the mouse, "key <key>" presses a key
 // (e.g. Return, F5) where the keyboard is (an open box first), "dismiss"
 // presses Return in the open box if there is one, "close" closes
-// the window as its close box does. It prints "shown" once the window is
-// shown, "box <text>" for every box that opens, "boxes <n>" after each line
-// with the number of boxes open, "status <text>" whenever the status line
-// says something new, "active" once the window is the active one (under a
-// window manager: from then on keys reach it), and otherwise starts, runs
-// and ends exactly as the program does.
+// the window as its close box does. It prints "window <native id>" and then
+// "shown" once the window is shown, "box <text>" for every box that opens,
+// "boxes <n>" after each line with the number of boxes open, "status <text>"
+// whenever the status line says something new, "active" once the window is
+// the active one (under a window manager: from then on keys reach it), and
+// otherwise starts, runs and ends exactly as the program does.
 
 #include <algorithm>
 #include <cstdio>
@@ -178,6 +178,8 @@ int main(int argc, char *argv[])
             if (!window.isVisible())
                 return;
             shown->stop();
+            // Where another program sends the window its close request.
+            say("window " + QByteArray::number(quint64(window.winId())));
             say("shown");
         });
         shown->start(10);

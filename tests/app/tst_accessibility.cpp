@@ -7,13 +7,14 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QSignalSpy>
 #include <QTest>
 
 #include "app/GameGrid.h"
 #include "app/SettingsStore.h"
+#include "app/StatusLine.h"
 #include "gamelist/GameListModel.h"
 #include "tests/support/WindowHarness.h"
 
@@ -72,6 +73,7 @@ private slots:
     void everyFocusableControlIsNamed();
     void rowsAreToldWhole();
     void statusLineChangesAreTold();
+    void quickStatusChangesAreToldOnce();
     void keysReachEveryAction();
 };
 
@@ -87,6 +89,7 @@ void TestAccessibility::controlsAreNamedAndDescribed_data()
     row(N::GamePathEdit, "Game path");
     row(N::BrowseButton, "Choose the game path");
     row(N::HostAddressCombo, "Your IP");
+    row(N::GamePortEdit, "Game port");
     row(N::HostPasswordEdit, "Password for hosting (optional)");
     row(N::DescriptionEdit, "Description (optional)");
     row(N::HostButton, "Host");
@@ -184,23 +187,56 @@ void TestAccessibility::statusLineChangesAreTold()
     slowList.delay = std::chrono::milliseconds(300);
     harness.lobby.setRoute("send_list.php", slowList);
     QVERIFY(harness.show());
-    auto *status = harness.control<QLabel>(ObjectNames::StatusLine);
-    QVERIFY(!accessibleText(status, QAccessible::Description).isEmpty());
-    g_told.clear();
-    QTest::mouseClick(harness.control<QAbstractButton>(ObjectNames::RefreshButton), Qt::LeftButton);
-    // The line's name is its text: a reader tells the change.
-    QCOMPARE(accessibleText(status, QAccessible::Name), QStringLiteral("Refreshing game list…"));
-    QVERIFY(harness.waitIdle());
-    QCOMPARE(accessibleText(status, QAccessible::Name), QString());
-    // Where a bridge is active, each change is told once.
-    if (!QAccessible::isActive())
-        QSKIP(NoBridge);
+    auto *status = harness.control<StatusLine>(ObjectNames::StatusLine);
+    QAccessibleInterface *line = QAccessible::queryAccessibleInterface(status);
+    QVERIFY(line);
+    // A notification: readers speak one that shows wherever the focus is.
+    QCOMPARE(line->role(), QAccessible::Notification);
+    QVERIFY(!line->text(QAccessible::Description).isEmpty());
+    QVERIFY(status->isHidden());
     QStringList told;
-    for (const Told &event : g_told) {
-        if (event.object == status && event.type == QAccessible::NameChanged)
-            told << event.name;
-    }
-    QCOMPARE(told, QStringList({ "Refreshing game list…", "" }));
+    connect(status, &StatusLine::told, this, [&told](const QString &text) { told << text; });
+    QTest::mouseClick(harness.control<QAbstractButton>(ObjectNames::RefreshButton), Qt::LeftButton);
+    // The line's name is its text, and it shows while it has one.
+    QCOMPARE(line->text(QAccessible::Name), QStringLiteral("Refreshing game list…"));
+    QVERIFY(status->isVisible());
+    QVERIFY(harness.waitIdle());
+    QCOMPARE(line->text(QAccessible::Name), QString());
+    QVERIFY(status->isHidden());
+    // The text shown is told once, the empty line never.
+    QCOMPARE(told, QStringList({ "Refreshing game list…" }));
+}
+
+// A reader is told a text once, quick changes at most once a spell (the
+// newest), an empty line never; timers fire only from the event loop, so the
+// changes made in one go all fall inside one spell.
+void TestAccessibility::quickStatusChangesAreToldOnce()
+{
+    QWidget window;
+    auto *line = new StatusLine(&window, std::chrono::milliseconds(50));
+    QStringList told;
+    connect(line, &StatusLine::told, this, [&told](const QString &text) { told << text; });
+    QSignalSpy spy(line, &StatusLine::told);
+    line->setStatus(QStringLiteral("waiting")); // before the window shows
+    window.show();
+    QCOMPARE(told, QStringList({ "waiting" }));
+
+    line->setStatus(QStringLiteral("waiting"));
+    line->setStatus(QStringLiteral("1 of 3"));
+    line->setStatus(QStringLiteral("2 of 3"));
+    QCOMPARE(told, QStringList({ "waiting" }));
+    QVERIFY(spy.wait());
+    QCOMPARE(told, QStringList({ "waiting", "2 of 3" }));
+
+    // Emptied, the line hides and drops what it held; shown again, it tells at once.
+    line->setStatus(QStringLiteral("3 of 3"));
+    line->setStatus(QString());
+    QVERIFY(line->isHidden());
+    line->setStatus(QStringLiteral("done"));
+    QVERIFY(line->isVisible());
+    line->setStatus(QStringLiteral("done, 1 new"));
+    QVERIFY(spy.wait());
+    QCOMPARE(told, QStringList({ "waiting", "2 of 3", "done", "done, 1 new" }));
 }
 
 void TestAccessibility::keysReachEveryAction()

@@ -53,6 +53,8 @@ private slots:
     void init();
     void closeEndsTheProgram_data();
     void closeEndsTheProgram();
+    void closeAfterHostingWithAPortEndsTheProgram_data();
+    void closeAfterHostingWithAPortEndsTheProgram();
 };
 
 void TestClientClose::init()
@@ -151,6 +153,56 @@ void TestClientClose::closeEndsTheProgram()
     next.send("close");
     QTRY_VERIFY_WITH_TIMEOUT(next.finished(), WaitMs);
     QCOMPARE(next.process().exitCode(), 0);
+}
+
+void TestClientClose::closeAfterHostingWithAPortEndsTheProgram_data()
+{
+    QTest::addColumn<bool>("closeWithClick");
+    QTest::newRow("the game runs") << false;
+    // The mapping still being asked for is abandoned; the registration is
+    // waited for and withdrawn, and the game never starts.
+    QTest::newRow("the router is still asked") << true;
+}
+
+// The real router mapper in a network of the test's own that holds nothing
+// but loopback: no router answers, the game is hosted all the same, and the
+// close ends the program with the port kept.
+void TestClientClose::closeAfterHostingWithAPortEndsTheProgram()
+{
+    QFETCH(bool, closeWithClick);
+    if (!qEnvironmentVariableIsSet("SKARNEL_IN_NETNS"))
+        QSKIP("asks the router: runs only in a network namespace of its own "
+              "(tst_clientclose_netns)");
+    TestGame game;
+    ScriptedLobby lobby;
+    lobby.setRouteBody("ip.php", "127.0.0.1");
+    lobby.setRouteBody("version.php", "SkarnelNet v.1.3");
+    lobby.setRouteBody("send_list.php", "");
+    lobby.setRouteBody("add_game.php", "17 00ff");
+    lobby.setRouteBody("remove_host.php", "OK");
+    lobby.setRouteBody("check_port.php", "UNREACHABLE");
+    Client client(uniqueKey(QTest::currentDataTag()), lobby.baseUrl());
+    QTRY_VERIFY_WITH_TIMEOUT(client.said("shown"), WaitMs);
+    client.send(
+        "set " + QByteArray(ObjectNames::GamePathEdit) + ' ' + QFile::encodeName(TestGame::path()));
+    client.send("set " + QByteArray(ObjectNames::GamePortEdit) + " 7777/udp");
+    const QByteArray hostClick = "click " + QByteArray(ObjectNames::HostButton);
+    if (closeWithClick) {
+        client.send(hostClick + "\nclose");
+    } else {
+        client.send(hostClick);
+        QTRY_VERIFY_WITH_TIMEOUT(game.started(), CloseWaitMs);
+        client.send("close");
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(client.finished(), CloseWaitMs);
+    QCOMPARE(game.started(), !closeWithClick);
+    QCOMPARE(client.process().exitCode(), 0);
+    QVERIFY(!client.said("box"));
+    // Nothing is asked about a UDP port.
+    QCOMPARE(withoutListRequests(lobby.targets()).last(),
+        "/skarnel/remove_host.php?game_id=17&md5sum=00ff");
+    QCOMPARE(SettingsStore().readGamePort(), QStringLiteral("7777/udp"));
+    QVERIFY(!SettingsStore().recall());
 }
 
 QTEST_GUILESS_MAIN(TestClientClose)

@@ -103,7 +103,7 @@ void TestMainWindow::layout_data()
     row(N::RightPanel, "QFrame", { 221, 0, 662, 597 });
     // The grid gives up one line to the status line under it.
     row(N::GameGrid, "GameGrid", { 229, 24, 647, 555 });
-    row(N::StatusLine, "QLabel", { 229, 580, 647, 16 });
+    row(N::StatusLine, "StatusLine", { 229, 580, 647, 16 });
     row(N::RefreshFrame, "QFrame", { 4, 4, 213, 39 });
     row(N::RefreshButton, "QPushButton", { 12, 11, 113, 25 }, "Refresh game list");
     row(N::SettingsFrame, "QFrame", { 4, 46, 213, 83 });
@@ -172,7 +172,7 @@ void TestMainWindow::tabOrder()
     QTRY_COMPARE(QApplication::focusWidget(), harness.control<QWidget>(ObjectNames::RefreshButton));
 
     QStringList visited;
-    for (int i = 0; i < 14; ++i) {
+    for (int i = 0; i < 15; ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QWidget *focus = QApplication::focusWidget();
         // The combo box's own line edit stands for the combo box.
@@ -181,12 +181,13 @@ void TestMainWindow::tabOrder()
         visited << (focus ? focus->objectName() : QStringLiteral("(none)"));
     }
     namespace N = ObjectNames;
-    // The address chooser follows Join, then the list, then its filter.
+    // The game port stands before the host's password, on the row above it;
+    // the address chooser follows Join, then the list, then its filter.
     QCOMPARE(visited,
-        QStringList({ N::GamePathEdit, N::HostPasswordEdit, N::DescriptionEdit, N::HostButton,
-            N::JoinAddressEdit, N::JoinPasswordEdit, N::JoinButton, N::HostAddressCombo,
-            N::GameGrid, N::FilterEdit, N::HidePasswordedBox, N::HideUnreachableBox, N::NewGamesBox,
-            N::RefreshButton }));
+        QStringList({ N::GamePathEdit, N::GamePortEdit, N::HostPasswordEdit, N::DescriptionEdit,
+            N::HostButton, N::JoinAddressEdit, N::JoinPasswordEdit, N::JoinButton,
+            N::HostAddressCombo, N::GameGrid, N::FilterEdit, N::HidePasswordedBox,
+            N::HideUnreachableBox, N::NewGamesBox, N::RefreshButton }));
 }
 
 void TestMainWindow::showSequence_data()

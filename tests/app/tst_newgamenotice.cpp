@@ -9,13 +9,12 @@
 #include <QDBusMessage>
 #include <QFile>
 #include <QLineEdit>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include "app/GameGrid.h"
 #include "app/SettingsStore.h"
 #include "gamelist/GameListSortFilterModel.h"
+#include "tests/support/PrivateSessionBus.h"
 #include "tests/support/WindowHarness.h"
 
 using namespace std::chrono_literals;
@@ -70,8 +69,7 @@ private slots:
     void newGamesAreAnnounced();
 
 private:
-    QTemporaryDir m_busFolder;
-    QProcess m_bus;
+    PrivateSessionBus m_bus;
     NotificationService m_service;
     std::optional<QDBusConnection> m_serviceConnection;
 };
@@ -79,25 +77,8 @@ private:
 void TestNewGameNotice::initTestCase()
 {
     QFile::remove(SettingsStore::filePath());
-    // A bus of the test's own: no service of the machine is started on it.
-    const QString config = m_busFolder.filePath("bus.conf");
-    QFile file(config);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(
-        "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-        " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-        "<busconfig><type>session</type><listen>unix:dir="
-        + QFile::encodeName(m_busFolder.path())
-        + "</listen><auth>EXTERNAL</auth><policy context=\"default\">"
-          "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
-          "<allow own=\"*\"/></policy></busconfig>\n");
-    file.close();
-    m_bus.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_bus.start("dbus-daemon", { "--config-file=" + config, "--nofork", "--print-address=1" });
-    QVERIFY2(m_bus.waitForStarted(10000), "dbus-daemon (package dbus-daemon) is needed");
-    QTRY_VERIFY_WITH_TIMEOUT(m_bus.canReadLine(), 10000);
-    const QByteArray address = m_bus.readLine().trimmed();
-    QVERIFY(!address.isEmpty());
+    const QByteArray address = m_bus.start();
+    QVERIFY2(!address.isEmpty(), "dbus-daemon (package dbus-daemon) is needed");
     // Read by the program's session bus when it first connects.
     qputenv("DBUS_SESSION_BUS_ADDRESS", address);
 
@@ -110,9 +91,8 @@ void TestNewGameNotice::initTestCase()
 
 void TestNewGameNotice::cleanupTestCase()
 {
+    m_serviceConnection.reset();
     QDBusConnection::disconnectFromBus("service");
-    m_bus.terminate();
-    m_bus.waitForFinished(10000);
 }
 
 void TestNewGameNotice::newGamesAreAnnounced()

@@ -149,6 +149,9 @@ void TestLobbyClient::requestBytes_data()
                            << QByteArray("/skarnel/check_game.php?game_id=42");
     QTest::newRow("stop") << LobbyEndpoints::stopPlaying(base, "0")
                           << QByteArray("/skarnel/stop_playing.php?game_id=0");
+    QTest::newRow("port check") << LobbyEndpoints::checkPort(base, "17", "a+b/c", 65535)
+                                << QByteArray("/skarnel/check_port.php?game_id=17&md5sum=a%2Bb%2Fc"
+                                              "&port=65535&proto=tcp");
 }
 
 void TestLobbyClient::requestBytes()

@@ -5,75 +5,12 @@
 #include <QTest>
 
 #include "router/GamePortMapping.h"
+#include "tests/support/ScriptedMapper.h"
 
 // GamePortMapping on a mapper the test answers by hand: what it asks for,
 // in which order, and what it keeps in the memory.
 
 namespace {
-
-struct MapperLog
-{
-    enum class Op
-    {
-        Map,
-        Renew,
-        Remove,
-        RemoveDetached,
-        Cancel,
-    };
-    struct Call
-    {
-        Op op;
-        PortMapping mapping;
-    };
-    std::vector<Call> calls;
-
-    std::vector<Op> ops() const
-    {
-        std::vector<Op> result;
-        for (const Call &call : calls)
-            result.push_back(call.op);
-        return result;
-    }
-};
-
-class ScriptedMapper final : public PortMapper
-{
-public:
-    explicit ScriptedMapper(std::shared_ptr<MapperLog> log)
-        : m_log(std::move(log))
-    { }
-
-    void map(const MappingRequest &) override { log(MapperLog::Op::Map); }
-    void renew(const PortMapping &mapping, const MappingRequest &) override
-    {
-        log(MapperLog::Op::Renew, mapping);
-    }
-    void remove(const PortMapping &mapping) override { log(MapperLog::Op::Remove, mapping); }
-    void removeDetached(const PortMapping &mapping) override
-    {
-        log(MapperLog::Op::RemoveDetached, mapping);
-    }
-    void cancel() override { log(MapperLog::Op::Cancel); }
-
-private:
-    void log(MapperLog::Op op, const PortMapping &mapping = {})
-    {
-        m_log->calls.push_back({ op, mapping });
-    }
-
-    std::shared_ptr<MapperLog> m_log;
-};
-
-class Memory final : public MappingMemory
-{
-public:
-    std::optional<PortMapping> recall() const override { return record; }
-    void remember(const PortMapping &mapping) override { record = mapping; }
-    void forget() override { record.reset(); }
-
-    std::optional<PortMapping> record;
-};
 
 PortMapping granted(std::chrono::seconds lease, quint16 externalPort = 7777)
 {
@@ -116,7 +53,7 @@ private:
     ScriptedMapper *mapper() const { return m_mapper; }
 
     std::shared_ptr<MapperLog> m_log;
-    Memory m_memory;
+    ScriptedMemory m_memory;
     ScriptedMapper *m_mapper = nullptr;
     std::unique_ptr<GamePortMapping> m_owner;
     const MappingRequest m_request { { 7777, GamePort::Transport::Udp } };

@@ -8,6 +8,7 @@
 #include "server/http/RefusalLog.h"
 #include "server/net/AddressSet.h"
 #include "server/net/IpAddress.h"
+#include "server/net/PublicAddress.h"
 #include "server/net/TrustedProxies.h"
 #include "server/registry/AddressPolicy.h"
 #include "server/text/LogText.h"
@@ -103,6 +104,51 @@ private slots:
         QCOMPARE(AddressPolicy::judge(caller.toStdString(),
                      std::string_view(given.constData(), std::size_t(given.size()))),
             verdict);
+    }
+
+    // Where a port check may go: only where the internet could reach.
+    void publicUnicast_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("reachable");
+        const auto row = [](const char *address, bool reachable) {
+            QTest::newRow(address) << QString::fromLatin1(address) << reachable;
+        };
+        row("203.0.113.50", true); // documentation ranges count as public
+        row("198.51.100.7", true);
+        row("8.8.8.8", true);
+        row("100.63.255.255", true);
+        row("100.64.0.1", false); // carrier-grade NAT
+        row("100.127.255.255", false);
+        row("10.1.2.3", false);
+        row("172.16.0.1", false);
+        row("172.31.255.255", false);
+        row("172.32.0.1", true);
+        row("192.168.1.1", false);
+        row("169.254.7.7", false);
+        row("127.0.0.1", false);
+        row("0.0.0.0", false);
+        row("224.0.0.1", false);
+        row("255.255.255.255", false);
+        row("::ffff:10.0.0.1", false);
+        row("::ffff:203.0.113.9", true);
+        row("2001:db8::1", true);
+        row("::1", false);
+        row("::", false);
+        row("fd00::1", false); // unique local
+        row("fe80::1", false);
+        row("ff02::1", false);
+        row("64:ff9b::a00:1", false); // NAT64 of 10.0.0.1
+        row("64:ff9b::cb00:7101", true); // NAT64 of 203.0.113.1
+        row("2002:c0a8:101::1", false); // 6to4 of 192.168.1.1
+    }
+    void publicUnicast()
+    {
+        QFETCH(QString, address);
+        QFETCH(bool, reachable);
+        const auto parsed = IpAddress::parse(address.toStdString());
+        QVERIFY(parsed);
+        QCOMPARE(isPublicUnicast(*parsed), reachable);
     }
 
     void forwardedCaller_data()

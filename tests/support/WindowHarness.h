@@ -57,11 +57,13 @@ struct WindowHarness
     RecordingDialogs *dialogs = nullptr; // owned by the window
     std::unique_ptr<MainWindow> window;
 
-    // pinger: null pings for real.
+    // pinger: null pings for real; portMapper: null asks the router (for a
+    // game port only).
     explicit WindowHarness(PlayIntervals intervals = {},
         const std::optional<QString> &baseUrl = std::nullopt,
         std::unique_ptr<HostPinger> pinger = {},
-        std::optional<std::chrono::milliseconds> newGameInterval = std::nullopt)
+        std::optional<std::chrono::milliseconds> newGameInterval = std::nullopt,
+        std::unique_ptr<PortMapper> portMapper = {})
     {
         lobby.setRouteBody(QStringLiteral("ip.php"), "127.0.0.1");
         lobby.setRouteBody(QStringLiteral("version.php"), "SkarnelNet v.1.3");
@@ -71,6 +73,7 @@ struct WindowHarness
         options.playIntervals = intervals;
         options.pinger = std::move(pinger);
         options.newGameInterval = newGameInterval;
+        options.portMapper = std::move(portMapper);
         options.lobbyTimeouts
             = LobbyTimeouts { std::chrono::milliseconds(5000), std::chrono::milliseconds(5000) };
         auto recording = std::make_unique<RecordingDialogs>();

@@ -4,9 +4,12 @@
 // once more after that many milliseconds while the window is still there.
 //
 //   skarnel-close-request <title> [--again <ms>]
+//   skarnel-close-request --window <id>
 //   skarnel-close-request --window-manager
 //
-// The second form only waits until a window manager has taken the screen.
+// The second form sends it to the window with that id at once (a box may
+// carry the same title); the third only waits until a window manager has
+// taken the screen.
 // Prints "sent" for each request. Exit status 0, 2 for bad use or no
 // display, 3 when no such window showed up within 30 s.
 
@@ -39,7 +42,7 @@ xcb_atom_t atom(xcb_connection_t *connection, const char *name)
 {
     const ReplyPtr<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
         connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name), nullptr));
-    return reply ? reply->atom : XCB_ATOM_NONE;
+    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
 std::string property(
@@ -112,7 +115,8 @@ void sendDelete(xcb_connection_t *connection, xcb_window_t window)
 int main(int argc, char *argv[])
 {
     const bool waitForManager = argc == 2 && std::strcmp(argv[1], "--window-manager") == 0;
-    if (argc != 2 && !(argc == 4 && std::strcmp(argv[2], "--again") == 0)) {
+    const bool byId = argc == 3 && std::strcmp(argv[1], "--window") == 0;
+    if (argc != 2 && !byId && !(argc == 4 && std::strcmp(argv[2], "--again") == 0)) {
         std::fprintf(stderr, "usage: skarnel-close-request <title> [--again <ms>]\n");
         return 2;
     }
@@ -125,6 +129,10 @@ int main(int argc, char *argv[])
     const Names names { atom(connection.get(), "_NET_WM_NAME"),
         atom(connection.get(), "UTF8_STRING") };
 
+    if (byId) {
+        sendDelete(connection.get(), xcb_window_t(std::strtoul(argv[2], nullptr, 10)));
+        return 0;
+    }
     const auto giveUp = Clock::now() + std::chrono::seconds(30);
     if (waitForManager) {
         const xcb_atom_t check = atom(connection.get(), "_NET_SUPPORTING_WM_CHECK");
