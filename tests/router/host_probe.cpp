@@ -13,7 +13,6 @@
 // The Windows build runs it under Wine inside the test router's home
 // namespace (wine-mapping.sh).
 
-#include <cstdio>
 #include <memory>
 
 #include <QCoreApplication>
@@ -24,28 +23,8 @@
 #include "router/GamePortMapping.h"
 #include "router/RouterPortMapper.h"
 #include "session/HostSession.h"
+#include "tests/router/ProbeLines.h"
 #include "tests/support/ScriptedLobby.h"
-
-namespace {
-
-class Memory final : public MappingMemory
-{
-public:
-    std::optional<PortMapping> recall() const override { return m_record; }
-    void remember(const PortMapping &mapping) override { m_record = mapping; }
-    void forget() override { m_record.reset(); }
-
-private:
-    std::optional<PortMapping> m_record;
-};
-
-void say(const QString &line)
-{
-    std::fputs(qPrintable(line + u'\n'), stdout);
-    std::fflush(stdout);
-}
-
-} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -61,18 +40,13 @@ int main(int argc, char *argv[])
     lobby.setRouteBody(QStringLiteral("refresh_game.php"), "OK");
     lobby.setRouteBody(QStringLiteral("remove_host.php"), "OK");
     LobbyClient client;
-    Memory memory;
+    ProbeMemory memory;
     HostSession session(client, lobby.baseUrl(), {},
         std::make_unique<GamePortMapping>(std::make_unique<RouterPortMapper>(), memory));
 
     QElapsedTimer clock;
     QObject::connect(&session, &HostSession::portForwarded, [&clock](const PortMapping &granted) {
-        say(QStringLiteral("forwarded %1 %2 %3:%4 %5")
-                .arg(granted.protocol == MappingProtocol::Upnp ? QStringLiteral("upnp")
-                                                               : QStringLiteral("natpmp"),
-                    granted.router.toString(), granted.externalAddress.toString())
-                .arg(granted.externalPort)
-                .arg(clock.elapsed()));
+        say(QStringLiteral("forwarded %1 %2").arg(grantedText(granted)).arg(clock.elapsed()));
     });
     QObject::connect(&session, &HostSession::portNotForwarded,
         [](const GamePort &, const MappingFailure &failure) {
