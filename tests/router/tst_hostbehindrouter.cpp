@@ -105,15 +105,11 @@ void TestHostBehindRouter::initTestCase()
     const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
     if (xvfb.isEmpty())
         QSKIP("Xvfb is not installed");
-    // From here on this thread and what it starts is the home host. An X
-    // client in another network namespace still reaches the server through
-    // its socket file in /tmp/.X11-unix.
-    m_router = std::make_unique<TestRouter>();
-    if (!m_router->up() && m_router->noNamespace())
-        QSKIP(qPrintable(m_router->error()));
-    QVERIFY2(m_router->error().isEmpty(), qPrintable(m_router->error()));
-
-    // The server picks a free display and names it on its output.
+    // The server picks a free display and names it on its output. It runs
+    // outside the test's namespaces, where the displays in use are seen: a
+    // server in a namespace of its own sees none of them, takes one that is
+    // in use and gives up. The program in the home namespace reaches it
+    // through its socket file in /tmp/.X11-unix.
     m_display = std::make_unique<ChildProcess>(xvfb,
         QStringList { "-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1280x1024x24" },
         ChildProcess::End::TerminateFirst);
@@ -121,6 +117,12 @@ void TestHostBehindRouter::initTestCase()
         !m_display->linesStartingWith("").value(0).isEmpty() || m_display->finished(), SetUpWaitMs);
     QVERIFY2(!m_display->finished(), "Xvfb did not start");
     m_displayName = ':' + m_display->linesStartingWith("").value(0);
+    // From here on this thread and what it starts is the home host.
+    m_router = std::make_unique<TestRouter>();
+    if (!m_router->up() && m_router->noNamespace())
+        QSKIP(qPrintable(m_router->error()));
+    QVERIFY2(m_router->error().isEmpty(), qPrintable(m_router->error()));
+
     // A desktop's window manager, so that the window is active and takes
     // keys as it does for a user.
     const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
@@ -130,7 +132,11 @@ void TestHostBehindRouter::initTestCase()
     m_windowManager
         = std::make_unique<ChildProcess>(openbox, QStringList(), ChildProcess::End::TerminateFirst);
     QTRY_VERIFY_WITH_TIMEOUT(windowManagerRuns() || m_windowManager->finished(), SetUpWaitMs);
-    QVERIFY2(!m_windowManager->finished(), "openbox did not start");
+    QVERIFY2(!m_windowManager->finished(),
+        qPrintable(QStringLiteral("openbox ended on %1: status %2, code %3")
+                       .arg(QString::fromLatin1(m_displayName))
+                       .arg(int(m_windowManager->process().exitStatus()))
+                       .arg(m_windowManager->process().exitCode())));
 
     // The lobby, on the outside host; it ends with the test however the
     // test ends. Every game here is hosted from the router's one address,
