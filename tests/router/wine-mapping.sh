@@ -124,7 +124,7 @@ while read -r -t 60 line <&"${HOST[0]}"; do
     hosting)
         steps+=(hosting)
         # The stand-in takes the connection and closes it: the read ends
-        # in order, where the router itself would refuse it. Under Wine the
+        # in order, where a port nobody listens on refuses it. Under Wine the
         # game opens its port a while after it was started.
         reached=
         for _ in $(seq 150); do
