@@ -36,7 +36,7 @@ endforeach()
 
 # The licences of what the folder ships, in licenses\: SkarnelNet's own, and
 # the texts that come with Debian's packages of what the build takes from
-# them (the Qt and libcurl sources, the mingw-w64 runtime). README.txt says
+# them (the Qt, libcurl and miniupnpc sources, the mingw-w64 runtime). README.txt says
 # which file is under which licence; the installer shows it.
 file(STRINGS "${PROJECT_SOURCE_DIR}/deploy/copyright" copyright_line LIMIT_COUNT 1
     REGEX "^Copyright: ")
@@ -54,7 +54,27 @@ set(licenses
     "/usr/share/common-licenses/GPL-3:GPL-3.txt"
     "/usr/share/doc/libcurl4/copyright:curl.txt"
     "/usr/share/doc/gcc-mingw-w64-base/copyright:GCC-runtime.txt"
-    "/usr/share/doc/mingw-w64-x86-64-dev/copyright:mingw-w64.txt")
+    "/usr/share/doc/mingw-w64-x86-64-dev/copyright:mingw-w64.txt"
+    "/usr/share/doc/libminiupnpc-dev/copyright:miniupnpc.txt")
+# The port mapping's libraries (cmake/PortMappingLibraries.cmake), from the
+# Debian sources of the versions Linux builds with; libnatpmp only where the
+# build found one.
+execute_process(COMMAND dpkg-query -W -f=\${source:Version} libminiupnpc-dev
+    OUTPUT_VARIABLE SKARNEL_MINIUPNPC_SOURCE_VERSION RESULT_VARIABLE miniupnpc_query)
+if(NOT miniupnpc_query EQUAL 0 OR SKARNEL_MINIUPNPC_SOURCE_VERSION STREQUAL "")
+    message(FATAL_ERROR "The version of Debian's miniupnpc, which the Windows miniupnpc is built from, is unknown")
+endif()
+set(SKARNEL_NATPMP_LICENSE_NOTE "")
+if(TARGET PortMapping::natpmp)
+    list(APPEND licenses "/usr/share/doc/libnatpmp-dev/copyright:libnatpmp.txt")
+    execute_process(COMMAND dpkg-query -W -f=\${source:Version} libnatpmp-dev
+        OUTPUT_VARIABLE natpmp_version)
+    set(SKARNEL_NATPMP_LICENSE_NOTE "
+libnatpmp ${natpmp_version}, built into skarnelnet.exe
+    Licence: the BSD 3-clause licence (libnatpmp.txt, after \"License: BSD-3-clause\").
+    Source: Debian's source package libnatpmp (\"apt-get source libnatpmp=${natpmp_version}\").
+")
+endif()
 foreach(license IN LISTS licenses)
     string(FIND "${license}" ":" colon REVERSE)
     string(SUBSTRING "${license}" 0 ${colon} from)

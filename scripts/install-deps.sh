@@ -40,6 +40,9 @@ packages+=(xvfb openbox libxcb1-dev)
 # What a screen reader hears: the test runs at-spi2-core's accessibility bus
 # and registry on its own session bus and X server, and listens as a reader.
 packages+=(at-spi2-core)
+# Hosting behind the test router: the test waits for the window manager with
+# xprop (x11-utils) and reads the lobby's list from the outside host with curl.
+packages+=(x11-utils curl)
 # Benchmarks and the fuzzer name the extra tools they need as arguments.
 packages+=("$@")
 

@@ -6,9 +6,11 @@
 // (e.g. Return, F5) where the keyboard is (an open box first), "dismiss"
 // presses Return in the open box if there is one, "close" closes
 // the window as its close box does. It prints "window <native id>" and then
-// "shown" once the window is shown, "box <text>" for every box that opens, "boxes <n>" after each
-// line with the number of boxes open, and otherwise starts, runs and ends exactly as the program
-// does.
+// "shown" once the window is shown, "box <text>" for every box that opens,
+// "boxes <n>" after each line with the number of boxes open, "status <text>"
+// whenever the status line says something new, "active" once the window is
+// the active one (under a window manager: from then on keys reach it), and
+// otherwise starts, runs and ends exactly as the program does.
 
 #include <algorithm>
 #include <cstdio>
@@ -24,6 +26,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QKeySequence>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QSocketNotifier>
@@ -32,6 +35,7 @@
 
 #include "app/ClientRun.h"
 #include "app/MainWindow.h"
+#include "app/ObjectNames.h"
 #include "app/SingleInstance.h"
 
 namespace {
@@ -179,6 +183,25 @@ int main(int argc, char *argv[])
             say("shown");
         });
         shown->start(10);
+        // The label has no signal of its own; a look every few milliseconds
+        // sees each text that stands long enough for a user to read it.
+        auto *status = new QTimer(&window);
+        QObject::connect(status, &QTimer::timeout, &window, [&window, said = QString()]() mutable {
+            const auto *line = window.findChild<QLabel *>(QLatin1String(ObjectNames::StatusLine));
+            if (!line || line->text() == said)
+                return;
+            said = line->text();
+            say("status " + said.toUtf8());
+        });
+        status->start(10);
+        auto *active = new QTimer(&window);
+        QObject::connect(active, &QTimer::timeout, &window, [&window, active] {
+            if (!window.isActiveWindow())
+                return;
+            active->stop();
+            say("active");
+        });
+        active->start(10);
         readInput(window);
     });
 }

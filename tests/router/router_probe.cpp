@@ -10,7 +10,6 @@
 // or "failed <kind> <NAT-PMP reason> <UPnP reason>". The Windows build runs it
 // under Wine inside the test router's home namespace (wine-mapping.sh).
 
-#include <cstdio>
 #include <memory>
 
 #include <QCoreApplication>
@@ -21,27 +20,7 @@
 
 #include "router/GamePortMapping.h"
 #include "router/RouterPortMapper.h"
-
-namespace {
-
-class Memory final : public MappingMemory
-{
-public:
-    std::optional<PortMapping> recall() const override { return m_record; }
-    void remember(const PortMapping &mapping) override { m_record = mapping; }
-    void forget() override { m_record.reset(); }
-
-private:
-    std::optional<PortMapping> m_record;
-};
-
-void say(const QString &line)
-{
-    std::fputs(qPrintable(line + u'\n'), stdout);
-    std::fflush(stdout);
-}
-
-} // namespace
+#include "tests/router/ProbeLines.h"
 
 int main(int argc, char *argv[])
 {
@@ -51,7 +30,7 @@ int main(int argc, char *argv[])
         say(QStringLiteral("usage: router_probe <port>/tcp"));
         return 2;
     }
-    Memory memory;
+    ProbeMemory memory;
     GamePortMapping mapping(std::make_unique<RouterPortMapper>(), memory);
     QTcpServer game;
     if (!game.listen(QHostAddress::AnyIPv4, port->number)) {
@@ -60,12 +39,7 @@ int main(int argc, char *argv[])
     }
     QElapsedTimer clock;
     QObject::connect(&mapping, &GamePortMapping::mapped, [&clock](const PortMapping &granted) {
-        say(QStringLiteral("mapped %1 %2 %3:%4 %5")
-                .arg(granted.protocol == MappingProtocol::Upnp ? QStringLiteral("upnp")
-                                                               : QStringLiteral("natpmp"),
-                    granted.router.toString(), granted.externalAddress.toString())
-                .arg(granted.externalPort)
-                .arg(clock.elapsed()));
+        say(QStringLiteral("mapped %1 %2").arg(grantedText(granted)).arg(clock.elapsed()));
     });
     QObject::connect(&mapping, &GamePortMapping::failed, [](const MappingFailure &failure) {
         say(QStringLiteral("failed %1 %2 %3")

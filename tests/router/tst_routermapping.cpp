@@ -1,21 +1,11 @@
-#include <cerrno>
-#include <csignal>
-#include <cstring>
 #include <memory>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/prctl.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QUdpSocket>
@@ -24,18 +14,18 @@
 #include "router/GamePortMapping.h"
 #include "router/RouterExchange.h"
 #include "router/RouterPortMapper.h"
-#include "tests/router/NamespaceThread.h"
+#include "tests/router/TestRouter.h"
 
 // The port mapping against a real router: miniupnpd between this test's
 // process (the home host, 192.0.2.10) and an outside host (203.0.113.50),
-// each in a network namespace the test makes (tests/router/test-router.sh).
+// each in a network namespace the test makes (tests/router/TestRouter.h).
 // Skips where no namespace can be made.
 
 namespace {
 
-const QHostAddress RouterLan(QStringLiteral("192.0.2.1"));
-const QHostAddress RouterWan(QStringLiteral("203.0.113.1"));
-const QHostAddress Outside(QStringLiteral("203.0.113.50"));
+const QHostAddress RouterLan = TestRouter::Lan;
+const QHostAddress RouterWan = TestRouter::Wan;
+const QHostAddress Outside = TestRouter::Outside;
 constexpr quint16 GamePortNumber = 7777;
 
 class Memory final : public MappingMemory
@@ -54,32 +44,6 @@ public:
 
     QString text;
 };
-
-// From the outside host to the router's external address: a TCP connection
-// made (and a line sent) or a datagram sent, within a second; else nothing.
-// The socket stays open so the game sees its player.
-UniqueFd sendFromOutside(int type, quint16 port)
-{
-    UniqueFd socket(::socket(AF_INET, type | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-    if (!socket.isValid())
-        return {};
-    sockaddr_in router {};
-    router.sin_family = AF_INET;
-    router.sin_port = htons(port);
-    router.sin_addr.s_addr = htonl(RouterWan.toIPv4Address());
-    if (::connect(socket.get(), reinterpret_cast<const sockaddr *>(&router), sizeof router) != 0
-        && errno != EINPROGRESS)
-        return {};
-    pollfd entry { socket.get(), POLLOUT, 0 };
-    if (::poll(&entry, 1, 1000) != 1)
-        return {};
-    int error = 0;
-    socklen_t size = sizeof error;
-    ::getsockopt(socket.get(), SOL_SOCKET, SO_ERROR, &error, &size);
-    if (error != 0 || ::send(socket.get(), "hello\n", 6, MSG_NOSIGNAL) != 6)
-        return {};
-    return socket;
-}
 
 } // namespace
 
@@ -102,95 +66,41 @@ private slots:
     void silentRouterCostsOnlyTheBound();
 
 private:
-    bool script(const QStringList &arguments, QByteArray *output = nullptr);
     void startRouter(bool natPmp, bool upnp);
-    QStringList routerMappings();
+    QStringList routerMappings() { return m_router->mappings(); }
     void verifyReachedFromOutside(const GamePort &port);
 
-    QString m_script;
-    QString m_miniupnpd;
-    QTemporaryDir m_folder;
-    std::unique_ptr<NamespaceThread> m_router;
-    std::unique_ptr<NamespaceThread> m_outside;
-    std::unique_ptr<QProcess> m_daemon;
+    std::unique_ptr<TestRouter> m_router;
     Memory m_memory;
 };
 
 void TestRouterMapping::initTestCase()
 {
-    if (::geteuid() != 0)
-        QSKIP("needs root to make network namespaces");
-    m_script = qEnvironmentVariable("SKARNEL_TEST_ROUTER");
-    m_miniupnpd = qEnvironmentVariable("SKARNEL_MINIUPNPD");
-    QVERIFY2(QFileInfo(m_miniupnpd).isExecutable(), qPrintable(m_miniupnpd));
+    if (const QString why = TestRouter::unavailable(); !why.isEmpty())
+        QSKIP(qPrintable(why));
     // This thread, and every thread started later (Qt's pool among them),
     // is the home host.
-    if (::unshare(CLONE_NEWNET) != 0)
-        QSKIP(qPrintable(QStringLiteral("no network namespace: %1").arg(std::strerror(errno))));
-    m_router = std::make_unique<NamespaceThread>();
-    m_outside = std::make_unique<NamespaceThread>();
-    QCOMPARE(m_router->error(), 0);
-    QCOMPARE(m_outside->error(), 0);
-    QVERIFY(script({ QStringLiteral("up"), QString::number(::getpid()),
-        QString::number(m_router->tid()), QString::number(m_outside->tid()) }));
+    m_router = std::make_unique<TestRouter>();
+    if (!m_router->up() && m_router->noNamespace())
+        QSKIP(qPrintable(m_router->error()));
+    QVERIFY2(m_router->error().isEmpty(), qPrintable(m_router->error()));
 }
 
 void TestRouterMapping::cleanup()
 {
-    if (m_daemon) {
-        m_daemon->kill();
-        m_daemon->waitForFinished();
-        m_daemon.reset();
-    }
+    if (m_router)
+        m_router->stop();
     m_memory.forget();
 }
 
 void TestRouterMapping::cleanupTestCase()
 {
-    cleanup();
-    m_outside.reset();
     m_router.reset();
-}
-
-bool TestRouterMapping::script(const QStringList &arguments, QByteArray *output)
-{
-    QProcess process;
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.start(m_script, arguments);
-    if (!process.waitForFinished(30000))
-        return false;
-    if (output)
-        *output = process.readAllStandardOutput();
-    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
 void TestRouterMapping::startRouter(bool natPmp, bool upnp)
 {
-    const auto yesNo = [](bool on) { return on ? QStringLiteral("yes") : QStringLiteral("no"); };
-    QVERIFY(script({ QStringLiteral("config"), QString::number(m_router->tid()), m_folder.path(),
-        yesNo(natPmp), yesNo(upnp) }));
-    // miniupnpd will not run with both off: the router is up, nothing listens.
-    if (!natPmp && !upnp)
-        return;
-    m_daemon = std::make_unique<QProcess>();
-    m_daemon->setProcessChannelMode(QProcess::MergedChannels);
-    // Ends with the test, however the test ends.
-    m_daemon->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-    m_daemon->start(m_script,
-        { QStringLiteral("serve"), QString::number(m_router->tid()), m_miniupnpd,
-            m_folder.path() });
-    QByteArray log;
-    const QByteArray ready
-        = natPmp ? "Listening for NAT-PMP/PCP traffic" : "HTTP listening on port";
-    QTRY_VERIFY2_WITH_TIMEOUT((log += m_daemon->readAll()).contains(ready), log.constData(), 10000);
-}
-
-QStringList TestRouterMapping::routerMappings()
-{
-    QByteArray output;
-    if (!script({ QStringLiteral("mappings"), QString::number(m_router->tid()) }, &output))
-        return { QStringLiteral("(could not list)") };
-    return QString::fromLatin1(output).split(u'\n', Qt::SkipEmptyParts);
+    QVERIFY2(m_router->start(natPmp, upnp), qPrintable(m_router->error()));
 }
 
 void TestRouterMapping::verifyReachedFromOutside(const GamePort &port)
@@ -198,8 +108,8 @@ void TestRouterMapping::verifyReachedFromOutside(const GamePort &port)
     if (port.carriesTcp()) {
         QTcpServer game;
         QVERIFY(game.listen(QHostAddress::AnyIPv4, port.number));
-        const UniqueFd player
-            = m_outside->run([&port] { return sendFromOutside(SOCK_STREAM, port.number); });
+        const UniqueFd player = m_router->outside().run(
+            [&port] { return TestRouter::sendFromOutside(SOCK_STREAM, port.number); });
         QVERIFY(player.isValid());
         QTRY_VERIFY(game.hasPendingConnections());
         std::unique_ptr<QTcpSocket> connection(game.nextPendingConnection());
@@ -211,8 +121,8 @@ void TestRouterMapping::verifyReachedFromOutside(const GamePort &port)
     if (port.carriesUdp()) {
         QUdpSocket game;
         QVERIFY(game.bind(QHostAddress::AnyIPv4, port.number));
-        const UniqueFd player
-            = m_outside->run([&port] { return sendFromOutside(SOCK_DGRAM, port.number); });
+        const UniqueFd player = m_router->outside().run(
+            [&port] { return TestRouter::sendFromOutside(SOCK_DGRAM, port.number); });
         QVERIFY(player.isValid());
         QTRY_VERIFY(game.hasPendingDatagrams());
         QHostAddress sender;
@@ -365,7 +275,7 @@ void TestRouterMapping::silentRouterCostsOnlyTheBound()
 {
     startRouter(true, true);
     QVERIFY(!QTest::currentTestFailed());
-    QVERIFY(script({ QStringLiteral("silence"), QString::number(m_router->tid()) }));
+    QVERIFY(m_router->silence());
 
     auto mapper = std::make_unique<RouterPortMapper>();
     const MappingBounds bounds = mapper->bounds();

@@ -2,9 +2,12 @@
 # The Windows build's port mapping, under Wine, through the test router:
 # router_probe.exe maps a TCP port from the home namespace (by UPnP: miniupnpd
 # runs with NAT-PMP off), the outside host connects to 203.0.113.1 and
-# reaches it, and the probe removes the mapping.
+# reaches it, and the probe removes the mapping. Then host_probe.exe hosts
+# the Windows stand-in game with that port through the client's HostSession:
+# the router forwards it before the game starts, the outside host reaches
+# the game, and the game's end takes the forwarding away.
 #
-#   wine-mapping.sh <router_probe.exe> <miniupnpd cache folder>
+#   wine-mapping.sh <router_probe.exe> <miniupnpd cache folder> <host_probe.exe> <stand-in game.exe>
 #
 # Wine opens its sockets in its wineserver, so a wineserver of its own (in a
 # private prefix) runs inside the home namespace. Exits 77 (skipped) where no
@@ -13,6 +16,8 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 probe=$1
 cache=$2
+host_probe=$3
+game=$4
 
 if [ "${SKARNEL_ROUTER_HOME:-}" != 1 ]; then
     if [ "$(id -u)" -ne 0 ] || ! unshare --net true 2>/dev/null; then
@@ -94,3 +99,53 @@ done
 [ "${steps[*]}" = "mapped reached removed" ] || fail "steps seen: ${steps[*]}"
 [ -z "$("$router_script" mappings "$router")" ] || fail "the rule is still on the router"
 echo "mapped, reached from outside and removed under Wine"
+
+# The same through the client's host session, with the stand-in game
+# listening on the port; its stop file is how the player quits.
+stop_file="$folder/stop"
+coproc HOST {
+    SKARNEL_TESTGAME_LISTEN=7777/tcp SKARNEL_TESTGAME_STOP_FILE="Z:${stop_file//\//\\}" \
+        sh "$here/../../cmake/wine-run.sh" "$host_probe" "Z:$game" 7777/tcp 2>&1
+}
+pids+=("$HOST_PID")
+steps=()
+while read -r -t 60 line <&"${HOST[0]}"; do
+    line="${line%$'\r'}"
+    echo "host_probe: $line"
+    case "$line" in
+    forwarded*)
+        steps+=(forwarded)
+        read -r _ protocol by external taken <<<"$line"
+        [ "$protocol $by $external" = "upnp 192.0.2.1 203.0.113.1:7777" ] || fail "forwarded as: $line"
+        echo "forwarded in $taken ms"
+        grep -qF 'dport 7777 dnat ip to 192.0.2.10:7777' <<<"$("$router_script" mappings "$router")" ||
+            fail "no forwarding rule on the router"
+        ;;
+    hosting)
+        steps+=(hosting)
+        # The stand-in takes the connection and closes it: the read ends
+        # in order, where a port nobody listens on refuses it. Under Wine the
+        # game opens its port a while after it was started.
+        reached=
+        for _ in $(seq 150); do
+            if nsenter --target "$outside" --net timeout 5 bash -c \
+                'exec 3<>/dev/tcp/203.0.113.1/7777 && cat <&3 >/dev/null' 2>/dev/null; then
+                reached=1
+                break
+            fi
+            sleep 0.2
+        done
+        [ -n "$reached" ] || fail "the outside host did not reach the game through 203.0.113.1:7777"
+        : >"$stop_file"
+        ;;
+    removed)
+        steps+=(removed)
+        break
+        ;;
+    "not forwarded"* | failed | "timed out") fail "host_probe: $line" ;;
+    *) ;; # the stand-in's own line
+    esac
+done
+[ "${steps[*]}" = "forwarded hosting removed" ] || fail "host steps seen: ${steps[*]}"
+[ -z "$("$router_script" mappings "$router")" ] || fail "the game's rule is still on the router"
+echo "hosted through the router, reached from outside and removed under Wine"

@@ -39,11 +39,17 @@ licenses="$folder/licenses"
 for text in "README.txt:qt6-base" "SkarnelNet.txt:SkarnelNet developers" \
     "Qt.txt:LGPL-3" "LGPL-3.txt:GNU LESSER GENERAL PUBLIC LICENSE" \
     "GPL-3.txt:GNU GENERAL PUBLIC LICENSE" "curl.txt:License: curl" \
-    "GCC-runtime.txt:GCC RUNTIME LIBRARY EXCEPTION" "mingw-w64.txt:winpthreads"; do
+    "GCC-runtime.txt:GCC RUNTIME LIBRARY EXCEPTION" "mingw-w64.txt:winpthreads" \
+    "README.txt:miniupnpc" "miniupnpc.txt:Upstream-Name: miniupnpc" "miniupnpc.txt:License: BSD-3-clause"; do
     file="${text%%:*}"
     [ -f "$licenses/$file" ] || fail "licenses/$file was not installed"
     grep -qF "${text#*:}" "$licenses/$file" || fail "licenses/$file lacks \"${text#*:}\""
 done
+# libnatpmp ships only where the build found it; then its licence is there too.
+if grep -qF libnatpmp "$licenses/README.txt"; then
+    grep -qF "Upstream-Name: libnatpmp" "$licenses/libnatpmp.txt" 2>/dev/null ||
+        fail "README.txt names libnatpmp, but licenses/libnatpmp.txt lacks its licence"
+fi
 # The zip of the same build carries the same texts.
 zip="${setup%-setup.exe}-win64.zip"
 zipped="$(cmake -E tar tf "$zip")" || fail "cannot read $zip"
