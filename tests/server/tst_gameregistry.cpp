@@ -18,6 +18,7 @@
 #include "server/store/RedisConnection.h"
 #include "server/store/RedisGameStore.h"
 #include "server/store/SqliteGameStore.h"
+#include "tests/server/LobbyStoreRows.h"
 #include "tests/server/RedisServerProcess.h"
 
 namespace {
@@ -67,12 +68,7 @@ class TestGameRegistry final : public QObject
 
 private:
     // Each test of the stores' shared behaviour runs once per store.
-    static void storeRows()
-    {
-        QTest::addColumn<QString>("store");
-        QTest::newRow("sqlite") << QStringLiteral("sqlite");
-        QTest::newRow("redis") << QStringLiteral("redis");
-    }
+    static void storeRows() { LobbyStoreRows::add(); }
 
     // A fresh, empty store of the current row's kind.
     std::unique_ptr<GameStore> makeStore(const LobbyLimits &limits)

@@ -12,6 +12,7 @@
 #include <QThread>
 
 #include "tests/server/LobbyServerProcess.h"
+#include "tests/server/LobbyStoreRows.h"
 #include "tests/server/PrivateLoopback.h"
 #include "tests/server/RawConnection.h"
 #include "tests/server/RedisServerProcess.h"
@@ -52,24 +53,14 @@ private:
     // A lobby on either store, listening for IPv4 and IPv6 callers alike.
     bool start(LobbyServerProcess &lobby, const QString &store, const QStringList &options)
     {
-        QStringList storeOptions { "--db", ":memory:" };
-        if (store == QLatin1String("redis")) {
-            if (!m_redis.flush())
-                return false;
-            storeOptions = QStringList { "--redis", m_redis.socketPath() };
-        }
-        const bool started = lobby.start(storeOptions
+        const std::optional<QStringList> storeOptions = LobbyStoreRows::options(store, m_redis);
+        if (!storeOptions)
+            return false;
+        const bool started = lobby.start(*storeOptions
             + QStringList { "--listen", "::", "--rate", "0", "--network-rate", "0" } + options);
         if (!started)
             qWarning() << lobby.error();
         return started;
-    }
-
-    static void storeRows()
-    {
-        QTest::addColumn<QString>("store");
-        QTest::newRow("sqlite") << QStringLiteral("sqlite");
-        QTest::newRow("redis") << QStringLiteral("redis");
     }
 
     RedisServerProcess m_redis;
@@ -85,7 +76,7 @@ private slots:
 
     // A customer's /48 holds 65,536 networks: together they register twice
     // a network's share, not 65,536 times it.
-    void gamesPerSite_data() { storeRows(); }
+    void gamesPerSite_data() { LobbyStoreRows::add(); }
     void gamesPerSite()
     {
         QFETCH(QString, store);
@@ -108,7 +99,7 @@ private slots:
 
     // A player counts once per IPv4 address and once per IPv6 /64, and one
     // site's callers add at most twice a network's game share to a game.
-    void playersPerSite_data() { storeRows(); }
+    void playersPerSite_data() { LobbyStoreRows::add(); }
     void playersPerSite()
     {
         QFETCH(QString, store);

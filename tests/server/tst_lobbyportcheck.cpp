@@ -20,6 +20,7 @@
 
 #include "common/UniqueFd.h"
 #include "tests/server/LobbyServerProcess.h"
+#include "tests/server/LobbyStoreRows.h"
 #include "tests/server/PrivateLoopback.h"
 #include "tests/server/RawConnection.h"
 #include "tests/server/RawHttp.h"
@@ -227,23 +228,13 @@ class TestLobbyPortCheck final : public QObject
 private:
     bool start(LobbyServerProcess &lobby, const QString &store, const QStringList &options)
     {
-        QStringList storeOptions { "--db", ":memory:" };
-        if (store == QLatin1String("redis")) {
-            if (!m_redis.flush())
-                return false;
-            storeOptions = QStringList { "--redis", m_redis.socketPath() };
-        }
-        const bool started = lobby.start(storeOptions + options);
+        const std::optional<QStringList> storeOptions = LobbyStoreRows::options(store, m_redis);
+        if (!storeOptions)
+            return false;
+        const bool started = lobby.start(*storeOptions + options);
         if (!started)
             qWarning() << lobby.error();
         return started;
-    }
-
-    static void addStoreRows()
-    {
-        QTest::addColumn<QString>("store");
-        QTest::newRow("sqlite") << QStringLiteral("sqlite");
-        QTest::newRow("redis") << QStringLiteral("redis");
     }
 
     RedisServerProcess m_redis;
@@ -297,7 +288,7 @@ private slots:
     // Reached: one connection to the game's address and port, closed with
     // nothing sent, logged with its target and counted; nothing asked
     // before or after it connects anywhere.
-    void connectsOnlyToTheGame_data() { addStoreRows(); }
+    void connectsOnlyToTheGame_data() { LobbyStoreRows::add(); }
     void connectsOnlyToTheGame()
     {
         QFETCH(QString, store);
@@ -513,7 +504,7 @@ private slots:
 
     // SIGTERM while checks wait on a silent host: the lobby stops at once
     // (the checks end unmade, never waited out) and exits cleanly.
-    void sigtermWithChecksInFlight_data() { addStoreRows(); }
+    void sigtermWithChecksInFlight_data() { LobbyStoreRows::add(); }
     void sigtermWithChecksInFlight()
     {
         QFETCH(QString, store);
