@@ -21,17 +21,6 @@ namespace {
 constexpr int WaitMs = 10000;
 const PlayIntervals Quick { 200ms, 50ms };
 
-PortMapping grantedFor(const GamePort &port)
-{
-    PortMapping mapping;
-    mapping.port = port;
-    mapping.externalPort = port.number;
-    mapping.router = QHostAddress(QStringLiteral("192.0.2.1"));
-    mapping.externalAddress = QHostAddress(QStringLiteral("203.0.113.1"));
-    mapping.lease = std::chrono::seconds(3600);
-    return mapping;
-}
-
 // The window on the scripted lobby, with the router played by a scripted mapper.
 struct PortWindow
 {

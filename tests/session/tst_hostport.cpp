@@ -25,17 +25,6 @@ constexpr int WaitMs = 10000;
 const GamePort Udp { 7777, GamePort::Transport::Udp };
 const GamePort Tcp { 7777, GamePort::Transport::Tcp };
 
-PortMapping grantedFor(const GamePort &port)
-{
-    PortMapping mapping;
-    mapping.port = port;
-    mapping.externalPort = port.number;
-    mapping.router = QHostAddress(QStringLiteral("192.0.2.1"));
-    mapping.externalAddress = QHostAddress(QStringLiteral("203.0.113.1"));
-    mapping.lease = 3600s;
-    return mapping;
-}
-
 // A session on the scripted lobby whose mapping asks the scripted mapper.
 struct PortHost
 {

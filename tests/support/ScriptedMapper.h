@@ -11,6 +11,19 @@
 #include "router/MappingMemory.h"
 #include "router/PortMapper.h"
 
+// What a router at 192.0.2.1 grants for `port`: the same port outside, on
+// 203.0.113.1, for an hour.
+inline PortMapping grantedFor(const GamePort &port)
+{
+    PortMapping mapping;
+    mapping.port = port;
+    mapping.externalPort = port.number;
+    mapping.router = QHostAddress(QStringLiteral("192.0.2.1"));
+    mapping.externalAddress = QHostAddress(QStringLiteral("203.0.113.1"));
+    mapping.lease = std::chrono::seconds(3600);
+    return mapping;
+}
+
 // A PortMapper that asks no router: it logs every call, and either the test
 // answers by emitting its signals, or it answers by itself from the event
 // loop with what the test set (after `delay`).
