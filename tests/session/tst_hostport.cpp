@@ -212,7 +212,10 @@ void tst_HostPort::theMappingGoesWithTheGame()
         QCOMPARE(h.game.started(), routerAnswers);
     }
     QCOMPARE(h.log->ops(), ops);
-    QCOMPARE(h.lobby.endpoints().last(), "remove_host.php");
+    // A keep-alive already out on its own lane may reach the lobby after the withdraw.
+    QStringList asked = h.lobby.endpoints();
+    asked.removeAll(QStringLiteral("refresh_game.php"));
+    QCOMPARE(asked.last(), "remove_host.php");
 }
 
 // The router holds one mapping per port: the earlier game's goes before the new is asked.
