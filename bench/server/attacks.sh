@@ -67,35 +67,13 @@ start_lobby() { # name binary
 stop() { kill "$1" 2>/dev/null && wait "$1" 2>/dev/null || true; }
 rss_kb() { awk '/^VmRSS:/ { print $2 }' "/proc/$1/status"; }
 
-start_nginx() { # list-file
-    mkdir -p "$work/www/skarnel" "$work/nginx"
+serve_list() { # list-file: nginx serving it as the list, on $nginx_port
+    mkdir -p "$work/www/skarnel"
     cp "$1" "$work/www/skarnel/send_list.php"
     chmod -R a+rX "$work"
-    nginx_port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-    cat >"$work/nginx/nginx.conf" <<CONF
-worker_processes auto;
-worker_rlimit_nofile 16384;
-pid $work/nginx/nginx.pid;
-error_log $work/nginx/error.log;
-events { worker_connections 8192; }
-http {
-    default_type text/html;
-    access_log /dev/null;
-    client_body_temp_path $work/nginx/body;
-    proxy_temp_path $work/nginx/proxy;
-    fastcgi_temp_path $work/nginx/fastcgi;
-    uwsgi_temp_path $work/nginx/uwsgi;
-    scgi_temp_path $work/nginx/scgi;
-    server { listen 127.0.0.1:$nginx_port; listen [::1]:$nginx_port; root $work/www; }
-}
-CONF
-    nginx -p "$work/nginx" -c "$work/nginx/nginx.conf" -e "$work/nginx/error.log" -g 'daemon off;' &
-    pids+=($!)
-    nginx_pid=$!
-    for _ in $(seq 100); do
-        curl -s -o /dev/null "http://127.0.0.1:$nginx_port/skarnel/send_list.php" && break
-        sleep 0.1
-    done
+    nginx_port=$(free_port)
+    start_nginx nginx "server { listen 127.0.0.1:$nginx_port; listen [::1]:$nginx_port; root $work/www; }"
+    wait_for "http://127.0.0.1:$nginx_port/skarnel/send_list.php"
 }
 
 # Both attacks against one server: name port [pid whose memory and log to watch].
@@ -129,7 +107,7 @@ lobby_pid=$started_pid
 lobby_port=$started_port
 curl -s "http://127.0.0.1:$lobby_port/skarnel/send_list.php" -o "$work/list"
 echo "$games games, list of $(stat -c %s "$work/list") bytes"
-start_nginx "$work/list"
+serve_list "$work/list"
 run_attacks nginx "$nginx_port"
 stop "$nginx_pid"
 run_attacks lobby "$lobby_port" "$lobby_pid"

@@ -30,10 +30,6 @@ wrk_threads=${WRK_THREADS:-2}
 
 start_work
 
-free_port() {
-    python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
-}
-
 # Every limit off, so that one loopback caller may hammer it.
 start_lobby() { # name store-options...; prints the port
     local name=$1
@@ -51,39 +47,6 @@ start_lobby() { # name store-options...; prints the port
     port=$(sed -n 's/^listening on .*:\([0-9]*\)$/\1/p' "$work/$name.out")
     [ -n "$port" ] || { echo "lobby $name did not start" >&2; exit 1; }
     echo "$port"
-}
-
-
-# nginx on its own prefix, in the foreground, with this server block.
-start_nginx() { # name server-block
-    mkdir -p "$work/$1/logs"
-    cat >"$work/$1/nginx.conf" <<CONF
-worker_processes auto;
-pid $work/$1/nginx.pid;
-error_log $work/$1/error.log;
-events { worker_connections 4096; }
-http {
-    default_type text/html;
-    access_log off;
-    client_body_temp_path $work/$1/body;
-    proxy_temp_path $work/$1/proxy;
-    fastcgi_temp_path $work/$1/fastcgi;
-    uwsgi_temp_path $work/$1/uwsgi;
-    scgi_temp_path $work/$1/scgi;
-    $2
-}
-CONF
-    nginx -p "$work/$1" -c "$work/$1/nginx.conf" -e "$work/$1/error.log" -g 'daemon off;' &
-    pids+=($!)
-}
-
-wait_for() { # url
-    for _ in $(seq 100); do
-        curl -s -o /dev/null "$1" && return 0
-        sleep 0.1
-    done
-    echo "nothing answers at $1" >&2
-    exit 1
 }
 
 run_wrk() { # name url seconds tokens-file [script]

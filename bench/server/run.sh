@@ -53,9 +53,6 @@ cleanup() {
 }
 trap cleanup EXIT
 
-free_port() {
-    python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
-}
 
 # Builds from before the per-network limits lack their options. grep reads
 # the whole help: with -q it would stop early, and pipefail would take the
@@ -86,36 +83,12 @@ base="http://127.0.0.1:$lobby_port/skarnel"
 register_games "$base" "$work/tokens"
 
 # nginx on its own prefix and config, in the foreground, serving the same bytes.
-mkdir -p "$work/www/skarnel" "$work/nginx/logs"
+mkdir -p "$work/www/skarnel"
 curl -s "$base/send_list.php" -o "$work/www/skarnel/send_list.php"
 chmod -R a+rX "$work"
 nginx_port=$(free_port)
-cat >"$work/nginx/nginx.conf" <<CONF
-worker_processes auto;
-worker_rlimit_nofile 8192;
-pid $work/nginx/nginx.pid;
-error_log $work/nginx/error.log;
-events { worker_connections 4096; }
-http {
-    default_type text/html;
-    access_log /dev/null;
-    client_body_temp_path $work/nginx/body;
-    proxy_temp_path $work/nginx/proxy;
-    fastcgi_temp_path $work/nginx/fastcgi;
-    uwsgi_temp_path $work/nginx/uwsgi;
-    scgi_temp_path $work/nginx/scgi;
-    server {
-        listen 127.0.0.1:$nginx_port;
-        root $work/www;
-    }
-}
-CONF
-nginx -p "$work/nginx" -c "$work/nginx/nginx.conf" -e "$work/nginx/error.log" -g 'daemon off;' &
-nginx_pid=$!
-for _ in $(seq 100); do
-    curl -s -o /dev/null "http://127.0.0.1:$nginx_port/skarnel/send_list.php" && break
-    sleep 0.1
-done
+start_nginx nginx "server { listen 127.0.0.1:$nginx_port; root $work/www; }"
+wait_for "http://127.0.0.1:$nginx_port/skarnel/send_list.php"
 cmp -s <(curl -s "http://127.0.0.1:$nginx_port/skarnel/send_list.php") \
     <(curl -s "$base/send_list.php") || { echo "nginx and lobby serve different lists" >&2; exit 1; }
 list_bytes=$(stat -c %s "$work/www/skarnel/send_list.php")
