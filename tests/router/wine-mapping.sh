@@ -70,6 +70,18 @@ fail() {
     cat "$folder/miniupnpd.log" >&2
     exit 1
 }
+# A "mapped" or "forwarded" line: by UPnP, by the router, to port 7777
+# outside, and the router's rule that forwards it here.
+expect_forwarded() { # what line
+    local protocol by external taken rules
+    read -r _ protocol by external taken <<<"$2"
+    [ "$protocol $by $external" = "upnp 192.0.2.1 203.0.113.1:7777" ] || fail "$1 as: $2"
+    echo "$1 in $taken ms"
+    rules="$("$router_script" mappings "$router")"
+    echo "router: $rules"
+    grep -qF 'dport 7777 dnat ip to 192.0.2.10:7777' <<<"$rules" || fail "no forwarding rule on the router"
+}
+
 coproc PROBE { sh "$here/../../cmake/wine-run.sh" "$probe" 7777/tcp 2>&1; }
 pids+=("$PROBE_PID")
 steps=()
@@ -79,12 +91,7 @@ while read -r -t 60 line <&"${PROBE[0]}"; do
     case "$line" in
     mapped*)
         steps+=(mapped)
-        read -r _ protocol by external taken <<<"$line"
-        [ "$protocol $by $external" = "upnp 192.0.2.1 203.0.113.1:7777" ] || fail "mapped as: $line"
-        echo "mapped in $taken ms"
-        rules="$("$router_script" mappings "$router")"
-        echo "router: $rules"
-        grep -qF 'dport 7777 dnat ip to 192.0.2.10:7777' <<<"$rules" || fail "no forwarding rule on the router"
+        expect_forwarded mapped "$line"
         nsenter --target "$outside" --net bash -c 'exec 3<>/dev/tcp/203.0.113.1/7777 && echo hello >&3' \
             || fail "the outside host could not connect to 203.0.113.1:7777"
         ;;
@@ -115,11 +122,7 @@ while read -r -t 60 line <&"${HOST[0]}"; do
     case "$line" in
     forwarded*)
         steps+=(forwarded)
-        read -r _ protocol by external taken <<<"$line"
-        [ "$protocol $by $external" = "upnp 192.0.2.1 203.0.113.1:7777" ] || fail "forwarded as: $line"
-        echo "forwarded in $taken ms"
-        grep -qF 'dport 7777 dnat ip to 192.0.2.10:7777' <<<"$("$router_script" mappings "$router")" ||
-            fail "no forwarding rule on the router"
+        expect_forwarded forwarded "$line"
         ;;
     hosting)
         steps+=(hosting)
