@@ -30,8 +30,10 @@ wrk_threads=${WRK_THREADS:-2}
 
 start_work
 
-# Every limit off, so that one loopback caller may hammer it.
-start_lobby() { # name store-options...; prints the port
+# Every limit off, so that one loopback caller may hammer it. Sets $port
+# (not printed: in a command substitution its pid would never reach $pids,
+# and the lobby would outlive the run).
+start_lobby() { # name store-options...
     local name=$1
     shift
     "$lobby" --port 0 --rate 0 --network-rate 0 --max-games-per-address 0 \
@@ -43,10 +45,8 @@ start_lobby() { # name store-options...; prints the port
         grep -q '^listening on' "$work/$name.out" 2>/dev/null && break
         sleep 0.1
     done
-    local port
     port=$(sed -n 's/^listening on .*:\([0-9]*\)$/\1/p' "$work/$name.out")
     [ -n "$port" ] || { echo "lobby $name did not start" >&2; exit 1; }
-    echo "$port"
 }
 
 run_wrk() { # name url seconds tokens-file [script]
@@ -76,14 +76,19 @@ for _ in $(seq 100); do
     sleep 0.1
 done
 
-sqlite_port=$(start_lobby sqlite --db "$work/lobby.db")
-redis_port=$(start_lobby redis --redis "$work/redis/redis.sock")
-second_port=$(start_lobby second --redis "$work/redis/redis.sock")
+start_lobby sqlite --db "$work/lobby.db"
+sqlite_port=$port
+start_lobby redis --redis "$work/redis/redis.sock"
+redis_port=$port
+start_lobby second --redis "$work/redis/redis.sock"
+second_port=$port
 # Request rates on (set too high to refuse anyone): each request then costs
 # the Redis node a shared rate check, and the SQLite node a local one.
 rated=(--rate 1000000 --burst 1000000 --network-rate 1000000 --network-burst 1000000)
-rated_port=$(start_lobby rated --redis "$work/redis/redis.sock" "${rated[@]}")
-sqlite_rated_port=$(start_lobby sqlite-rated --db "$work/rated.db" "${rated[@]}")
+start_lobby rated --redis "$work/redis/redis.sock" "${rated[@]}"
+rated_port=$port
+start_lobby sqlite-rated --db "$work/rated.db" "${rated[@]}"
+sqlite_rated_port=$port
 sqlite_base="http://127.0.0.1:$sqlite_port/skarnel"
 redis_base="http://127.0.0.1:$redis_port/skarnel"
 register_games "$sqlite_base" "$work/sqlite.tokens"

@@ -159,8 +159,11 @@ void tst_HostPort::theRouterAnswersBeforeTheGameStarts()
     QCOMPARE(said.said, words);
     QCOMPARE(h.memory.record.has_value(), granted);
     QVERIFY(errors.isEmpty());
-    // A UDP port is never asked about.
-    QTest::qWait(200);
+    // A UDP port is never asked about: not by the time two more keep-alives,
+    // whose period is longer than the check's delay, have gone out.
+    const qsizetype keepAlives = h.lobby.endpoints().count(QStringLiteral("refresh_game.php"));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        h.lobby.endpoints().count(QStringLiteral("refresh_game.php")) >= keepAlives + 2, WaitMs);
     QVERIFY(!h.lobby.endpoints().contains("check_port.php"));
 }
 
